@@ -1,0 +1,11 @@
+#include "game/GameRegistry.h"
+
+#include "platform/core/Engine.h"
+
+namespace pd {
+
+void RegisterGame(Engine& engine) {
+    (void)engine;
+}
+
+}  // namespace pd

@@ -1,0 +1,90 @@
+#pragma once
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "platform/core/Math.h"
+#include "platform/time/Routine.h"
+
+namespace pd {
+
+class SceneObject;
+class Scene;
+class Engine;
+class Log;
+class Collider;
+struct ComponentType;
+struct GameTime;
+
+// What a collision-enter handler learns of the contact.
+struct Collision {
+    SceneObject* other = nullptr;
+    Collider* otherCollider = nullptr;
+    Vec2 point;
+    Vec2 relativeVelocity;
+};
+
+// Behaviour attached to a scene object. The engine calls the hooks; a component reaches the
+// engine only through its object and scene.
+class Component {
+public:
+    virtual ~Component();
+    Component() = default;
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+
+    SceneObject& Object() const { return *object_; }
+    Scene& GetScene() const;
+    Engine& GetEngine() const;
+    Log& GetLog() const;
+    const GameTime& Time() const;
+
+    bool IsEnabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    void SetEnabledQuiet(bool enabled) { enabled_ = enabled; }  // while being made, no hook
+    bool IsActiveAndEnabled() const;
+    bool HasStarted() const { return started_; }
+
+    const std::string& TypeName() const;
+    const ComponentType* Type() const { return type_; }
+
+    // Hooks.
+    virtual void OnCreated() {}    // right when the object is made, before any start of its scene
+    virtual void Start() {}        // before its first frame
+    virtual void Update() {}       // every frame while enabled on an active object
+    virtual void FixedUpdate() {}  // every physics step, same condition
+    virtual void OnTriggerEnter(Collider& /*other*/) {}
+    virtual void OnCollisionEnter(const Collision& /*collision*/) {}
+    virtual void OnDestroyed() {}
+    virtual void OnEnabledChanged() {}  // the enabled flag or the object's activity changed
+    // Adds what this component shows (sprite, colour, text) to an object's state dump.
+    virtual void DumpState(nlohmann::ordered_json& /*object*/) const {}
+
+    // Delayed calls by method, on game time. Each call is its own.
+    template <class T>
+    void Invoke(void (T::*method)(), float delay) {
+        InvokeImpl([this, method] { (static_cast<T*>(this)->*method)(); }, delay, -1.f);
+    }
+    template <class T>
+    void InvokeRepeating(void (T::*method)(), float delay, float interval) {
+        InvokeImpl([this, method] { (static_cast<T*>(this)->*method)(); }, delay, interval);
+    }
+    void CancelInvokes();
+    bool IsInvoking() const;
+    // Timed routines die with the component.
+    void StartRoutine(Routine routine);
+    void StopRoutines();
+
+private:
+    friend class SceneObject;
+    friend class Scene;
+    void InvokeImpl(std::function<void()> fn, float delay, float interval);
+
+    SceneObject* object_ = nullptr;
+    const ComponentType* type_ = nullptr;
+    bool enabled_ = true;
+    bool started_ = false;
+    bool destroyed_ = false;
+};
+
+}  // namespace pd

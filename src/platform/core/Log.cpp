@@ -1,0 +1,57 @@
+#include "platform/core/Log.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace pd {
+
+bool Log::OpenFile(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    file_.open(path, std::ios::out | std::ios::trunc);
+    return file_.is_open();
+}
+
+void Log::Write(Level level, std::string_view text) {
+    std::lock_guard lock(mutex_);
+    if (echo_) {
+        std::cerr << text << '\n';
+    }
+    if (file_.is_open()) {
+        file_ << text << '\n';
+        file_.flush();  // a killed process still leaves its last lines behind
+    }
+    if (keep_) lines_.push_back({level, std::string(text)});
+}
+
+bool Log::Has(std::string_view text) const {
+    return std::any_of(lines_.begin(), lines_.end(), [&](const Line& l) { return l.text == text; });
+}
+
+int Log::Count(std::string_view text) const {
+    return static_cast<int>(
+        std::count_if(lines_.begin(), lines_.end(), [&](const Line& l) { return l.text == text; }));
+}
+
+std::string EscapeForLog(std::string_view text) {
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+}  // namespace pd

@@ -1,0 +1,47 @@
+#pragma once
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pd {
+
+// The game's log: every line goes to stderr, to the --log file when one is open, and is kept
+// in memory so tests can read exactly what was written.
+class Log {
+public:
+    enum class Level { Info, Warning, Error };
+    struct Line {
+        Level level;
+        std::string text;
+    };
+
+    void Info(std::string_view text) { Write(Level::Info, text); }
+    void Warning(std::string_view text) { Write(Level::Warning, text); }
+    void Error(std::string_view text) { Write(Level::Error, text); }
+
+    bool OpenFile(const std::string& path);
+    void SetEcho(bool echo) { echo_ = echo; }  // stderr on or off (benchmarks turn it off)
+    void SetKeep(bool keep) { keep_ = keep; }  // long runs need not keep every line in memory
+
+    const std::vector<Line>& Lines() const { return lines_; }
+    bool Has(std::string_view text) const;  // a line equal to text
+    int Count(std::string_view text) const;
+    void Clear() { lines_.clear(); }
+
+private:
+    void Write(Level level, std::string_view text);
+
+    std::vector<Line> lines_;
+    std::ofstream file_;
+    std::mutex mutex_;  // the pref writer thread and service workers may log too
+    bool echo_ = true;
+    bool keep_ = true;
+};
+
+// One line, with control characters shown as escapes, for text that came from outside.
+std::string EscapeForLog(std::string_view text);
+
+}  // namespace pd

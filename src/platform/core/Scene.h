@@ -1,0 +1,110 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/core/ObjectId.h"
+#include "platform/core/ObjectRef.h"
+#include "platform/core/SceneObject.h"
+
+namespace pd {
+
+class Engine;
+struct SceneDef;
+struct ObjectDef;
+
+// Every live object, the persistent ones included; the frame's component hooks; end-of-frame
+// destruction and scene loads.
+class Scene {
+public:
+    explicit Scene(Engine& engine);
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    Engine& GetEngine() const { return *engine_; }
+    const std::string& Name() const { return name_; }
+
+    // A bare object; its components' created hooks run as they are added through
+    // AddComponent unless the caller is the scene loader.
+    SceneObject* CreateObject(std::string name, SceneObject* parent = nullptr);
+    // Only objects active in the hierarchy are found. O(1) through the name index.
+    SceneObject* Find(std::string_view name) const;
+    SceneObject* Get(ObjectId id) const;
+    std::vector<SceneObject*> Roots() const;
+    size_t ObjectCount() const { return live_; }
+
+    // Takes effect at the end of the frame, children included. Destroying twice is harmless.
+    void Destroy(SceneObject* object);
+    void Destroy(ObjectId id) { Destroy(Get(id)); }
+    // For singleton copies that must vanish before doing anything.
+    void DestroyImmediate(SceneObject* object);
+    void DontDestroyOnLoad(SceneObject* object);
+
+    // A copy of a template at a world position; its components are created at once and start
+    // before their first frame.
+    SceneObject* Instantiate(const ObjectDef& tmpl, Vec3 position, SceneObject* parent = nullptr);
+    SceneObject* Instantiate(const ObjectRef& ref, Vec3 position, SceneObject* parent = nullptr);
+
+    // Validates the scene file now and loads it at the end of the frame. An unknown or invalid
+    // scene is logged as an error and the current scene stays.
+    bool LoadScene(const std::string& name);
+    bool LoadSceneFromJson(const std::string& json, const std::string& fileLabel);
+    bool LoadPending() const { return pendingLoad_ != nullptr; }
+
+    // Frame phases, called by the engine.
+    void RunStarts();
+    void RunFixedUpdates();
+    void RunUpdates();
+    void EndOfFrame();
+
+    // Every live component of type T (active or not).
+    template <class T>
+    void ForEach(const std::function<void(T&)>& fn) const {
+        for (size_t i = 0, n = all_.size(); i < n; ++i) {
+            if (all_[i]->destroyed_) continue;
+            if (auto* t = dynamic_cast<T*>(all_[i])) fn(*t);
+        }
+    }
+    const std::vector<Component*>& AllComponents() const { return all_; }
+
+    // For the scene loader and objects.
+    void OnComponentAdded(Component* c, bool runCreated);
+    void IndexRename(SceneObject* object, const std::string& oldName);
+    void Apply(const SceneDef& def);
+
+private:
+    void Unlink(SceneObject* object);
+    void MarkTree(SceneObject* object, std::vector<SceneObject*>& out);
+    void FinishDestroy(SceneObject* object);
+    void DestroyNow(SceneObject* object);
+    void Sweep();
+
+    struct Slot {
+        std::unique_ptr<SceneObject> object;
+        uint32_t generation = 0;
+    };
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    Engine* engine_;
+    std::string name_;
+    std::vector<Slot> slots_;
+    std::vector<uint32_t> freeSlots_;
+    size_t live_ = 0;
+    std::unordered_map<std::string, std::vector<SceneObject*>, NameHash, std::equal_to<>> byName_;
+    std::vector<Component*> all_;
+    std::vector<Component*> pendingStart_;
+    std::vector<SceneObject*> destroyQueue_;
+    std::vector<std::unique_ptr<SceneObject>> graveyard_;  // gone at once, freed at frame end
+    std::vector<std::unique_ptr<Component>> removedComponents_;
+    std::shared_ptr<SceneDef> pendingLoad_;
+    bool componentsDirty_ = false;
+};
+
+}  // namespace pd

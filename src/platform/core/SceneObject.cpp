@@ -1,0 +1,109 @@
+#include "platform/core/SceneObject.h"
+
+#include <algorithm>
+
+#include "platform/core/ComponentRegistry.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
+
+namespace pd {
+
+SceneObject::SceneObject(Scene& scene, ObjectId id, std::string name)
+    : scene_(&scene), id_(id), name_(std::move(name)) {}
+
+SceneObject::~SceneObject() = default;
+
+void SceneObject::SetName(std::string name) {
+    std::string old = std::move(name_);
+    name_ = std::move(name);
+    scene_->IndexRename(this, old);
+}
+
+bool SceneObject::ActiveInHierarchy() const {
+    for (const SceneObject* o = this; o; o = o->parent_) {
+        if (!o->active_) return false;
+    }
+    return !destroyPending_;
+}
+
+void SceneObject::SetActive(bool active) {
+    if (active_ == active) return;
+    active_ = active;
+    NotifyActivity();
+}
+
+void SceneObject::NotifyActivity() {
+    for (auto& c : components_) {
+        if (!c->destroyed_) c->OnEnabledChanged();
+    }
+    for (SceneObject* child : children_) child->NotifyActivity();
+}
+
+Vec3 SceneObject::Position() const {
+    if (!parent_) return localPosition_;
+    return parent_->Position() + Mul(parent_->WorldScale(), localPosition_);
+}
+
+void SceneObject::SetPosition(Vec3 p) {
+    if (!parent_) {
+        localPosition_ = p;
+        return;
+    }
+    localPosition_ = Div(p - parent_->Position(), parent_->WorldScale());
+}
+
+Vec3 SceneObject::WorldScale() const {
+    return parent_ ? Mul(parent_->WorldScale(), localScale_) : localScale_;
+}
+
+void SceneObject::SetParent(SceneObject* parent) {
+    if (parent == parent_ || parent == this) return;
+    for (SceneObject* p = parent; p; p = p->parent_) {
+        if (p == this) return;  // no cycles
+    }
+    const Vec3 world = Position();
+    const bool wasActive = ActiveInHierarchy();
+    if (parent_) {
+        auto& siblings = parent_->children_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    parent_ = parent;
+    if (parent_) parent_->children_.push_back(this);
+    SetPosition(world);
+    if (wasActive != ActiveInHierarchy()) NotifyActivity();
+}
+
+SceneObject* SceneObject::FindChild(std::string_view name) const {
+    for (SceneObject* c : children_) {
+        if (c->name_ == name) return c;
+    }
+    return nullptr;
+}
+
+std::string SceneObject::Path() const {
+    return parent_ ? parent_->Path() + "/" + name_ : name_;
+}
+
+Component* SceneObject::AddComponent(std::unique_ptr<Component> c, const ComponentType* type,
+                                     bool runCreated) {
+    Component* raw = c.get();
+    Attach(std::move(c), type, runCreated);
+    return raw;
+}
+
+void SceneObject::Attach(std::unique_ptr<Component> c, const ComponentType* type, bool runCreated) {
+    c->object_ = this;
+    c->type_ = type ? type : scene_->GetEngine().Registry().Find(typeid(*c));
+    Component* raw = c.get();
+    components_.push_back(std::move(c));
+    scene_->OnComponentAdded(raw, runCreated);
+}
+
+void SceneObject::RemoveComponent(Component* c) {
+    if (!c || c->destroyed_) return;
+    c->destroyed_ = true;
+    c->OnDestroyed();
+    scene_->OnComponentAdded(nullptr, false);  // marks the component lists for a sweep
+}
+
+}  // namespace pd

@@ -1,0 +1,97 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+#include "platform/core/ObjectId.h"
+
+namespace pd {
+
+class Scene;
+
+// A named object of the scene: transform, tag, activity, children in order, components.
+class SceneObject {
+public:
+    SceneObject(Scene& scene, ObjectId id, std::string name);
+    ~SceneObject();
+    SceneObject(const SceneObject&) = delete;
+    SceneObject& operator=(const SceneObject&) = delete;
+
+    Scene& GetScene() const { return *scene_; }
+    ObjectId Id() const { return id_; }
+
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name);
+    const std::string& Tag() const { return tag_; }
+    void SetTag(std::string tag) { tag_ = std::move(tag); }
+    bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+
+    bool ActiveSelf() const { return active_; }
+    bool ActiveInHierarchy() const;
+    void SetActive(bool active);
+
+    // Transform. A world point is the parent's world point plus the local point scaled by the
+    // parent's world scale (no rotation in this game).
+    Vec3 LocalPosition() const { return localPosition_; }
+    void SetLocalPosition(Vec3 p) { localPosition_ = p; }
+    Vec3 Position() const;
+    void SetPosition(Vec3 p);
+    Vec3 LocalScale() const { return localScale_; }
+    void SetLocalScale(Vec3 s) { localScale_ = s; }
+    Vec3 WorldScale() const;
+
+    SceneObject* Parent() const { return parent_; }
+    // Keeps the world position, as re-parenting a flying ball must.
+    void SetParent(SceneObject* parent);
+    const std::vector<SceneObject*>& Children() const { return children_; }
+    size_t ChildCount() const { return children_.size(); }
+    SceneObject* Child(size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
+    SceneObject* FindChild(std::string_view name) const;  // direct child by name, active or not
+    std::string Path() const;                             // "Parent/Child"
+
+    template <class T>
+    T* GetComponent() const {
+        for (auto& c : components_) {
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+        }
+        return nullptr;
+    }
+    template <class T>
+    T* AddComponent() {
+        auto c = std::make_unique<T>();
+        T* raw = c.get();
+        Attach(std::move(c), nullptr, true);
+        return raw;
+    }
+    // runCreated false: the scene loader runs the created hooks once all fields are set.
+    Component* AddComponent(std::unique_ptr<Component> c, const ComponentType* type,
+                            bool runCreated = true);
+    const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+    // Removed at the end of the frame, like a destroyed object.
+    void RemoveComponent(Component* c);
+
+    bool IsDestroyed() const { return destroyPending_; }
+    bool SurvivesSceneLoad() const { return persistent_; }
+
+private:
+    friend class Scene;
+    void Attach(std::unique_ptr<Component> c, const ComponentType* type, bool runCreated);
+    void NotifyActivity();
+
+    Scene* scene_;
+    ObjectId id_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    bool active_ = true;
+    bool destroyPending_ = false;
+    bool persistent_ = false;
+    Vec3 localPosition_;
+    Vec3 localScale_{1, 1, 1};
+    SceneObject* parent_ = nullptr;
+    std::vector<SceneObject*> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+}  // namespace pd

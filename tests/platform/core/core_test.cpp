@@ -1,0 +1,350 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/ComponentRegistry.h"
+#include "platform/core/Targets.h"
+#include "platform/tween/Tween.h"
+#include "support/EngineFixture.h"
+
+namespace pd {
+namespace {
+
+// Records the order in which the engine calls its hooks.
+class Probe : public Component {
+public:
+    int number = 0;
+    float speed = 0;
+    std::vector<Vec2> points;
+    ObjectRef other;
+    ObjectRef prefab;
+    std::vector<std::string>* journal = nullptr;
+    int updates = 0, fixedUpdates = 0, ticks = 0;
+
+    void OnCreated() override { Note("created"); }
+    void Start() override { Note("start"); }
+    void Update() override {
+        if (updates++ == 0) Note("update");
+    }
+    void FixedUpdate() override { ++fixedUpdates; }
+    void OnDestroyed() override { Note("destroyed"); }
+    void Tick() { ++ticks; }
+    void Add(int n) { number += n; }
+    void Note(const std::string& what) {
+        if (journal) journal->push_back(Object().Name() + ":" + what);
+    }
+    static void Describe(ComponentSchema<Probe>& s) {
+        s.Field("number", &Probe::number)
+            .Field("speed", &Probe::speed)
+            .Field("points", &Probe::points)
+            .Field("other", &Probe::other)
+            .Field("prefab", &Probe::prefab)
+            .Method("Tick", &Probe::Tick)
+            .Method("Add", &Probe::Add);
+    }
+};
+
+class Tinted : public Component, public ColorTarget {
+public:
+    Color color;
+    Color GetColor() const override { return color; }
+    void SetColor(Color c) override { color = c; }
+    static void Describe(ComponentSchema<Tinted>&) {}
+};
+
+class Core : public test::EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        GetEngine().Registry().Register<Probe>("Probe");
+        GetEngine().Registry().Register<Tinted>("Tinted");
+    }
+    Probe& ProbeOf(const std::string& name) { return *Get(name).GetComponent<Probe>(); }
+};
+
+TEST_F(Core, CreatedRunsAtLoadAndStartBeforeTheFirstFrame) {
+    LoadSceneJson(R"({"scene": "T", "objects": [
+        {"name": "A", "components": {"Probe": {}}},
+        {"name": "B", "components": {"Probe": {}}}]})");
+    std::vector<std::string> journal;
+    ProbeOf("A").journal = &journal;
+    ProbeOf("B").journal = &journal;
+    EXPECT_EQ(ProbeOf("A").updates, 0);
+    Frames(1);
+    EXPECT_EQ(journal, (std::vector<std::string>{"A:start", "B:start", "A:update", "B:update"}));
+}
+
+TEST_F(Core, FixedStepsFollowScaledTimeAndStopAtScaleZero) {
+    LoadSceneJson(R"({"scene": "T", "objects": [{"name": "A", "components": {"Probe": {}}}]})");
+    GetEngine().Time().fixedDeltaTime = 0.02f;
+    Advance(1.0);
+    EXPECT_EQ(ProbeOf("A").fixedUpdates, 50);
+    GetEngine().Time().timeScale = 0.5f;
+    Advance(1.0);
+    EXPECT_EQ(ProbeOf("A").fixedUpdates, 75);
+    GetEngine().Time().timeScale = 0.f;
+    Advance(1.0);
+    EXPECT_EQ(ProbeOf("A").fixedUpdates, 75);
+}
+
+TEST_F(Core, TimeScaleZeroHoldsCallsRoutinesAndTweens) {
+    LoadSceneJson(R"({"scene": "T", "objects": [
+        {"name": "A", "components": {"Probe": {}, "Tinted": {}}}]})");
+    Probe& p = ProbeOf("A");
+    p.Invoke(&Probe::Tick, 0.5f);
+    int resumed = 0;
+    p.StartRoutine([](int& r) -> Routine {
+        co_await Seconds(0.5f);
+        ++r;
+    }(resumed));
+    Tween::MoveTo(p.Object(), {10, 0, 0}, 1.f);
+    GetEngine().Time().timeScale = 0.f;
+    Advance(2.0);
+    EXPECT_EQ(p.ticks, 0);
+    EXPECT_EQ(resumed, 0);
+    EXPECT_EQ(p.Object().Position().x, 0.f);
+    GetEngine().Time().timeScale = 1.f;
+    Advance(1.1);
+    EXPECT_EQ(p.ticks, 1);
+    EXPECT_EQ(resumed, 1);
+    EXPECT_FLOAT_EQ(p.Object().Position().x, 10.f);
+}
+
+TEST_F(Core, DestroyTakesEffectAtTheEndOfTheFrame) {
+    LoadSceneJson(R"({"scene": "T", "objects": [
+        {"name": "A", "components": {"Probe": {}}, "children": [{"name": "Kid"}]}]})");
+    SceneObject& a = Get("A");
+    const ObjectId id = a.Id();
+    GetScene().Destroy(&a);
+    GetScene().Destroy(&a);                  // twice is harmless
+    EXPECT_NE(GetScene().Get(id), nullptr);  // still there until the frame ends
+    GetScene().EndOfFrame();
+    EXPECT_EQ(GetScene().Get(id), nullptr);
+    EXPECT_EQ(Find("Kid"), nullptr);
+    GetScene().Destroy(id);  // a stale handle is harmless too
+    Frames(1);
+}
+
+TEST_F(Core, LookupFindsOnlyObjectsActiveInTheHierarchy) {
+    LoadSceneJson(R"({"scene": "T", "objects": [
+        {"name": "Panel", "active": false, "children": [{"name": "Slot"}]},
+        {"name": "Off", "active": false},
+        {"name": "Twin", "active": false}, {"name": "Twin", "tag": "Second"}]})");
+    EXPECT_EQ(Find("Slot"), nullptr);
+    EXPECT_EQ(Find("Off"), nullptr);
+    ASSERT_NE(Find("Twin"), nullptr);
+    EXPECT_EQ(Find("Twin")->Tag(), "Second");
+    GetScene().Roots()[0]->SetActive(true);
+    EXPECT_NE(Find("Slot"), nullptr);
+    Find("Slot")->SetName("Renamed");
+    EXPECT_EQ(Find("Slot"), nullptr);
+    EXPECT_NE(Find("Renamed"), nullptr);
+}
+
+TEST_F(Core, SceneLoadKeepsSurvivorsAndDropsTheRestWithTheirWaiting) {
+    LoadSceneJson(R"({"scene": "One", "objects": [
+        {"name": "Keeper", "components": {"Probe": {}}},
+        {"name": "Goner", "components": {"Probe": {}}}]})");
+    GetScene().DontDestroyOnLoad(&Get("Keeper"));
+    Probe& keeper = ProbeOf("Keeper");
+    Probe& goner = ProbeOf("Goner");
+    keeper.Invoke(&Probe::Tick, 1.f);
+    goner.Invoke(&Probe::Tick, 1.f);
+    goner.StartRoutine([]() -> Routine { co_await Seconds(1.f); }());
+    EXPECT_EQ(GetEngine().GetScheduler().RunningRoutines(), 1u);
+    LoadSceneJson(R"({"scene": "Two", "objects": [{"name": "Fresh"}]})");
+    EXPECT_EQ(GetScene().Name(), "Two");
+    EXPECT_EQ(Find("Goner"), nullptr);
+    EXPECT_NE(Find("Fresh"), nullptr);
+    ASSERT_NE(Find("Keeper"), nullptr);
+    EXPECT_EQ(GetEngine().GetScheduler().PendingInvokes(), 1u);
+    EXPECT_EQ(GetEngine().GetScheduler().RunningRoutines(), 0u);
+    Advance(1.1);
+    EXPECT_EQ(keeper.ticks, 1);
+}
+
+TEST_F(Core, UnknownSceneIsAClearErrorAndTheSceneStays) {
+    LoadSceneJson(R"({"scene": "Here", "objects": [{"name": "A"}]})");
+    EXPECT_FALSE(GetScene().LoadScene("NoSuchScene"));
+    EXPECT_TRUE(LogContains("unknown scene \"NoSuchScene\""));
+    EXPECT_FALSE(GetScene().LoadScene("../etc/passwd"));
+    Frames(1);
+    EXPECT_EQ(GetScene().Name(), "Here");
+    EXPECT_NE(Find("A"), nullptr);
+}
+
+TEST_F(Core, InvokeRepeatingFiresAtItsDelayThenAtItsInterval) {
+    LoadSceneJson(R"({"scene": "T", "objects": [{"name": "A", "components": {"Probe": {}}}]})");
+    Probe& p = ProbeOf("A");
+    p.InvokeRepeating(&Probe::Tick, 4.f, 2.f);
+    Advance(3.9);
+    EXPECT_EQ(p.ticks, 0);
+    Advance(0.2);
+    EXPECT_EQ(p.ticks, 1);
+    Advance(1.8);
+    EXPECT_EQ(p.ticks, 1);
+    Advance(0.2);
+    EXPECT_EQ(p.ticks, 2);
+    p.CancelInvokes();
+    Advance(5);
+    EXPECT_EQ(p.ticks, 2);
+    // Each call is its own: three calls schedule three runs.
+    for (int i = 0; i < 3; ++i) p.Invoke(&Probe::Tick, 0.5f);
+    Advance(0.6);
+    EXPECT_EQ(p.ticks, 5);
+}
+
+TEST_F(Core, RoutinesWaitGameSecondsAndFramesAndDieWithTheirComponent) {
+    LoadSceneJson(R"({"scene": "T", "objects": [{"name": "A", "components": {"Probe": {}}}]})");
+    Probe& p = ProbeOf("A");
+    std::vector<std::string> steps;
+    p.StartRoutine([](std::vector<std::string>& s) -> Routine {
+        s.push_back("begin");
+        co_await NextFrame();
+        s.push_back("frame");
+        co_await Seconds(0.3f);
+        s.push_back("later");
+        co_await Seconds(10.f);
+        s.push_back("never");
+    }(steps));
+    EXPECT_EQ(steps, (std::vector<std::string>{"begin"}));
+    Frames(1);
+    EXPECT_EQ(steps.size(), 2u);
+    Advance(0.25);
+    EXPECT_EQ(steps.size(), 2u);
+    Advance(0.1);
+    EXPECT_EQ(steps.size(), 3u);
+    GetScene().Destroy(&p.Object());
+    Advance(11);
+    EXPECT_EQ(steps.size(), 3u);
+}
+
+TEST_F(Core, TweensEaseYoyoAndKill) {
+    EXPECT_FLOAT_EQ(Evaluate(Ease::OutQuad, 0.5f), 0.75f);
+    EXPECT_FLOAT_EQ(Evaluate(Ease::Linear, 0.5f), 0.5f);
+    LoadSceneJson(R"({"scene": "T", "objects": [
+        {"name": "P", "position": [-1, 0]}, {"name": "Q"}, {"name": "S", "components": {"Tinted": {}}}]})");
+    SceneObject& p = Get("P");
+    Tween::MoveTo(p, {1, 0, 0}, 1.f).SetEase(Ease::Linear).SetLoops(-1, Loop::Yoyo);
+    Advance(0.5);
+    EXPECT_NEAR(p.Position().x, 0.f, 1e-4);
+    Advance(0.5);
+    EXPECT_NEAR(p.Position().x, 1.f, 1e-4);  // turns at the far end
+    Advance(0.75);
+    EXPECT_NEAR(p.Position().x, -0.5f, 1e-4);
+    Advance(0.25);
+    EXPECT_NEAR(p.Position().x, -1.f, 1e-4);  // and at the start
+    Advance(0.3);
+    const float where = p.Position().x;
+    Tween::Kill(p);
+    Advance(1);
+    EXPECT_FLOAT_EQ(p.Position().x, where);  // killed, not completed
+
+    SceneObject& q = Get("Q");
+    bool done = false;
+    Tween::ScaleTo(q, {0, 0, 0}, 1.f).SetDelay(6.f).OnComplete([&] { done = true; });
+    Advance(6.5);
+    EXPECT_NEAR(q.LocalScale().x, 0.25f, 1e-3);  // out-quadratic half-way: 1 - 0.75
+    Advance(0.6);
+    EXPECT_TRUE(done);
+
+    SceneObject& s = Get("S");
+    Tween::ColorTo(s, Color::Clear(), 0.2f).SetEase(Ease::Linear).SetDelay(0.7f);
+    Advance(0.8);
+    EXPECT_NEAR(s.GetComponent<Tinted>()->color.a, 0.5f, 0.05f);
+    GetScene().Destroy(&s);
+    Advance(1);
+    EXPECT_EQ(GetEngine().Tweens().Count(), 0u);  // died with their objects
+}
+
+TEST_F(Core, FieldsReferencesAndTemplateCopies) {
+    LoadSceneJson(R"({"scene": "T", "objects": [
+        {"name": "Target", "children": [{"name": "Inner"}]},
+        {"name": "A", "components": {"Probe": {"number": 3, "speed": 1.5,
+            "points": [[0, 7], [-4.4, 5.5]], "other": "Target/Inner"}}}]})");
+    Probe& a = ProbeOf("A");
+    EXPECT_EQ(a.number, 3);
+    EXPECT_FLOAT_EQ(a.speed, 1.5f);
+    ASSERT_EQ(a.points.size(), 2u);
+    EXPECT_FLOAT_EQ(a.points[1].x, -4.4f);
+    EXPECT_EQ(a.other.Get(), Find("Inner"));
+    GetScene().Destroy(Find("Target"));
+    Frames(1);
+    EXPECT_EQ(a.other.Get(), nullptr);  // a handle sees its object is gone
+}
+
+// Each bad file names the file, the object and the field, and loads nothing.
+TEST_F(Core, BadSceneFilesAreRefusedWithWhereAndWhy) {
+    struct Case {
+        const char* json;
+        const char* expected;
+    } cases[] = {
+        {R"({"scene": "X", "objects": [{"name": "A", "components": {"Probe": {"number": "three"}}}]})",
+         "inline.json: A: Probe.number: expected a whole number"},
+        {R"({"scene": "X", "objects": [{"name": "A", "children": [{"name": "B", "components": {"Probe": {"nope": 1}}}]}]})",
+         "inline.json: A/B: Probe.nope: unknown field"},
+        {R"({"scene": "X", "objects": [{"name": "A", "components": {"Nothing": {}}}]})",
+         "inline.json: A: unknown component \"Nothing\""},
+        {R"({"scene": "X", "objects": [{"name": "A", "components": {"Probe": {"other": "Missing"}}}]})",
+         "inline.json: A: Probe.other: no object at \"Missing\""},
+        {R"({"scene": "X", "objects": [{"name": "A", "components": {"Probe": {"prefab": "#NoTemplate"}}}]})",
+         "inline.json: A: Probe.prefab: unknown template \"NoTemplate\""},
+        {R"({"scene": "X", "objects": [{"name": "A", "components": {"Probe": {"points": [[1]]}}}]})",
+         "inline.json: A: Probe.points: entry 0: expected [x, y]"},
+        {R"({"scene": "X", "objects": [{"name": "A", "colour": 1}]})",
+         "inline.json: A: unknown key \"colour\""},
+        {R"({"scene": "X", "objects": [{"name": "A", "template": "NoTemplate"}]})",
+         "inline.json: A: unknown template \"NoTemplate\""},
+        {R"({"scene": "X", "objects": [)", "inline.json: not valid JSON"},
+    };
+    LoadSceneJson(R"({"scene": "Before", "objects": [{"name": "Old"}]})");
+    for (const auto& c : cases) {
+        GetLog().Clear();
+        EXPECT_FALSE(GetScene().LoadSceneFromJson(c.json, "inline.json")) << c.json;
+        ASSERT_FALSE(GetLog().Lines().empty());
+        EXPECT_EQ(GetLog().Lines().back().text.rfind(c.expected, 0), 0u)
+            << "got: " << GetLog().Lines().back().text;
+        Frames(1);
+        EXPECT_EQ(GetScene().Name(), "Before");
+        EXPECT_NE(Find("Old"), nullptr);
+    }
+}
+
+TEST_F(Core, ButtonMethodCallsAreCheckedAndRun) {
+    LoadSceneJson(R"({"scene": "T", "objects": [{"name": "A", "components": {"Probe": {}}}]})");
+    Json call = Json::parse(R"({"target": "A", "component": "Probe", "method": "Add", "arg": 4})");
+    struct Checker : RefChecker {
+        std::string CheckObject(const std::string& p) override { return p == "A" ? "" : "no"; }
+        std::vector<std::string> ComponentsAt(const std::string&) override { return {"Probe"}; }
+        std::shared_ptr<const ObjectDef> Template(const std::string&, std::string&) override {
+            return nullptr;
+        }
+        const ComponentType* TypeNamed(const std::string& n) override { return reg->Find(n); }
+        ComponentRegistry* reg;
+    } checker;
+    checker.reg = &GetEngine().Registry();
+    EXPECT_EQ(FieldTraits<MethodCall>::Check(call, checker), "");
+    Json noArg = Json::parse(R"({"target": "A", "component": "Probe", "method": "Add"})");
+    EXPECT_NE(FieldTraits<MethodCall>::Check(noArg, checker), "");
+    Json unknown = Json::parse(R"({"target": "A", "component": "Probe", "method": "Nope"})");
+    EXPECT_NE(FieldTraits<MethodCall>::Check(unknown, checker), "");
+}
+
+TEST_F(Core, SameSeedSameRun) {
+    auto draw = [&](uint64_t seed) {
+        Random r(seed);
+        std::vector<float> v;
+        for (int i = 0; i < 20; ++i) v.push_back(r.Range(-2.f, 2.f) + r.Range(0, 3));
+        return v;
+    };
+    EXPECT_EQ(draw(5), draw(5));
+    EXPECT_NE(draw(5), draw(6));
+    Random r(1);
+    for (int i = 0; i < 1000; ++i) {
+        const int n = r.Range(0, 3);
+        ASSERT_TRUE(n >= 0 && n < 3);
+        const float f = r.Range(10.f, 15.f);
+        ASSERT_TRUE(f >= 10.f && f <= 15.f);
+    }
+}
+
+}  // namespace
+}  // namespace pd
