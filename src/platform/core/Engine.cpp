@@ -16,7 +16,11 @@ namespace {
 constexpr double kMaxFrame = 0.25;
 }  // namespace
 
-Engine::Engine(EngineConfig config) : config_(std::move(config)), random_(config_.seed) {
+Engine::Engine(EngineConfig config)
+    : config_(std::move(config)),
+      random_(config_.seed),
+      screenWidth_(config_.screenWidth),
+      screenHeight_(config_.screenHeight) {
     RegisterPlatformComponents(registry_);
     prefs_ = std::make_unique<PrefStore>(log_);
     input_ = std::make_unique<Input>();
@@ -86,6 +90,7 @@ void Engine::Frame(float realDelta) {
     time_.time += time_.deltaTime;
     ++time_.frameCount;
 
+    for (System* s : systems_) s->EarlyUpdate();
     // Starts run before any physics hook of a component, and again for what physics made.
     scene_->RunStarts();
     accumulator_ += time_.deltaTime;
@@ -102,6 +107,7 @@ void Engine::Frame(float realDelta) {
     tweens_->Advance(time_.deltaTime);
     scene_->EndOfFrame();
     prefs_->EndFrame();
+    for (System* s : systems_) s->LateUpdate();
     input_->EndFrame();
     if (afterFrame) afterFrame();
 }

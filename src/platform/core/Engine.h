@@ -46,6 +46,7 @@ struct CounterInfo {
 class Engine {
 public:
     explicit Engine(EngineConfig config);
+    // Resources the engine loads: sprites/<path>.png, sounds/<path>.(wav|ogg).
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -68,6 +69,27 @@ public:
     Device& GetDevice() { return *device_; }
     Renderer* GetRenderer() { return renderer_; }
     void SetRenderer(Renderer* r) { renderer_ = r; }
+
+    // The game's view in pixels (a window may letterbox around it).
+    int ScreenWidth() const { return screenWidth_; }
+    int ScreenHeight() const { return screenHeight_; }
+    void SetScreenSize(int w, int h) {
+        screenWidth_ = w;
+        screenHeight_ = h;
+    }
+    // The UI's currently selected object.
+    SceneObject* SelectedObject() const { return selected_.Get(); }
+    void SetSelectedObject(SceneObject* o) { selected_ = ObjectRef::To(o); }
+
+    // Parts of the platform that act in the frame: after input, before physics (the UI's
+    // touch routing), and after the frame's end.
+    struct System {
+        virtual ~System() = default;
+        virtual void EarlyUpdate() {}
+        virtual void LateUpdate() {}
+    };
+    void AddSystem(System* s) { systems_.push_back(s); }
+    void RemoveSystem(System* s) { std::erase(systems_, s); }
 
     std::vector<CounterInfo>& Counters() { return counters_; }
     void ResetCounters();
@@ -107,6 +129,10 @@ private:
     std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<Scene> scene_;  // last: its components use everything above as they go
     Renderer* renderer_ = nullptr;
+    std::vector<System*> systems_;
+    ObjectRef selected_;
+    int screenWidth_ = 1080;
+    int screenHeight_ = 1920;
     double accumulator_ = 0;
     bool quitRequested_ = false;
 };

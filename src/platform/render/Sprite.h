@@ -1,0 +1,25 @@
+#pragma once
+#include "platform/core/Component.h"
+#include "platform/core/ComponentRegistry.h"
+#include "platform/core/Targets.h"
+
+namespace pd {
+
+// A world sprite by resource path ("Gameplay/Balls/3"), centred on its object, drawn at 128
+// pixels per world unit times the object's world scale, in ascending `order`.
+class Sprite : public Component, public ColorTarget {
+public:
+    SpritePath sprite;
+    Color color;
+    int order = 0;
+    bool flipX = false;
+
+    const std::string& SpriteName() const { return sprite.path; }
+    void SetSprite(const std::string& path) { sprite.path = path; }
+    Color GetColor() const override { return color; }
+    void SetColor(Color c) override { color = c; }
+    void DumpState(nlohmann::ordered_json& object) const override;
+    static void Describe(ComponentSchema<Sprite>& s);
+};
+
+}  // namespace pd
