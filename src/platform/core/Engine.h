@@ -89,6 +89,18 @@ public:
         virtual void LateUpdate() {}
     };
     void AddSystem(System* s) { systems_.push_back(s); }
+    // The engine's one instance of a system, made on first use with T(Engine&).
+    template <class T>
+    T& GetOrAddSystem() {
+        for (auto& s : ownedSystems_) {
+            if (auto* t = dynamic_cast<T*>(s.get())) return *t;
+        }
+        auto made = std::make_unique<T>(*this);
+        T& ref = *made;
+        systems_.push_back(made.get());
+        ownedSystems_.push_back(std::move(made));
+        return ref;
+    }
     void RemoveSystem(System* s) { std::erase(systems_, s); }
 
     std::vector<CounterInfo>& Counters() { return counters_; }
@@ -127,6 +139,7 @@ private:
     std::unique_ptr<Device> device_;
     std::unique_ptr<AudioSystem> audio_;
     std::unique_ptr<PhysicsWorld> physics_;
+    std::vector<std::unique_ptr<System>> ownedSystems_;
     std::unique_ptr<Scene> scene_;  // last: its components use everything above as they go
     Renderer* renderer_ = nullptr;
     std::vector<System*> systems_;
