@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Installs what Paddle Dunk needs on Debian 12 (only what is missing), builds it, and then
+#   play   starts the game in a window
+#   test   runs every test
+#   asan   builds with AddressSanitizer + UndefinedBehaviorSanitizer and runs every test
+#   bench  runs the benchmarks and prints their table
+set -euo pipefail
+
+mode="${1:-play}"
+shift || true
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+packages=(
+  build-essential cmake pkg-config git
+  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
+  libbox2d-dev nlohmann-json3-dev libcli11-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-dejavu-core librsvg2-bin sox libsox-fmt-base
+  xvfb xauth xdotool clang libclang-rt-14-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+if ((${#missing[@]})); then
+  echo "==> Installing missing Debian packages: ${missing[*]}"
+  sudo_cmd=()
+  if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+  "${sudo_cmd[@]}" apt-get update -q
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q "${missing[@]}"
+else
+  echo "==> All needed Debian packages are installed"
+fi
+
+jobs="$(nproc)"
+build() {
+  local preset="$1"
+  echo "==> Building (preset $preset, $jobs jobs)"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+}
+
+case "$mode" in
+  play)
+    build release
+    echo "==> Starting Paddle Dunk"
+    exec build/release/paddledunk "$@"
+    ;;
+  test)
+    build release
+    echo "==> Running the tests"
+    ctest --preset release -j "$jobs" "$@"
+    ;;
+  asan)
+    build asan
+    echo "==> Running the tests under AddressSanitizer + UndefinedBehaviorSanitizer"
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      ctest --preset asan -j "$jobs" "$@"
+    ;;
+  bench)
+    build release
+    echo "==> Running the benchmarks"
+    exec bash bench/run.sh "$@"
+    ;;
+  *)
+    echo "usage: scripts/setup.sh play|test|asan|bench" >&2
+    exit 2
+    ;;
+esac
