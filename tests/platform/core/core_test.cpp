@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/ComponentRegistry.h"
+#include "platform/core/SceneLoader.h"
 #include "platform/core/Targets.h"
 #include "platform/tween/Tween.h"
 #include "support/EngineFixture.h"
@@ -326,6 +327,43 @@ TEST_F(Core, ButtonMethodCallsAreCheckedAndRun) {
     EXPECT_NE(FieldTraits<MethodCall>::Check(noArg, checker), "");
     Json unknown = Json::parse(R"({"target": "A", "component": "Probe", "method": "Nope"})");
     EXPECT_NE(FieldTraits<MethodCall>::Check(unknown, checker), "");
+}
+
+// Twelve shop items are one template and twelve short entries: a copy may rename, move and
+// override fields of its children, and the template's own references stay inside the copy.
+TEST_F(Core, TemplateCopiesWithOverridesAndInnerReferences) {
+    SceneLoader loader(GetEngine());
+    std::string error;
+    auto item =
+        loader.ParseTemplate(R"({"name": "Item", "components": {"Probe": {"other": "Price"}},
+        "children": [{"name": "Price", "components": {"Probe": {"number": 10}}},
+                     {"name": "Mark", "components": {"Probe": {"other": "."}}}]})",
+                             "Item.json", error);
+    ASSERT_TRUE(item) << error;
+    GetEngine().TemplateCache()["Item"] = item;
+    LoadSceneJson(R"({"scene": "Shop", "objects": [
+        {"template": "Item", "name": "BallBg1", "position": [1, 2]},
+        {"template": "Item", "name": "BallBg2", "set": {"Price/Probe.number": 20}},
+        {"name": "Spawner", "components": {"Probe": {"prefab": "#Item"}}}]})");
+    SceneObject& first = Get("BallBg1");
+    SceneObject& second = Get("BallBg2");
+    EXPECT_FLOAT_EQ(first.Position().y, 2.f);
+    EXPECT_EQ(first.FindChild("Price")->GetComponent<Probe>()->number, 10);
+    EXPECT_EQ(second.FindChild("Price")->GetComponent<Probe>()->number, 20);
+    EXPECT_EQ(second.GetComponent<Probe>()->other.Get(), second.FindChild("Price"));
+    EXPECT_EQ(second.FindChild("Mark")->GetComponent<Probe>()->other.Get(), &second);
+
+    // A copy made at run time is placed at the given point and its references resolve inside it.
+    SceneObject* made = GetScene().Instantiate(ProbeOf("Spawner").prefab, {3, 4, 0});
+    ASSERT_NE(made, nullptr);
+    EXPECT_FLOAT_EQ(made->Position().x, 3.f);
+    EXPECT_EQ(made->GetComponent<Probe>()->other.Get(), made->FindChild("Price"));
+
+    GetLog().Clear();
+    EXPECT_FALSE(GetScene().LoadSceneFromJson(
+        R"({"scene": "X", "objects": [{"template": "Item", "name": "B", "set": {"Nope/Probe.number": 1}}]})",
+        "shop.json"));
+    EXPECT_TRUE(LogContains("shop.json: B: set: no object \"Nope\""));
 }
 
 TEST_F(Core, SameSeedSameRun) {
