@@ -89,7 +89,9 @@ using Json = nlohmann::json;
 
 bool DecodeValue(const Json& v, PrefValue& out) {
     if (!v.is_object() || v.size() != 1) return false;
-    const auto& [tag, number] = *v.items().begin();
+    const auto member = v.begin();
+    const std::string& tag = member.key();
+    const Json& number = member.value();
     if (tag == "i") {
         if (number.is_number_unsigned()) {
             const auto u = number.get<uint64_t>();
@@ -134,11 +136,19 @@ bool IsValidPrefKey(std::string_view key) {
 
 std::string KeyForLog(std::string_view key) {
     constexpr std::size_t kShown = 40;
-    if (key.size() <= kShown) return "'" + EscapeForLog(key) + "'";
+    std::string out = "'";
+    if (key.size() <= kShown) {
+        out += EscapeForLog(key);
+        out += '\'';
+        return out;
+    }
     std::size_t cut = kShown;
     while (cut > 0 && (static_cast<unsigned char>(key[cut]) & 0xC0) == 0x80) --cut;
-    return "'" + EscapeForLog(key.substr(0, cut)) + "...' (" + std::to_string(key.size()) +
-           " bytes)";
+    out += EscapeForLog(key.substr(0, cut));
+    out += "...' (";
+    out += std::to_string(key.size());
+    out += " bytes)";
+    return out;
 }
 
 std::string EncodePrefs(const PrefEntries& entries) {
@@ -182,16 +192,16 @@ PrefDecodeResult DecodePrefs(std::string_view text) {
     const auto format = doc.find("format");
     if (format == doc.end()) return Bad("no \"format\" field");
     if (!format->is_number_integer()) return Bad("\"format\" is not an integer");
-    if (format->is_number_unsigned() || format->get<int64_t>() > 0) {
-        const auto version = format->get<uint64_t>();
-        if (version > static_cast<uint64_t>(kPrefFormatVersion)) {
-            PrefDecodeResult r;
-            r.status = PrefDecodeResult::Status::Newer;
-            r.reason = "format " + std::to_string(version) + " is newer than this build's " +
-                       std::to_string(kPrefFormatVersion);
-            return r;
-        }
-    } else {
+    // Unsigned first: a huge version must not wrap to a small or negative one.
+    if (format->is_number_unsigned() &&
+        format->get<uint64_t>() > static_cast<uint64_t>(kPrefFormatVersion)) {
+        PrefDecodeResult r;
+        r.status = PrefDecodeResult::Status::Newer;
+        r.reason = "format " + std::to_string(format->get<uint64_t>()) +
+                   ", newer than this build's " + std::to_string(kPrefFormatVersion);
+        return r;
+    }
+    if (format->get<int64_t>() != kPrefFormatVersion) {
         return Bad("unknown format " + std::to_string(format->get<int64_t>()));
     }
     const auto values = doc.find("values");
