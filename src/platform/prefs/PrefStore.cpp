@@ -1,0 +1,243 @@
+#include "platform/prefs/PrefStore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/prefs/PrefFile.h"
+#include "platform/prefs/PrefFormat.h"
+
+namespace pd {
+
+namespace {
+
+bool KeyLess(const std::pair<std::string, PrefValue>& entry, const std::string& key) {
+    return entry.first < key;
+}
+
+int TruncateToInt(float f) {
+    // Out-of-range float to int conversion is undefined, so clamp first.
+    if (!(f < 2147483648.0f)) return std::numeric_limits<int>::max();
+    if (f < -2147483648.0f) return std::numeric_limits<int>::min();
+    return static_cast<int>(f);
+}
+
+}  // namespace
+
+PrefStore::PrefStore(Log& log) : log_(log) {}
+
+PrefStore::~PrefStore() {
+    if (!writer_.joinable()) return;
+    Flush();
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_one();
+    writer_.join();
+}
+
+bool PrefStore::Open(const std::filesystem::path& dataDir) {
+    if (opened_) {
+        log_.Error("preferences are already open at " + file_.string());
+        return false;
+    }
+    opened_ = true;
+    file_ = (dataDir.empty() ? std::filesystem::path(".") : dataDir) / "prefs.json";
+    entries_.clear();
+    dirty_ = false;
+
+    bool startFailing = false;
+    std::error_code ec;
+    std::filesystem::create_directories(file_.parent_path(), ec);
+    if (ec) {
+        // Nothing can be on disk there, so there is nothing to protect; the writer keeps trying
+        // in case the folder becomes usable.
+        log_.Warning("cannot save preferences to " + file_.string() + ": cannot create folder " +
+                     file_.parent_path().string() + ": " + ErrnoText(ec.value()));
+        loaded_ = false;
+        startFailing = true;
+    } else {
+        LoadFile();
+    }
+    if (startFailing || saveBlocked_) {
+        std::lock_guard lock(mutex_);
+        canSave_ = false;
+    }
+    if (!saveBlocked_) writer_ = std::thread([this, startFailing] { WriterLoop(startFailing); });
+    return loaded_;
+}
+
+void PrefStore::LoadFile() {
+    const std::string where = "preferences file " + file_.string();
+    PrefFileRead read = ReadPrefFile(file_, kMaxPrefFileBytes);
+    std::string reason;
+    switch (read.status) {
+        case PrefFileRead::Status::Missing:
+            return;  // first run
+        case PrefFileRead::Status::TooLarge:
+            reason = "it is larger than " + std::to_string(kMaxPrefFileBytes) + " bytes";
+            break;
+        case PrefFileRead::Status::Error:
+            reason = read.error;
+            break;
+        case PrefFileRead::Status::Ok: {
+            PrefDecodeResult decoded = DecodePrefs(read.bytes);
+            if (decoded.status == PrefDecodeResult::Status::Ok) {
+                entries_ = std::move(decoded.entries);
+                return;
+            }
+            if (decoded.status == PrefDecodeResult::Status::Newer) {
+                log_.Warning(where + " has " + decoded.reason +
+                             "; left it untouched, preferences will not be saved this session");
+                loaded_ = false;
+                saveBlocked_ = true;
+                return;
+            }
+            reason = decoded.reason;
+            break;
+        }
+    }
+    loaded_ = false;
+    std::string error;
+    const std::filesystem::path aside = KeepPrefFileAside(file_, error);
+    if (aside.empty()) {
+        // Saving now would replace bytes nobody has looked at yet.
+        log_.Warning(where + " is unreadable (" + reason + ") and could not be kept aside (" +
+                     error + "); preferences will not be saved this session");
+        saveBlocked_ = true;
+        return;
+    }
+    log_.Warning(where + " is unreadable (" + reason + "); kept it as " + aside.string() +
+                 " and started from defaults");
+}
+
+const PrefValue* PrefStore::Find(const std::string& key) const {
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), key, KeyLess);
+    return it != entries_.end() && it->first == key ? &it->second : nullptr;
+}
+
+int PrefStore::GetInt(const std::string& key) const {
+    const PrefValue* v = Find(key);
+    if (!v) return 0;
+    return v->IsInt() ? v->i : TruncateToInt(v->f);
+}
+
+float PrefStore::GetFloat(const std::string& key) const {
+    const PrefValue* v = Find(key);
+    if (!v) return 0.0f;
+    return v->IsFloat() ? v->f : static_cast<float>(v->i);
+}
+
+bool PrefStore::Has(const std::string& key) const {
+    return Find(key) != nullptr;
+}
+
+void PrefStore::SetInt(const std::string& key, int value) {
+    Set(key, PrefValue::Int(value));
+}
+
+void PrefStore::SetFloat(const std::string& key, float value) {
+    if (!std::isfinite(value)) {
+        WarnOnce("ignoring a non-finite value for preference " + KeyForLog(key));
+        return;
+    }
+    Set(key, PrefValue::Float(value));
+}
+
+void PrefStore::Set(const std::string& key, PrefValue value) {
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), key, KeyLess);
+    if (it != entries_.end() && it->first == key) {
+        if (it->second == value) return;  // no change, no write
+        it->second = value;
+    } else {
+        if (!IsValidPrefKey(key)) {
+            WarnOnce("ignoring preference " + KeyForLog(key) +
+                     ": keys must be 1 to 256 bytes of UTF-8");
+            return;
+        }
+        entries_.emplace(it, key, value);
+    }
+    dirty_ = true;
+}
+
+void PrefStore::WarnOnce(std::string text) {
+    // A bad call in a frame hook would otherwise log sixty times a second.
+    if (warned_.insert(text).second) log_.Warning(text);
+}
+
+void PrefStore::EndFrame() {
+    if (!dirty_ || !writer_.joinable()) return;
+    dirty_ = false;
+    Snapshot snapshot = std::make_shared<const PrefEntries>(entries_);
+    {
+        std::lock_guard lock(mutex_);
+        pending_.swap(snapshot);
+        ++handedOver_;
+    }
+    wake_.notify_one();
+    // `snapshot` now holds the skipped older one, if any, and frees it outside the lock.
+}
+
+void PrefStore::Flush() {
+    if (!writer_.joinable()) return;
+    {
+        std::lock_guard lock(mutex_);
+        if (!canSave_) dirty_ = true;  // try the failed save once more
+    }
+    EndFrame();
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [this] { return finished_ == handedOver_; });
+}
+
+bool PrefStore::CanSave() const {
+    std::lock_guard lock(mutex_);
+    return canSave_;
+}
+
+uint64_t PrefStore::WritesCompleted() const {
+    std::lock_guard lock(mutex_);
+    return writesCompleted_;
+}
+
+PrefEntries PrefStore::LastWritten() const {
+    std::lock_guard lock(mutex_);
+    return lastWritten_ ? *lastWritten_ : PrefEntries{};
+}
+
+void PrefStore::WriterLoop(bool startFailing) {
+    bool failing = startFailing;  // writer thread only: decides when to warn
+    std::unique_lock lock(mutex_);
+    while (true) {
+        wake_.wait(lock, [this] { return pending_ || stop_; });
+        if (!pending_) return;  // stop, and everything is saved or tried
+        Snapshot snapshot = std::move(pending_);
+        const uint64_t sequence = handedOver_;
+        lock.unlock();
+
+        const std::string error = WritePrefFileDurably(file_, EncodePrefs(*snapshot));
+        // Log before reporting done, so whoever waits in Flush sees the line.
+        if (!error.empty() && !failing) {
+            log_.Warning("cannot save preferences to " + file_.string() + ": " + error);
+        } else if (error.empty() && failing) {
+            log_.Info("preferences saved again to " + file_.string());
+        }
+        failing = !error.empty();
+        if (failing) snapshot.reset();
+
+        lock.lock();
+        finished_ = sequence;
+        canSave_ = !failing;
+        if (!failing) {
+            ++writesCompleted_;
+            lastWritten_.swap(snapshot);
+        }
+        done_.notify_all();
+        // Free the replaced snapshot without holding up EndFrame.
+        lock.unlock();
+        snapshot.reset();
+        lock.lock();
+    }
+}
+
+}  // namespace pd
