@@ -1,12 +1,261 @@
 #include "platform/audio/AudioSystem.h"
 
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/ClipFile.h"
 #include "platform/core/ComponentRegistry.h"
+#include "platform/core/Engine.h"
+#include "platform/core/SceneObject.h"
 
 namespace pd {
 
-AudioSystem::AudioSystem(Engine& engine, bool) : engine_(engine) {}
-AudioSystem::~AudioSystem() = default;
-void AudioSystem::Pause(bool) {}
-void RegisterAudioComponents(ComponentRegistry&) {}
+namespace {
+
+constexpr int kFrequency = 44100;
+constexpr int kBufferFrames = 512;  // about 12 ms: a bounce must be heard with the bounce
+constexpr int kGrowBy = 8;
+// Record mode cannot decode what it does not know; a second is a fair guess for an effect.
+constexpr double kUnknownLength = 1.0;
+
+int MixerVolume(float v) {
+    if (!(v > 0.f)) return 0;  // NaN too
+    return static_cast<int>(std::lround(std::min(v, 1.f) * MIX_MAX_VOLUME));
+}
+
+double ChunkSeconds(const Mix_Chunk& chunk) {
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    if (!Mix_QuerySpec(&freq, &format, &channels) || freq <= 0) return 0;
+    const double frameBytes = SDL_AUDIO_BITSIZE(format) / 8.0 * channels;
+    return chunk.alen / frameBytes / freq;
+}
+
+}  // namespace
+
+AudioSystem::AudioSystem(Engine& engine, bool openDevice) : engine_(engine), channels_(kChannels) {
+    if (!openDevice) return;
+    auto recordOnly = [&](const std::string& why) {
+        engine_.GetLog().Info("audio: no sound device (" + why + "); sounds are recorded only");
+    };
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        recordOnly(SDL_GetError());
+        return;
+    }
+    sdlAudio_ = true;
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    if (Mix_QuerySpec(&freq, &format, &channels)) {
+        // SDL_mixer has one device per process; sharing it would mix two channel tables.
+        recordOnly("the mixer is already open");
+        return;
+    }
+    if (Mix_OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, 2, kBufferFrames) != 0) {
+        recordOnly(Mix_GetError());
+        return;
+    }
+    Mix_AllocateChannels(kChannels);
+    device_ = true;
+}
+
+AudioSystem::~AudioSystem() {
+    if (device_) Mix_HaltChannel(-1);
+    for (auto& [path, clip] : clips_) {
+        if (clip.chunk) Mix_FreeChunk(clip.chunk);
+    }
+    if (device_) Mix_CloseAudio();
+    if (sdlAudio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void AudioSystem::Pause(bool paused) {
+    if (paused == paused_) return;
+    const double now = engine_.Time().unscaledTime;
+    if (paused) {
+        pausedAt_ = now;
+        if (device_) Mix_Pause(-1);
+    } else {
+        pausedFor_ += now - pausedAt_;
+        if (device_) Mix_Resume(-1);
+    }
+    paused_ = paused;
+}
+
+double AudioSystem::Now() const {
+    return (paused_ ? pausedAt_ : engine_.Time().unscaledTime) - pausedFor_;
+}
+
+void AudioSystem::Preload(const ClipPath& clip) {
+    if (!clip.Empty()) Load(clip.path);
+}
+
+double AudioSystem::ClipLength(const ClipPath& clip) {
+    return clip.Empty() ? 0 : Load(clip.path).length;
+}
+
+int AudioSystem::ActiveChannels() const {
+    if (device_) return Mix_Playing(-1);
+    int n = 0;
+    for (int ch = 0; ch < static_cast<int>(channels_.size()); ++ch) n += Sounding(ch);
+    return n;
+}
+
+std::filesystem::path AudioSystem::Resolve(const std::string& path) const {
+    const std::filesystem::path dir = engine_.AssetDir() / "sounds";
+    std::error_code ec;
+    for (const char* ext : {"", ".wav", ".ogg"}) {
+        std::filesystem::path file = dir / (path + ext);
+        if (*ext == '\0' && !file.has_extension()) continue;
+        if (std::filesystem::is_regular_file(file, ec)) return file;
+    }
+    return {};
+}
+
+const AudioSystem::Clip& AudioSystem::Load(const std::string& path) {
+    auto [it, fresh] = clips_.try_emplace(path);
+    Clip& clip = it->second;
+    if (!fresh) return clip;  // a failure is remembered too, so it is logged once
+    const std::filesystem::path file = Resolve(path);
+    if (file.empty()) {
+        engine_.GetLog().Error("audio: no clip \"" + path + "\" in " +
+                               (engine_.AssetDir() / "sounds").string() + "; it plays silence");
+        return clip;
+    }
+    if (device_) {
+        clip.chunk = Mix_LoadWAV(file.c_str());
+        if (!clip.chunk) {
+            engine_.GetLog().Error("audio: cannot load clip \"" + path + "\" from " +
+                                   file.string() + ": " + Mix_GetError() + "; it plays silence");
+            return clip;
+        }
+        clip.length = ChunkSeconds(*clip.chunk);
+    } else if (file.extension() == ".wav") {
+        const auto seconds = WavSeconds(file);
+        if (!seconds) {
+            engine_.GetLog().Error("audio: cannot read clip \"" + path + "\" from " +
+                                   file.string() + ": " + SDL_GetError() + "; it plays silence");
+            return clip;
+        }
+        clip.length = *seconds;
+    } else {
+        clip.length = OggVorbisSeconds(file).value_or(kUnknownLength);
+    }
+    clip.valid = true;
+    return clip;
+}
+
+bool AudioSystem::Sounding(int channel) const {
+    const Channel& c = channels_[channel];
+    if (!c.owner) return false;
+    if (device_) return Mix_Playing(channel) != 0;
+    return c.loop || Now() < c.endsAt;
+}
+
+bool AudioSystem::Sounding(const AudioSource& source) const {
+    for (int ch = 0; ch < static_cast<int>(channels_.size()); ++ch) {
+        if (channels_[ch].owner == &source && Sounding(ch)) return true;
+    }
+    return false;
+}
+
+int AudioSystem::Acquire(const AudioSource& owner, bool oneShot) {
+    const int count = static_cast<int>(channels_.size());
+    if (!oneShot) {
+        // The source's own clip restarts where it plays, wherever the one-shots are.
+        for (int ch = 0; ch < count; ++ch) {
+            if (channels_[ch].owner == &owner && !channels_[ch].oneShot) return ch;
+        }
+    }
+    for (int ch = 0; ch < count; ++ch) {
+        if (!Sounding(ch)) return ch;
+    }
+    // Every channel busy: the oldest one-shot gives way, as it is the closest to its end and
+    // the least missed. A source's own clip is never taken.
+    int oldest = -1;
+    for (int ch = 0; ch < count; ++ch) {
+        const Channel& c = channels_[ch];
+        if (c.oneShot && (oldest < 0 || c.startedAt < channels_[oldest].startedAt)) oldest = ch;
+    }
+    if (oldest >= 0) {
+        Halt(oldest);
+        return oldest;
+    }
+    channels_.resize(count + kGrowBy);
+    if (device_) Mix_AllocateChannels(count + kGrowBy);
+    return count;
+}
+
+void AudioSystem::Start(int channel, const AudioSource& owner, const Clip& clip, bool loop,
+                        bool oneShot, float volume) {
+    const double now = Now();
+    channels_[channel] = {&owner, oneShot, loop, now, now + clip.length};
+    if (!device_) return;
+    Mix_Volume(channel, MixerVolume(volume));
+    if (Mix_PlayChannel(channel, clip.chunk, loop ? -1 : 0) < 0) {
+        engine_.GetLog().Error(std::string("audio: cannot play: ") + Mix_GetError());
+        channels_[channel].owner = nullptr;
+        return;
+    }
+    if (paused_) Mix_Pause(channel);  // a new sound must not break through the pause
+}
+
+void AudioSystem::Halt(int channel) {
+    if (device_) Mix_HaltChannel(channel);
+    channels_[channel] = {};
+}
+
+void AudioSystem::Record(const AudioSource& source, SoundEvent::Kind kind, const std::string& clip,
+                         bool loop) {
+    events_.push_back(
+        {engine_.Time().time, source.Object().Path(), clip, kind, source.volume, loop});
+}
+
+void AudioSystem::PlayMain(AudioSource& source) {
+    if (source.clip.Empty()) return;
+    Record(source, SoundEvent::Kind::Play, source.clip.path, source.loop);
+    const Clip& clip = Load(source.clip.path);
+    if (!clip.valid) {
+        // What played before is replaced, by silence; the one-shots go on.
+        for (int ch = 0; ch < static_cast<int>(channels_.size()); ++ch) {
+            if (channels_[ch].owner == &source && !channels_[ch].oneShot) Halt(ch);
+        }
+        return;
+    }
+    Start(Acquire(source, false), source, clip, source.loop, false, source.volume);
+}
+
+void AudioSystem::PlayOneShot(AudioSource& source, const ClipPath& path) {
+    if (path.Empty()) return;
+    Record(source, SoundEvent::Kind::OneShot, path.path, false);
+    const Clip& clip = Load(path.path);
+    if (!clip.valid) return;
+    Start(Acquire(source, true), source, clip, false, true, source.volume);
+}
+
+void AudioSystem::Stop(AudioSource& source) {
+    Record(source, SoundEvent::Kind::Stop, source.clip.path, source.loop);
+    Release(source);
+}
+
+void AudioSystem::Release(const AudioSource& source) {
+    for (int ch = 0; ch < static_cast<int>(channels_.size()); ++ch) {
+        if (channels_[ch].owner == &source) Halt(ch);
+    }
+}
+
+void AudioSystem::ApplyVolume(const AudioSource& source) {
+    if (!device_) return;
+    const int v = MixerVolume(source.volume);
+    for (int ch = 0; ch < static_cast<int>(channels_.size()); ++ch) {
+        if (channels_[ch].owner == &source) Mix_Volume(ch, v);
+    }
+}
+
+void RegisterAudioComponents(ComponentRegistry& registry) {
+    registry.Register<AudioSource>("AudioSource");
+}
 
 }  // namespace pd

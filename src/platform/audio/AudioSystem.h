@@ -1,23 +1,99 @@
 #pragma once
+#include <filesystem>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct Mix_Chunk;
 
 namespace pd {
 
 class Engine;
+class AudioSource;
+struct ClipPath;
 
-// The mixer: real sound on a device, or a record of what would have sounded.
+// One sound the game asked for, heard or not: what tests and the debug log read.
+struct SoundEvent {
+    enum class Kind { Play, OneShot, Stop };
+    double time = 0;     // game time
+    std::string object;  // path of the source's object
+    std::string clip;    // resource path as written ("BasketSound"); the source's clip for Stop
+    Kind kind = Kind::Play;
+    float volume = 1.f;  // the source's volume at that moment
+    bool loop = false;
+};
+
+// The mixer: real sound on a device, or a record of what would have sounded. Either way the
+// same channel table decides who owns which mixer channel, so the two modes cannot drift.
 class AudioSystem {
 public:
+    static constexpr int kChannels = 32;
+
     AudioSystem(Engine& engine, bool openDevice);
     ~AudioSystem();
     AudioSystem(const AudioSystem&) = delete;
     AudioSystem& operator=(const AudioSystem&) = delete;
 
     bool HasDevice() const { return device_; }
+    // Everything sounding holds its place while paused (the app went to the background).
     void Pause(bool paused);
+    bool Paused() const { return paused_; }
+
+    // Loads a clip ahead of its first use, so a long piece of music is not decoded on the frame
+    // that starts it. Loading is once per resource path either way.
+    void Preload(const ClipPath& clip);
+    // Seconds; 0 for a clip that cannot be loaded.
+    double ClipLength(const ClipPath& clip);
+
+    const std::vector<SoundEvent>& Events() const { return events_; }
+    void ClearEvents() { events_.clear(); }
+    // Channels sounding now, paused ones included: the device's own count when there is one.
+    int ActiveChannels() const;
 
 private:
+    friend class AudioSource;
+
+    struct Clip {
+        Mix_Chunk* chunk = nullptr;  // device mode only
+        double length = 0;
+        bool valid = false;
+    };
+    struct Channel {
+        const AudioSource* owner = nullptr;  // compared, never followed
+        bool oneShot = false;
+        bool loop = false;
+        double startedAt = 0;  // audio clock
+        double endsAt = 0;     // audio clock; what record mode knows of a clip played once
+    };
+
+    // For AudioSource.
+    void PlayMain(AudioSource& source);
+    void PlayOneShot(AudioSource& source, const ClipPath& clip);
+    void Stop(AudioSource& source);
+    void Release(const AudioSource& source);  // silent: no event, the source is going away
+    void ApplyVolume(const AudioSource& source);
+    bool Sounding(const AudioSource& source) const;
+
+    const Clip& Load(const std::string& path);
+    std::filesystem::path Resolve(const std::string& path) const;
+    int Acquire(const AudioSource& owner, bool oneShot);
+    void Start(int channel, const AudioSource& owner, const Clip& clip, bool loop, bool oneShot,
+               float volume);
+    void Halt(int channel);
+    bool Sounding(int channel) const;
+    double Now() const;  // real time less the time spent paused
+    void Record(const AudioSource& source, SoundEvent::Kind kind, const std::string& clip,
+                bool loop);
+
     Engine& engine_;
     bool device_ = false;
+    bool sdlAudio_ = false;  // we hold a reference on SDL's audio subsystem
+    bool paused_ = false;
+    double pausedAt_ = 0;
+    double pausedFor_ = 0;
+    std::vector<Channel> channels_;
+    std::unordered_map<std::string, Clip> clips_;
+    std::vector<SoundEvent> events_;
 };
 
 void RegisterAudioComponents(class ComponentRegistry& registry);
