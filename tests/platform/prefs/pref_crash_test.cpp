@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "PrefTestSupport.h"
 #include "platform/prefs/PrefStore.h"
+#include "pref_test_support.h"
 
 namespace pd {
 namespace {

@@ -8,9 +8,10 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <ostream>
 #include <string>
 
-#include "PrefTestSupport.h"
+#include "pref_test_support.h"
 
 namespace pd {
 namespace {
@@ -217,6 +218,7 @@ TEST_F(PrefStoreTest, OpeningAReadableFileNeverRewritesIt) {
 struct BadFile {
     const char* name;
     std::string bytes;
+    friend void PrintTo(const BadFile& f, std::ostream* os) { *os << f.name; }
 };
 
 std::string ValidFile() {
@@ -333,6 +335,7 @@ struct Blocker {
     // Returns the data folder to open, or "" when the blocker does not work here.
     fs::path (*block)(const fs::path& root);
     void (*unblock)(const fs::path& root);
+    friend void PrintTo(const Blocker& b, std::ostream* os) { *os << b.name; }
 };
 
 const Blocker kBlockers[] = {
