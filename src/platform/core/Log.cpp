@@ -24,10 +24,12 @@ void Log::Write(Level level, std::string_view text) {
 }
 
 bool Log::Has(std::string_view text) const {
+    std::lock_guard lock(mutex_);
     return std::any_of(lines_.begin(), lines_.end(), [&](const Line& l) { return l.text == text; });
 }
 
 int Log::Count(std::string_view text) const {
+    std::lock_guard lock(mutex_);
     return static_cast<int>(
         std::count_if(lines_.begin(), lines_.end(), [&](const Line& l) { return l.text == text; }));
 }

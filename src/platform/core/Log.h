@@ -26,6 +26,7 @@ public:
     void SetEcho(bool echo) { echo_ = echo; }  // stderr on or off (benchmarks turn it off)
     void SetKeep(bool keep) { keep_ = keep; }  // long runs need not keep every line in memory
 
+    // Not locked: read it from the main thread while no other thread writes (after a Flush).
     const std::vector<Line>& Lines() const { return lines_; }
     bool Has(std::string_view text) const;  // a line equal to text
     int Count(std::string_view text) const;
@@ -36,7 +37,7 @@ private:
 
     std::vector<Line> lines_;
     std::ofstream file_;
-    std::mutex mutex_;  // the pref writer thread and service workers may log too
+    mutable std::mutex mutex_;  // the pref writer thread may log too
     bool echo_ = true;
     bool keep_ = true;
 };
