@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+#include "AudioTestSupport.h"
+
+namespace pd {
+namespace {
+
+constexpr const char* kRecordOnlyPrefix = "audio: no sound device (";
+
+class AudioDevice : public test::AudioFixture {
+protected:
+    int RecordOnlyLines() {
+        int n = 0;
+        for (const auto& line : GetLog().Lines()) {
+            n += line.level == Log::Level::Info && line.text.starts_with(kRecordOnlyPrefix);
+        }
+        return n;
+    }
+};
+
+TEST_F(AudioDevice, RefusedDeviceFallsBackToRecordingAndTheGameRunsOn) {
+    BootAudio(true, "no-such-driver");
+    EXPECT_FALSE(Audio().HasDevice());
+    EXPECT_EQ(RecordOnlyLines(), 1);
+    LoadSources(
+        R"({"name": "S", "components": {"AudioSource": {"clip": "Blip", "playOnAwake": true}}})");
+    Frames(1);
+    EXPECT_TRUE(Source("S").IsPlaying());
+    Advance(1.0);
+    EXPECT_FALSE(Source("S").IsPlaying());
+    EXPECT_EQ(Audio().Events().size(), 1u);
+}
+
+TEST_F(AudioDevice, SecondMixerInOneProcessRecordsInsteadOfSharingChannels) {
+    BootAudio(true);
+    ASSERT_TRUE(Audio().HasDevice());
+    {
+        AudioSystem second(GetEngine(), true);
+        EXPECT_FALSE(second.HasDevice());
+        EXPECT_EQ(RecordOnlyLines(), 1);
+    }
+    LoadSources(R"({"name": "S", "components": {"AudioSource": {"clip": "Tone"}}})");
+    Source("S").Play();  // the first one still owns a working device
+    EXPECT_EQ(Channels(), 1);
+}
+
+TEST_F(AudioDevice, ClipsEndOnTheirOwnAndPauseHoldsThem) {
+    BootAudio(true);
+    ASSERT_TRUE(Audio().HasDevice());
+    LoadSources(R"({"name": "Once", "components": {"AudioSource": {"clip": "Blip"}}},
+                   {"name": "Loop", "components": {"AudioSource": {"clip": "Blip", "loop": true}}})");
+    Source("Once").Play();
+    Source("Loop").Play();
+    test::SleepSeconds(0.6);
+    EXPECT_FALSE(Source("Once").IsPlaying());
+    EXPECT_TRUE(Source("Loop").IsPlaying());
+
+    Audio().Pause(true);
+    Source("Once").Play();  // started while paused: waits too
+    test::SleepSeconds(0.6);
+    EXPECT_TRUE(Source("Once").IsPlaying());
+    Audio().Pause(false);
+    test::SleepSeconds(0.6);
+    EXPECT_FALSE(Source("Once").IsPlaying());
+}
+
+// The disk driver writes the mixed output to a file as it plays, in real time, so the test can
+// hear when the volume changed. Byte offsets, not clock readings, mark the changes, with a margin
+// for the buffers between the mixer and the file.
+TEST_F(AudioDevice, VolumeChangesAreHeardAtOnceOnTheClipAndItsOneShots) {
+    const auto out = assets_.Path() / "out.raw";
+    test::ScopedEnv file("SDL_DISKAUDIOFILE", out.string());
+    BootAudio(true, "disk");
+    ASSERT_TRUE(Audio().HasDevice());
+    LoadSources(
+        R"({"name": "S", "components": {"AudioSource": {"clip": "Tone", "loop": true, "volume": 0}}})");
+    AudioSource& s = Source("S");
+    s.Play();
+    s.PlayOneShot({"Long"});
+
+    auto written = [&] { return static_cast<size_t>(std::filesystem::file_size(out)); };
+    test::SleepSeconds(0.4);
+    const size_t up = written();
+    s.SetVolume(1.f);  // music switched back on, part-way through
+    test::SleepSeconds(0.4);
+    const size_t down = written();
+    s.SetVolume(0.f);  // one-shot still sounding: it goes quiet with the clip
+    test::SleepSeconds(0.4);
+    EXPECT_TRUE(s.IsPlaying());
+    EXPECT_EQ(Channels(), 2);
+    engine_.reset();  // closes the device and the file
+
+    std::ifstream in(out, std::ios::binary);
+    std::vector<int16_t> pcm(std::filesystem::file_size(out) / 2);
+    in.read(reinterpret_cast<char*>(pcm.data()), static_cast<std::streamsize>(pcm.size() * 2));
+    auto loudest = [&](size_t fromByte, size_t toByte) {
+        int peak = 0;
+        for (size_t i = fromByte / 2; i < std::min(toByte / 2, pcm.size()); ++i) {
+            peak = std::max(peak, std::abs(static_cast<int>(pcm[i])));
+        }
+        return peak;
+    };
+    constexpr size_t kMargin = 16384;
+    ASSERT_GT(up, 2 * kMargin);
+    ASSERT_GT(down, up + 2 * kMargin);
+    ASSERT_GT(pcm.size() * 2, down + 2 * kMargin);
+    EXPECT_EQ(loudest(0, up - kMargin), 0);
+    EXPECT_GT(loudest(up + kMargin, down - kMargin), 8000);
+    EXPECT_EQ(loudest(down + kMargin, pcm.size() * 2), 0);
+}
+
+}  // namespace
+}  // namespace pd
