@@ -1,31 +1,311 @@
 #include "platform/app/App.h"
 
 #include <SDL.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <memory>
 
+#include "platform/app/AppLifecycle.h"
+#include "platform/app/Device.h"
+#include "platform/app/InputScript.h"
+#include "platform/app/StateDump.h"
+#include "platform/app/Window.h"
 #include "platform/core/Engine.h"
+#include "platform/input/Input.h"
+#include "platform/input/SdlInput.h"
+#include "platform/prefs/PrefStore.h"
+#include "platform/render/Screenshot.h"
+#include "platform/render/SdlRenderer.h"
 
 namespace pd {
+
+namespace {
+
+constexpr double kHeadlessDefaultSeconds = 10.0;
+constexpr float kFrame = 1.f / 60.f;
+// Frame lengths are floats; a stop time a hair past the clock has still been reached.
+constexpr double kClockSlack = 1e-6;
+
+// The frame at --at S: the first one whose end is at or past S on the run's clock.
+class ScreenshotAt {
+public:
+    ScreenshotAt(std::string path, double at) : path_(std::move(path)), at_(at) {}
+    bool Wanted() const { return !path_.empty(); }
+    bool Due(Engine& engine) const {
+        return Wanted() && !taken_ && engine.Time().unscaledTime + kClockSlack >= at_;
+    }
+    // After the frame has been drawn.
+    void Take(SDL_Renderer* renderer, Log& log) {
+        taken_ = true;
+        std::string error;
+        if (SaveScreenshot(renderer, path_, error)) {
+            ok_ = true;
+            log.Info("app: screenshot " + path_);
+        } else {
+            log.Error("app: screenshot failed: " + error);
+        }
+    }
+    // A run that never got to --at, or failed to write, did not do what it was asked.
+    bool Failed(Log& log) const {
+        if (!Wanted()) return false;
+        if (!taken_) log.Error("app: the run ended before --at, no screenshot was taken");
+        return !ok_;
+    }
+
+private:
+    std::string path_;
+    double at_ = 0;
+    bool taken_ = false;
+    bool ok_ = false;
+};
+
+// Milliseconds since this process began, from the kernel's record of its start.
+double MillisecondsSinceProcessStart() {
+    FILE* f = std::fopen("/proc/self/stat", "r");
+    if (!f) return -1;
+    char buf[1024];
+    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = 0;
+    // Field 22 (start time in clock ticks after boot) counts from the ')' that ends the name.
+    const char* p = std::strrchr(buf, ')');
+    if (!p) return -1;
+    unsigned long long start = 0;
+    int field = 2;
+    for (const char* c = p + 1; *c && field < 22; ++c) {
+        if (*c == ' ') {
+            ++field;
+            if (field == 22) start = std::strtoull(c + 1, nullptr, 10);
+        }
+    }
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+    return (now.tv_sec + now.tv_nsec * 1e-9 - static_cast<double>(start) / ticks) * 1000.0;
+}
+
+class AppRun {
+public:
+    AppRun(AppOptions options, std::optional<InputScript> script)
+        : options_(std::move(options)),
+          script_(std::move(script)),
+          shot_(options_.screenshot, options_.screenshotAt) {}
+
+    int Run(const std::function<void(Engine&)>& registerGame) {
+        const bool windowed = !options_.headless;
+        if (windowed) {
+            SdlInput::ConfigureHints();
+            if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+                std::cerr << "paddledunk: cannot start SDL: " << SDL_GetError() << "\n";
+                return 1;
+            }
+        }
+        const int code = RunEngine(registerGame, windowed);
+        if (windowed) SDL_Quit();
+        return code;
+    }
+
+private:
+    EngineConfig MakeConfig(bool windowed) const {
+        EngineConfig config;
+        config.assetDir = FindAssetDir();
+        config.seed = options_.seed;
+        config.headless = !windowed;
+        config.audioDevice = windowed;
+        config.offline = options_.offline;
+        if (!options_.dataDir.empty()) {
+            config.dataDir = options_.dataDir;
+        } else if (char* pref = SDL_GetPrefPath("PaddleDunk", "PaddleDunk")) {
+            config.dataDir = pref;
+            SDL_free(pref);
+        }
+        return config;
+    }
+
+    int RunEngine(const std::function<void(Engine&)>& registerGame, bool windowed) {
+        std::unique_ptr<Window> window;
+        std::string error;
+        Engine engine(MakeConfig(windowed));
+        if (!options_.logFile.empty() && !engine.GetLog().OpenFile(options_.logFile)) {
+            std::cerr << "paddledunk: cannot write the log file " << options_.logFile << "\n";
+            return 2;
+        }
+        if (windowed) {
+            window = Window::Open("Paddle Dunk", engine.GetLog(), error);
+            if (!window) {
+                engine.GetLog().Error("app: " + error);
+                return 1;
+            }
+            engine.SetScreenSize(window->View().w, window->View().h);
+        }
+        engine.GetDevice().SetOptions(options_);
+        registerGame(engine);
+        engine.Init();
+        const std::string first = !options_.scene.empty()
+                                      ? options_.scene
+                                      : engine.Settings().value("firstScene", std::string("Boot"));
+        if (!engine.GetScene().LoadScene(first)) return 1;
+        engine.GetScene().EndOfFrame();
+
+        int code = 0;
+        if (windowed) {
+            code = RunWindowed(engine, *window);
+        } else {
+            RunHeadless(engine);
+        }
+        // Orderly: the last preference write is on disk before anything else goes down.
+        engine.Prefs().Flush();
+        if (!options_.dumpState.empty() && !StateDump::Write(engine, options_.dumpState, error)) {
+            engine.GetLog().Error("app: " + error);
+            code = 1;
+        }
+        if (shot_.Failed(engine.GetLog())) code = 1;
+        engine.SetRenderer(nullptr);
+        renderer_.reset();
+        offscreen_.reset();
+        return code;
+    }
+
+    void FeedScript(Engine& engine) {
+        if (script_) script_->Feed(engine);
+    }
+
+    void RunHeadless(Engine& engine) {
+        SDL_Surface* surface = nullptr;
+        if (shot_.Wanted()) {
+            // Only a run that was asked for a picture draws at all.
+            surface = SDL_CreateRGBSurfaceWithFormat(0, engine.ScreenWidth(), engine.ScreenHeight(),
+                                                     32, SDL_PIXELFORMAT_ARGB8888);
+            SDL_Renderer* soft = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+            if (soft) {
+                offscreen_.reset(soft);
+                SDL_SetRenderDrawBlendMode(soft, SDL_BLENDMODE_BLEND);
+                renderer_ = std::make_unique<SdlRenderer>(soft, engine.AssetDir());
+                engine.SetRenderer(renderer_.get());
+            } else {
+                engine.GetLog().Error(std::string("app: no offscreen renderer: ") + SDL_GetError());
+            }
+        }
+        engine.afterFrame = [&] {
+            if (shot_.Due(engine) && renderer_) {
+                SDL_SetRenderDrawColor(offscreen_.get(), 0, 0, 0, 255);
+                SDL_RenderClear(offscreen_.get());
+                renderer_->Render(engine);
+                shot_.Take(offscreen_.get(), engine.GetLog());
+            }
+            FeedScript(engine);
+        };
+        FeedScript(engine);
+        engine.RunHeadless(options_.seconds.value_or(kHeadlessDefaultSeconds));
+        engine.afterFrame = nullptr;
+        engine.SetRenderer(nullptr);
+        renderer_.reset();
+        offscreen_.reset();
+        if (surface) SDL_FreeSurface(surface);
+    }
+
+    int RunWindowed(Engine& engine, Window& window) {
+        AppLifecycle life(engine);
+        SdlInput input(engine.GetInput());
+        input.SetView(window.View());
+        renderer_ = std::make_unique<SdlRenderer>(window.Renderer(), engine.AssetDir());
+        engine.SetRenderer(renderer_.get());
+        engine.GetDevice().SetScreenNeverSleeps(true);
+
+        const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+        Uint64 last = SDL_GetPerformanceCounter();
+        bool firstFrame = true;
+        while (!engine.QuitRequested()) {
+            SDL_Event e;
+            while (SDL_PollEvent(&e)) {
+                if (e.type == SDL_QUIT) {
+                    engine.Quit();
+                } else if (e.type == SDL_WINDOWEVENT &&
+                           e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    if (window.UpdateView()) {
+                        input.SetView(window.View());
+                        engine.SetScreenSize(window.View().w, window.View().h);
+                    }
+                } else {
+                    input.Handle(e);
+                }
+            }
+            if (engine.QuitRequested()) break;
+            FeedScript(engine);
+            const Uint64 now = SDL_GetPerformanceCounter();
+            // The first frame follows the scene load, whose time is no time of play.
+            const double dt = firstFrame ? kFrame : static_cast<double>(now - last) / frequency;
+            last = now;
+            engine.Frame(static_cast<float>(dt));
+
+            window.BeginFrame();
+            renderer_->Render(engine);
+            if (shot_.Due(engine)) shot_.Take(window.Renderer(), engine.GetLog());
+            window.Present();
+            if (firstFrame) {
+                firstFrame = false;
+                char line[96];
+                std::snprintf(line, sizeof line, "app: first frame presented %.1f ms after start",
+                              MillisecondsSinceProcessStart());
+                engine.GetLog().Info(line);
+            }
+            if (options_.seconds && engine.Time().unscaledTime + kClockSlack >= *options_.seconds) {
+                break;
+            }
+            // Without vsync nothing paces the loop; keep to about 60 frames a second.
+            if (!window.HasVsync()) {
+                const double spent =
+                    static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
+                if (spent < kFrame) SDL_Delay(static_cast<Uint32>((kFrame - spent) * 1000.0));
+            }
+        }
+        engine.GetDevice().SetScreenNeverSleeps(false);
+        engine.SetRenderer(nullptr);
+        renderer_.reset();
+        return 0;
+    }
+
+    struct RendererDeleter {
+        void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+    };
+
+    AppOptions options_;
+    std::optional<InputScript> script_;
+    ScreenshotAt shot_;
+    std::unique_ptr<SdlRenderer> renderer_;
+    std::unique_ptr<SDL_Renderer, RendererDeleter> offscreen_;
+};
+
+}  // namespace
 
 std::optional<int> ParseCommandLine(int argc, char** argv, AppOptions& o) {
     CLI::App cli{"Paddle Dunk - bounce the balls through the baskets."};
     cli.add_flag("--headless", o.headless,
-                 "Run without a window or sound device, as fast as possible");
+                 "Run without a window or sound device, 1/60 s frames as fast as possible");
     cli.add_option("--data-dir", o.dataDir,
                    "Folder of the player's data (default: the per-user folder)");
     cli.add_option("--scene", o.scene, "Scene to go to after booting");
-    cli.add_option("--seconds", o.seconds, "Stop after this many seconds of game time")
+    cli.add_option("--seconds", o.seconds,
+                   "Stop after this many seconds of game time (headless default: 10)")
         ->check(CLI::PositiveNumber);
     cli.add_option("--seed", o.seed, "Seed of the random source");
-    cli.add_option("--script", o.script, "File of timed input, one action a line");
+    cli.add_option("--script", o.script,
+                   "File of timed input, one action a line: '1.5 tap X Y', '2 press X Y', "
+                   "'2.4 move X Y', '3 release', '4 click NAME', '5 back' (X Y: pixels of the "
+                   "game view from its top-left corner)");
     cli.add_option("--log", o.logFile, "Also write every log line to this file");
-    cli.add_option("--dump-state", o.dumpState, "Write the final state as JSON to this file");
-    cli.add_option("--screenshot", o.screenshot, "Write a PNG of the frame at --at seconds");
-    cli.add_option("--at", o.screenshotAt, "Game time of the screenshot")
-        ->check(CLI::NonNegativeNumber);
+    cli.add_option("--dump-state", o.dumpState,
+                   "Write the final state (scene, counters, prefs, objects) as JSON to this file");
+    auto* shot = cli.add_option("--screenshot", o.screenshot,
+                                "Write a PNG of the frame at --at seconds of game time");
+    cli.add_option("--at", o.screenshotAt, "Game time of the screenshot (default 0: first frame)")
+        ->check(CLI::NonNegativeNumber)
+        ->needs(shot);
     cli.add_flag("--offline", o.offline, "Behave as with no network");
     cli.add_option("--ads", o.ads, "Sandbox ads: fill or nofill")
         ->check(CLI::IsMember({"fill", "nofill"}));
@@ -55,33 +335,19 @@ std::filesystem::path FindAssetDir() {
 }
 
 int RunApp(int argc, char** argv, const std::function<void(Engine&)>& registerGame) {
-    AppOptions o;
-    if (auto code = ParseCommandLine(argc, argv, o)) return *code;
-
-    EngineConfig config;
-    config.assetDir = FindAssetDir();
-    config.seed = o.seed;
-    config.headless = true;
-    config.offline = o.offline;
-    if (!o.dataDir.empty()) {
-        config.dataDir = o.dataDir;
-    } else if (char* pref = SDL_GetPrefPath("PaddleDunk", "PaddleDunk")) {
-        config.dataDir = pref;
-        SDL_free(pref);
+    AppOptions options;
+    if (auto code = ParseCommandLine(argc, argv, options)) return *code;
+    std::optional<InputScript> script;
+    if (!options.script.empty()) {
+        std::string error;
+        script = InputScript::Load(options.script, error);
+        if (!script) {
+            std::cerr << "paddledunk: " << error << "\n";
+            return 2;
+        }
     }
-    Engine engine(config);
-    if (!o.logFile.empty() && !engine.GetLog().OpenFile(o.logFile)) {
-        std::cerr << "paddledunk: cannot write the log file " << o.logFile << "\n";
-        return 2;
-    }
-    registerGame(engine);
-    engine.Init();
-    const std::string first =
-        !o.scene.empty() ? o.scene : engine.Settings().value("firstScene", std::string("Boot"));
-    if (!engine.GetScene().LoadScene(first)) return 1;
-    engine.GetScene().EndOfFrame();
-    engine.RunHeadless(o.seconds.value_or(10.0));
-    return 0;
+    AppRun run(std::move(options), std::move(script));
+    return run.Run(registerGame);
 }
 
 }  // namespace pd

@@ -1,23 +1,108 @@
 #include "platform/app/Device.h"
 
+#include <SDL.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cctype>
+
 #include "platform/core/Engine.h"
 
 namespace pd {
 
-Device::Device(Engine& engine) : engine_(engine) {}
-bool Device::NetworkReachable() const {
-    return !engine_.Config().offline;
+Device::Device(Engine& engine) : engine_(engine) {
+    options_.offline = engine.Config().offline;
+    options_.headless = engine.Config().headless;
 }
+
+Device::~Device() {
+    if (haptic_) SDL_HapticClose(haptic_);
+}
+
+bool Device::NetworkReachable() const {
+    if (engine_.Config().offline || options_.offline) return false;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return false;
+    bool up = false;
+    for (const ifaddrs* i = list; i && !up; i = i->ifa_next) {
+        if (!i->ifa_addr) continue;
+        const int family = i->ifa_addr->sa_family;
+        const unsigned flags = i->ifa_flags;
+        up = (family == AF_INET || family == AF_INET6) && (flags & IFF_UP) &&
+             (flags & IFF_RUNNING) && !(flags & IFF_LOOPBACK);
+    }
+    freeifaddrs(list);
+    return up;
+}
+
 void Device::Vibrate() {
     ++vibrations_;
+    // Only a windowed run has SDL's video up; the haptic subsystem is opened on first use.
+    if (!hapticTried_ && !engine_.Config().headless && SDL_WasInit(SDL_INIT_VIDEO)) {
+        hapticTried_ = true;
+        if (SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0 && SDL_NumHaptics() > 0) {
+            haptic_ = SDL_HapticOpen(0);
+            if (haptic_ && SDL_HapticRumbleInit(haptic_) != 0) {
+                SDL_HapticClose(haptic_);
+                haptic_ = nullptr;
+            }
+        }
+    }
+    if (haptic_ && SDL_HapticRumblePlay(haptic_, 0.75f, 300) == 0) {
+        engine_.GetLog().Info("device: vibrate");
+    } else {
+        engine_.GetLog().Info("device: vibrate (no haptic device)");
+    }
 }
+
+bool Device::IsAllowedUrl(const std::string& url) {
+    const size_t colon = url.find(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    std::string scheme = url.substr(0, colon);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (scheme != "http" && scheme != "https" && scheme != "market") return false;
+    if (url.compare(colon + 1, 2, "//") != 0) return false;
+    // A link with spaces or control characters is not one we wrote.
+    return std::none_of(url.begin(), url.end(),
+                        [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
+}
+
 bool Device::OpenUrl(const std::string& url) {
+    if (!IsAllowedUrl(url)) {
+        engine_.GetLog().Error("device: refused to open \"" + EscapeForLog(url) +
+                               "\": only http, https and market links are opened");
+        return false;
+    }
+    engine_.GetLog().Info("device: open " + url);
     openedUrls_.push_back(url);
+    if (engine_.Config().headless) return true;
+    // SDL starts the system's opener (xdg-open on Linux) directly, with no shell in between.
+    if (SDL_OpenURL(url.c_str()) != 0) {
+        engine_.GetLog().Error(std::string("device: could not open the link: ") + SDL_GetError());
+        return false;
+    }
     return true;
 }
+
 std::string Device::PlatformName() const {
-    return "Linux";
+    return SDL_GetPlatform();
 }
-void Device::SetScreenNeverSleeps(bool) {}
+
+void Device::SetScreenNeverSleeps(bool on) {
+    neverSleeps_ = on;
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    if (on) {
+        SDL_DisableScreenSaver();
+    } else {
+        SDL_EnableScreenSaver();
+    }
+}
+
+void Device::Quit() {
+    engine_.Quit();
+}
 
 }  // namespace pd

@@ -1,11 +1,19 @@
 #include "platform/input/Input.h"
 
+#include <algorithm>
+
 namespace pd {
 
 void Input::EndFrame() {
     began_ = false;
     ended_ = false;
     backDown_ = false;
+}
+
+void Input::SetMultiTouch(bool on) {
+    multiTouch_ = on;
+    // Fingers beyond the primary stop counting at once rather than when they lift.
+    if (!on && fingers_.size() > 1) fingers_.resize(1);
 }
 
 void Input::Press(Vec2 screen) {
@@ -26,6 +34,42 @@ void Input::Release() {
 void Input::Back(bool down) {
     if (down && !backHeld_) backDown_ = true;
     backHeld_ = down;
+}
+
+void Input::FingerDown(int64_t id, Vec2 screen) {
+    auto known = std::find_if(fingers_.begin(), fingers_.end(),
+                              [id](const Finger& f) { return f.id == id; });
+    if (known != fingers_.end()) return FingerMove(id, screen);
+    if (!fingers_.empty() && !multiTouch_) return;
+    fingers_.push_back({id, screen});
+    if (fingers_.size() == 1) Press(screen);
+}
+
+void Input::FingerMove(int64_t id, Vec2 screen) {
+    for (auto& f : fingers_) {
+        if (f.id != id) continue;
+        f.position = screen;
+        if (&f == &fingers_.front()) Move(screen);
+        return;
+    }
+}
+
+void Input::FingerUp(int64_t id) {
+    auto it = std::find_if(fingers_.begin(), fingers_.end(),
+                           [id](const Finger& f) { return f.id == id; });
+    if (it == fingers_.end()) return;
+    const bool primary = it == fingers_.begin();
+    fingers_.erase(it);
+    if (!primary) return;
+    Release();
+    // The next finger carries on as a new touch, as a phone reports it.
+    if (!fingers_.empty()) Press(fingers_.front().position);
+}
+
+void Input::CancelAll() {
+    fingers_.clear();
+    Release();
+    Back(false);
 }
 
 }  // namespace pd

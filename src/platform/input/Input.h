@@ -1,10 +1,17 @@
 #pragma once
+#include <cstdint>
+#include <vector>
+
 #include "platform/core/Math.h"
 
 namespace pd {
 
 // The primary touch and the back key, from SDL or from a script. Positions are screen pixels,
 // origin at the bottom left, as the camera's screen-to-world expects.
+//
+// Press/Move/Release drive the primary touch directly (scripts, tests). Finger* take the
+// device's fingers by id: the oldest finger down is the primary touch; with multi-touch off
+// every finger that lands while another is down is ignored for its whole life.
 class Input {
 public:
     void EndFrame();  // "began this frame" lasts one frame
@@ -16,18 +23,31 @@ public:
     bool BackPressed() const { return backDown_; }
     bool BackHeld() const { return backHeld_; }
     bool MultiTouch() const { return multiTouch_; }
-    void SetMultiTouch(bool on) { multiTouch_ = on; }
+    void SetMultiTouch(bool on);
+    // Fingers on the screen that count (at most 1 with multi-touch off).
+    int TouchCount() const { return static_cast<int>(fingers_.size()); }
 
     void Press(Vec2 screen);
     void Move(Vec2 screen);
     void Release();
     void Back(bool down);
 
+    void FingerDown(int64_t id, Vec2 screen);
+    void FingerMove(int64_t id, Vec2 screen);
+    void FingerUp(int64_t id);
+    // Lets go of every finger and the back key, as when the app leaves the foreground.
+    void CancelAll();
+
 private:
+    struct Finger {
+        int64_t id;
+        Vec2 position;
+    };
     bool began_ = false, held_ = false, ended_ = false;
     bool backDown_ = false, backHeld_ = false;
     bool multiTouch_ = true;
     Vec2 position_;
+    std::vector<Finger> fingers_;  // oldest first
 };
 
 }  // namespace pd

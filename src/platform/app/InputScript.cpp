@@ -1,0 +1,205 @@
+#include "platform/app/InputScript.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/Engine.h"
+#include "platform/input/Input.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Ui.h"
+
+namespace pd {
+
+namespace {
+
+// Frame times add up in floating point; an action a hair past the clock is still due.
+constexpr double kClockSlack = 1e-6;
+
+std::vector<std::string_view> Words(std::string_view s) {
+    std::vector<std::string_view> out;
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+        const size_t start = i;
+        while (i < s.size() && s[i] != ' ' && s[i] != '\t') ++i;
+        if (i > start) out.push_back(s.substr(start, i - start));
+    }
+    return out;
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+std::optional<double> Number(std::string_view word) {
+    double v = 0;
+    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
+    if (ec != std::errc() || end != word.data() + word.size() || !std::isfinite(v)) {
+        return std::nullopt;
+    }
+    return v;
+}
+
+}  // namespace
+
+std::optional<InputScript> InputScript::Parse(std::string_view text, const std::string& file,
+                                              std::string& error) {
+    InputScript script;
+    double previous = 0;
+    int lineNo = 0;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t eol = text.find('\n', pos);
+        if (eol == std::string_view::npos) eol = text.size();
+        std::string_view line = text.substr(pos, eol - pos);
+        pos = eol + 1;
+        ++lineNo;
+        if (size_t hash = line.find('#'); hash != std::string_view::npos)
+            line = line.substr(0, hash);
+        line = Trim(line);
+        if (line.empty()) continue;
+
+        auto fail = [&](const std::string& what) {
+            error = file + ":" + std::to_string(lineNo) + ": " + what;
+            return std::nullopt;
+        };
+        const auto words = Words(line);
+        const auto time = Number(words[0]);
+        if (!time || *time < 0) {
+            return fail("bad time \"" + std::string(words[0]) + "\" (expected seconds, 0 or more)");
+        }
+        if (*time < previous) {
+            return fail("time " + std::string(words[0]) +
+                        " goes back before the line above it (times never go down)");
+        }
+        if (words.size() < 2) return fail("an action must follow the time");
+        ScriptAction a;
+        a.time = *time;
+        a.line = lineNo;
+        const std::string_view action = words[1];
+        size_t wanted = 2;
+        if (action == "tap" || action == "press" || action == "move") {
+            a.kind = action == "tap"     ? ScriptAction::Kind::Tap
+                     : action == "press" ? ScriptAction::Kind::Press
+                                         : ScriptAction::Kind::Move;
+            if (words.size() < 4) return fail(std::string(action) + " needs X and Y");
+            const auto x = Number(words[2]);
+            const auto y = Number(words[3]);
+            if (!x) return fail("bad number \"" + std::string(words[2]) + "\" for X");
+            if (!y) return fail("bad number \"" + std::string(words[3]) + "\" for Y");
+            a.point = {static_cast<float>(*x), static_cast<float>(*y)};
+            wanted = 4;
+        } else if (action == "release" || action == "back") {
+            a.kind = action == "back" ? ScriptAction::Kind::Back : ScriptAction::Kind::Release;
+        } else if (action == "click") {
+            a.kind = ScriptAction::Kind::Click;
+            // The rest of the line, so a name may hold spaces.
+            const size_t at = line.find("click") + 5;
+            a.name = std::string(Trim(line.substr(at)));
+            if (a.name.empty()) return fail("click needs the name of an object");
+            wanted = words.size();
+        } else {
+            return fail("unknown action \"" + std::string(action) +
+                        "\" (expected tap, press, move, release, click or back)");
+        }
+        if (words.size() > wanted) {
+            return fail("unexpected \"" + std::string(words[wanted]) + "\" after " +
+                        std::string(action));
+        }
+        previous = a.time;
+        script.actions_.push_back(std::move(a));
+    }
+    return script;
+}
+
+std::optional<InputScript> InputScript::Load(const std::filesystem::path& path,
+                                             std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path.string() + ": cannot read the script";
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return Parse(text.str(), path.string(), error);
+}
+
+bool InputScript::Deliver(Engine& engine, const ScriptAction& a) {
+    Input& input = engine.GetInput();
+    const auto fromTop = [&](Vec2 p) {
+        return Vec2{p.x, static_cast<float>(engine.ScreenHeight()) - p.y};
+    };
+    switch (a.kind) {
+        case ScriptAction::Kind::Press:
+            input.Press(fromTop(a.point));
+            return true;
+        case ScriptAction::Kind::Move:
+            input.Move(fromTop(a.point));
+            return true;
+        case ScriptAction::Kind::Release:
+            input.Release();
+            return true;
+        case ScriptAction::Kind::Tap:
+            input.Press(fromTop(a.point));
+            return true;
+        case ScriptAction::Kind::Back:
+            input.Back(true);
+            return true;
+        case ScriptAction::Kind::Click: {
+            Scene& scene = engine.GetScene();
+            SceneObject* target = scene.Find(a.name);
+            const std::string where = "script line " + std::to_string(a.line) + ": click " + a.name;
+            if (!target) {
+                engine.GetLog().Error(where + ": no active object of that name");
+                return false;
+            }
+            Vec2 at;
+            if (const auto* rect = target->GetComponent<RectTransform>()) {
+                const auto r = rect->ScreenRect();
+                at = {r.x + r.w / 2, r.y + r.h / 2};
+            } else if (const Camera* camera = Camera::Main(scene)) {
+                at = camera->WorldToScreen(target->Position()).XY();
+            } else {
+                engine.GetLog().Error(where + ": no main camera to aim through");
+                return false;
+            }
+            input.Press(at);
+            return true;
+        }
+    }
+    return false;
+}
+
+void InputScript::Feed(Engine& engine) {
+    if (releasePending_) {
+        releasePending_ = false;
+        if (pendingKind_ == ScriptAction::Kind::Back) {
+            engine.GetInput().Back(false);
+        } else {
+            engine.GetInput().Release();
+        }
+        // Whatever comes next gets a frame of its own, so a second tap is a fresh touch.
+        return;
+    }
+    const double now = engine.Time().unscaledTime + kClockSlack;
+    while (next_ < actions_.size() && actions_[next_].time <= now) {
+        const ScriptAction& a = actions_[next_++];
+        const bool down = Deliver(engine, a);
+        const bool twoFrames = a.kind == ScriptAction::Kind::Tap ||
+                               a.kind == ScriptAction::Kind::Click ||
+                               a.kind == ScriptAction::Kind::Back;
+        if (twoFrames && down) {
+            releasePending_ = true;
+            pendingKind_ = a.kind;
+            return;
+        }
+    }
+}
+
+}  // namespace pd

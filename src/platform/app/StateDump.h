@@ -1,0 +1,20 @@
+#pragma once
+#include <filesystem>
+#include <string>
+
+#include "platform/core/ComponentRegistry.h"
+
+namespace pd {
+
+class Engine;
+
+// The state of a run as JSON, for tests and tools that look at the game from outside:
+// {"scene", "time", "counters", "prefs", "objects": [...every object, depth first]}.
+class StateDump {
+public:
+    static Json Capture(Engine& engine);
+    // False and a reason when the file cannot be written.
+    static bool Write(Engine& engine, const std::filesystem::path& file, std::string& error);
+};
+
+}  // namespace pd

@@ -1,0 +1,79 @@
+#include "platform/app/Window.h"
+
+#include <algorithm>
+
+#include "platform/core/Log.h"
+
+namespace pd {
+
+namespace {
+// A phone-shaped window that fits on the desktop, at most half the reference resolution.
+void DefaultSize(int& w, int& h) {
+    h = 960;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
+        h = std::min(h, usable.h * 85 / 100);
+    }
+    h = std::max(h, 320);
+    w = h * 9 / 16;
+}
+}  // namespace
+
+std::unique_ptr<Window> Window::Open(const std::string& title, Log& log, std::string& error) {
+    std::unique_ptr<Window> win(new Window());
+    int w = 0, h = 0;
+    DefaultSize(w, h);
+    win->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    w, h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!win->window_) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    win->renderer_ =
+        SDL_CreateRenderer(win->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!win->renderer_) {
+        // Virtual displays (dummy, offscreen, some X servers) have no GPU.
+        log.Info(std::string("app: no accelerated renderer (") + SDL_GetError() +
+                 "), drawing in software");
+        win->renderer_ = SDL_CreateRenderer(win->window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!win->renderer_) {
+        error = std::string("cannot make a renderer: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(win->renderer_, &info) == 0) {
+        win->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+        log.Info(std::string("app: renderer ") + info.name + (win->vsync_ ? " with vsync" : ""));
+    }
+    SDL_SetRenderDrawBlendMode(win->renderer_, SDL_BLENDMODE_BLEND);
+    win->UpdateView();
+    return win;
+}
+
+Window::~Window() {
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+}
+
+bool Window::UpdateView() {
+    int ow = 0, oh = 0, ww = 0, wh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    SDL_GetWindowSize(window_, &ww, &wh);
+    const GameView fitted = GameView::Fit(ow, oh, ww, wh);
+    const bool changed = fitted.x != view_.x || fitted.y != view_.y || fitted.w != view_.w ||
+                         fitted.h != view_.h || fitted.outputW != view_.outputW ||
+                         fitted.outputH != view_.outputH;
+    view_ = fitted;
+    return changed;
+}
+
+void Window::BeginFrame() {
+    SDL_RenderSetViewport(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    const SDL_Rect rect{view_.x, view_.y, view_.w, view_.h};
+    SDL_RenderSetViewport(renderer_, &rect);
+}
+
+}  // namespace pd

@@ -1,0 +1,42 @@
+#pragma once
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/input/GameView.h"
+
+namespace pd {
+
+class Log;
+
+// The desktop window (or the phone's screen) and its renderer, with the game's 9:16 view
+// letterboxed inside. Needs SDL's video subsystem.
+class Window {
+public:
+    // Null and a reason when SDL can make no window or no renderer at all.
+    static std::unique_ptr<Window> Open(const std::string& title, Log& log, std::string& error);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    SDL_Window* Sdl() const { return window_; }
+    SDL_Renderer* Renderer() const { return renderer_; }
+    const GameView& View() const { return view_; }
+    bool HasVsync() const { return vsync_; }
+    // Fits the view to the window again (after a resize); true when it changed.
+    bool UpdateView();
+    // Black bars, then the view as the renderer's viewport.
+    void BeginFrame();
+    void Present() { SDL_RenderPresent(renderer_); }
+
+private:
+    Window() = default;
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    GameView view_;
+    bool vsync_ = false;
+};
+
+}  // namespace pd

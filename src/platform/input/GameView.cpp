@@ -1,0 +1,45 @@
+#include "platform/input/GameView.h"
+
+#include <algorithm>
+
+namespace pd {
+
+GameView GameView::Fit(int outputW, int outputH, int windowW, int windowH) {
+    GameView v;
+    v.outputW = std::max(outputW, 1);
+    v.outputH = std::max(outputH, 1);
+    v.pixelsPerPointX = windowW > 0 ? static_cast<float>(v.outputW) / windowW : 1.f;
+    v.pixelsPerPointY = windowH > 0 ? static_cast<float>(v.outputH) / windowH : 1.f;
+    // Integer maths so the view keeps exactly 9:16 whenever the output allows it.
+    if (static_cast<long>(v.outputW) * 16 <= static_cast<long>(v.outputH) * 9) {
+        v.w = v.outputW;
+        v.h = std::max(1, v.outputW * 16 / 9);
+    } else {
+        v.h = v.outputH;
+        v.w = std::max(1, v.outputH * 9 / 16);
+    }
+    v.w = std::min(v.w, v.outputW);
+    v.h = std::min(v.h, v.outputH);
+    v.x = (v.outputW - v.w) / 2;
+    v.y = (v.outputH - v.h) / 2;
+    return v;
+}
+
+Vec2 GameView::FromWindowPoint(float px, float py) const {
+    const float ox = px * pixelsPerPointX - static_cast<float>(x);
+    const float oy = py * pixelsPerPointY - static_cast<float>(y);
+    return {ox, static_cast<float>(h) - oy};
+}
+
+Vec2 GameView::FromNormalized(float nx, float ny) const {
+    const float ox = nx * static_cast<float>(outputW) - static_cast<float>(x);
+    const float oy = ny * static_cast<float>(outputH) - static_cast<float>(y);
+    return {ox, static_cast<float>(h) - oy};
+}
+
+Vec2 GameView::Clamp(Vec2 view) const {
+    return {std::clamp(view.x, 0.f, static_cast<float>(w)),
+            std::clamp(view.y, 0.f, static_cast<float>(h))};
+}
+
+}  // namespace pd
