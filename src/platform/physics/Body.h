@@ -6,9 +6,13 @@ class b2Body;
 
 namespace pd {
 
+class PhysicsWorld;
+
 enum class BodyType { Static, Kinematic, Dynamic };
 
-// A rigid body on its object; the object's position follows it after every step.
+// A rigid body on its object; the object's position follows it after every step, and a move of
+// the object by game code places the body there before the next step. Switched off (disabled,
+// or its object inactive) it stays where it is and touches nothing.
 class Body : public Component {
 public:
     BodyType type = BodyType::Dynamic;
@@ -19,9 +23,14 @@ public:
     bool bullet = false;  // continuous collision for fast small bodies
     Vec2 velocity;        // at creation
 
+    // Before the body exists these read and write the velocity it is made with. A velocity set
+    // in a contact handler replaces the solver's bounce.
     Vec2 Velocity() const;
     void SetVelocity(Vec2 v);
-    // Kinematic bodies: arrive at the target by the end of the next physics step.
+    // Kinematic bodies: arrive at the target by the end of the next physics step, pushing what
+    // is in the way; without a new target the step after, the body stops. Any distance is
+    // covered in one step. A dynamic body gets the velocity that would take it there; a static
+    // body is placed there.
     void MovePosition(Vec2 target);
     Vec2 Position() const;
     b2Body* B2() const { return body_; }
@@ -35,8 +44,12 @@ public:
 private:
     friend class PhysicsWorld;
     b2Body* body_ = nullptr;
+    PhysicsWorld* world_ = nullptr;
     bool hasMoveTarget_ = false;
     Vec2 moveTarget_;
+    bool arriving_ = false;       // moving to moveTarget_ in the current step
+    bool movedLastStep_ = false;  // its velocity came from a target and must be taken back
+    Vec2 lastWritten_;            // the object's position as physics last saw or set it
 };
 
 }  // namespace pd

@@ -1,11 +1,26 @@
 #pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
 #include "platform/core/Math.h"
+#include "platform/core/ObjectId.h"
+
+class b2World;
+class b2Body;
 
 namespace pd {
 
 class Engine;
+class Body;
+class Collider;
 
 // The 2D physics of the scene.
+//
+// A step: bodies and colliders catch up with what game code did to their objects (moves,
+// scale changes, switching off), kinematic move targets become velocities, Box2D steps, moved
+// bodies write their positions back, and the contacts that began in the step are delivered.
+// Nothing of the game runs inside Box2D: its callbacks only take notes.
 class PhysicsWorld {
 public:
     explicit PhysicsWorld(Engine& engine);
@@ -15,12 +30,58 @@ public:
 
     // One fixed step; contacts of the step are delivered after it.
     void Step(float dt);
-    void SetGravity(Vec2 g) { gravity_ = g; }
+    void SetGravity(Vec2 g);
     Vec2 Gravity() const { return gravity_; }
 
+    b2World& B2() { return *world_; }
+    size_t BodyCount() const { return bodies_.size(); }
+    size_t ColliderCount() const { return colliders_.size(); }
+
 private:
+    friend class Body;
+    friend class Collider;
+    class ContactRecorder;
+
+    // A contact that began during b2World::Step, kept until the step is over.
+    struct PendingContact {
+        Collider* a = nullptr;  // nulled when the collider goes away before delivery
+        Collider* b = nullptr;
+        uint32_t fixtureA = 0;  // the fixture generations the contact was made with
+        uint32_t fixtureB = 0;
+        ObjectId objectA;
+        ObjectId objectB;
+        bool sensor = false;
+        Vec2 point;
+        Vec2 velocityA;
+        Vec2 velocityB;
+    };
+
+    void AddBody(Body& body);
+    // keepColliders: the object lives on, so its colliders move to bodies of their own.
+    void RemoveBody(Body& body, bool keepColliders);
+    void SyncBodyState(Body& body);
+    void AddCollider(Collider& collider);
+    void RemoveCollider(Collider& collider);
+    // Makes the collider's fixture match its state; force rebuilds it even if nothing changed.
+    void SyncCollider(Collider& collider, bool force);
+    void DropFixture(Collider& collider);
+    void ApplyMass(Body& body);
+
+    void BeforeStep(float dt);
+    void AfterStep();
+    void Deliver();
+    bool StillValid(const PendingContact& c) const;
+    void DeliverTrigger(size_t index, bool toA);
+    void DeliverCollision(size_t index, bool toA);
+
     Engine& engine_;
     Vec2 gravity_{0, -9.81f};
+    std::unique_ptr<b2World> world_;
+    std::unique_ptr<ContactRecorder> recorder_;
+    // Creation order, so every pass over them is the same from run to run.
+    std::vector<Body*> bodies_;
+    std::vector<Collider*> colliders_;
+    std::vector<PendingContact> pending_;
 };
 
 void RegisterPhysicsComponents(class ComponentRegistry& registry);
