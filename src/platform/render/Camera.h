@@ -19,6 +19,8 @@ public:
     Vec3 WorldToScreen(Vec3 world) const;
     int PixelWidth() const;
     int PixelHeight() const;
+    // Screen pixels per world unit.
+    float PixelsPerUnit() const;
 
     // The camera tagged "MainCamera" (the first active one), or null.
     static Camera* Main(Scene& scene);

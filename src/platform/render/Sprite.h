@@ -22,4 +22,7 @@ public:
     static void Describe(ComponentSchema<Sprite>& s);
 };
 
+// A colour as a state dump shows it: [r, g, b, a], rounded so that 0.8 reads as 0.8.
+nlohmann::ordered_json ColorToJson(Color c);
+
 }  // namespace pd

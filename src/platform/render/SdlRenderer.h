@@ -1,0 +1,35 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+
+#include "platform/render/Renderer.h"
+
+struct SDL_Renderer;
+
+namespace pd {
+
+// Draws a frame with an SDL renderer the app made (a window's accelerated renderer, or a
+// software renderer on a surface for headless screenshots), in pixels of the game's view:
+// the main camera's background, the sprites in ascending order, then each canvas's tree.
+// Sprite textures are read once per resource path and text textures made once per text;
+// nothing is read from disk or made again while a frame looks like the last one.
+// It does not present: the app calls SDL_RenderPresent after Render.
+class SdlRenderer : public Renderer {
+public:
+    SdlRenderer(SDL_Renderer* renderer, std::filesystem::path assetDir);
+    ~SdlRenderer() override;
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+    void Render(Engine& engine) override;
+
+    // Work counters, to show that steady frames do none of it.
+    int TextRenders() const;   // texts rendered into a texture
+    int TextureLoads() const;  // sprite files read (a missing one counts once)
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pd

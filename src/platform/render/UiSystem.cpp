@@ -1,0 +1,70 @@
+#include "platform/render/UiSystem.h"
+
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
+#include "platform/input/Input.h"
+#include "platform/render/Button.h"
+#include "platform/render/Canvas.h"
+#include "platform/render/Image.h"
+
+namespace pd {
+
+SceneObject* UiSystem::HitAt(Vec2 screen) const {
+    SceneObject* top = nullptr;
+    // Drawing order: whatever is drawn last at the point is what the finger lands on.
+    for (Canvas* canvas : Canvas::Drawn(engine_.GetScene())) {
+        canvas->Walk([&](SceneObject& object, const UiPlacement& placement) {
+            const auto* image = object.GetComponent<Image>();
+            const auto* button = object.GetComponent<Button>();
+            const bool takesTouches = (image && image->IsEnabled() && image->raycastTarget) ||
+                                      (button && button->IsEnabled());
+            if (takesTouches && placement.Screen().Contains(screen)) top = &object;
+        });
+    }
+    return top;
+}
+
+Button* UiSystem::ButtonAt(Vec2 screen) const {
+    for (SceneObject* o = HitAt(screen); o; o = o->Parent()) {
+        if (auto* button = o->GetComponent<Button>(); button && button->IsEnabled()) return button;
+        if (o->GetComponent<Canvas>()) break;
+    }
+    return nullptr;
+}
+
+bool UiSystem::TouchOverUi() const {
+    const Input& input = engine_.GetInput();
+    if (!input.TouchHeld() && !input.TouchBegan() && !input.TouchEnded()) return false;
+    return ButtonAt(input.TouchPosition()) != nullptr;
+}
+
+Button* UiSystem::PressedButton() const {
+    return pressed_.Get<Button>();
+}
+
+void UiSystem::EarlyUpdate() {
+    const Input& input = engine_.GetInput();
+    const Vec2 at = input.TouchPosition();
+    Button* pressed = pressed_.Get<Button>();
+    if (input.TouchBegan()) {
+        if (pressed) pressed->SetPressedVisual(false);
+        pressed = ButtonAt(at);
+        if (pressed && !(pressed->IsInteractable() && pressed->IsActiveAndEnabled())) {
+            pressed = nullptr;
+        }
+        pressed_ = pressed ? ObjectRef::To(&pressed->Object()) : ObjectRef();
+        if (pressed) pressed->SetPressedVisual(true);
+    }
+    if (!pressed) return;
+    // The look follows the finger: sliding off lets the button up, sliding back presses it.
+    const bool over = ButtonAt(at) == pressed;
+    if (input.TouchEnded() || !input.TouchHeld()) {
+        pressed->SetPressedVisual(false);
+        pressed_ = ObjectRef();
+        if (input.TouchEnded() && over) pressed->Press();
+        return;
+    }
+    pressed->SetPressedVisual(over);
+}
+
+}  // namespace pd

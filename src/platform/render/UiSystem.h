@@ -1,0 +1,37 @@
+#pragma once
+#include "platform/core/Engine.h"
+#include "platform/core/Math.h"
+#include "platform/core/ObjectRef.h"
+
+namespace pd {
+
+class Button;
+class SceneObject;
+
+// Routes the primary touch to the UI, before physics and the frame hooks: a touch that begins
+// on a button presses it (visually), and ending it over the same button clicks it. The topmost
+// element under the touch takes it; an image marked as a raycast target hides what is below.
+class UiSystem : public Engine::System {
+public:
+    explicit UiSystem(Engine& engine) : engine_(engine) {}
+
+    void EarlyUpdate() override;
+
+    // The topmost element at a screen point that takes touches (a button, or an image that is
+    // a raycast target), or null.
+    SceneObject* HitAt(Vec2 screen) const;
+    // The button that element belongs to (itself or its nearest ancestor with one), pressable
+    // or not, or null.
+    Button* ButtonAt(Vec2 screen) const;
+    // Whether the primary touch (down, or lifted this frame) is over a button, for game code
+    // that must leave such touches to the UI.
+    bool TouchOverUi() const;
+    // The button held down by the touch now, or null.
+    Button* PressedButton() const;
+
+private:
+    Engine& engine_;
+    ObjectRef pressed_;
+};
+
+}  // namespace pd
