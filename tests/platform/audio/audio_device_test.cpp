@@ -86,12 +86,13 @@ TEST_F(AudioDevice, VolumeChangesAreHeardAtOnceOnTheClipAndItsOneShots) {
     test::SleepSeconds(0.4);
     const size_t up = written();
     s.SetVolume(1.f);  // music switched back on, part-way through
+    s.PlayOneShot({"Long"});
     test::SleepSeconds(0.4);
     const size_t down = written();
-    s.SetVolume(0.f);  // one-shot still sounding: it goes quiet with the clip
+    s.SetVolume(0.f);  // both one-shots still sounding: they go quiet with the clip
     test::SleepSeconds(0.4);
     EXPECT_TRUE(s.IsPlaying());
-    EXPECT_EQ(Channels(), 2);
+    EXPECT_EQ(Channels(), 3);
     engine_.reset();  // closes the device and the file
 
     std::ifstream in(out, std::ios::binary);
