@@ -125,7 +125,11 @@ const AudioSystem::Clip& AudioSystem::Load(const std::string& path) {
         return clip;
     }
     if (device_) {
-        clip.chunk = Mix_LoadWAV(file.c_str());
+        // The file is closed here, not by the mixer: SDL_mixer 2.6 leaks it when it does not
+        // recognise the format.
+        SDL_RWops* in = SDL_RWFromFile(file.c_str(), "rb");
+        clip.chunk = in ? Mix_LoadWAV_RW(in, 0) : nullptr;
+        if (in) SDL_RWclose(in);
         if (!clip.chunk) {
             engine_.GetLog().Error("audio: cannot load clip \"" + path + "\" from " +
                                    file.string() + ": " + Mix_GetError() + "; it plays silence");
