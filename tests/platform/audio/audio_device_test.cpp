@@ -68,6 +68,34 @@ TEST_F(AudioDevice, ClipsEndOnTheirOwnAndPauseHoldsThem) {
     EXPECT_FALSE(Source("Once").IsPlaying());
 }
 
+// Record mode reads lengths from the file headers; the device decodes the whole clip. Both must
+// agree, or recorded runs would end clips at other moments than players hear them end.
+TEST_F(AudioDevice, RecordedClipLengthsMatchTheDecodedOnes) {
+    std::vector<std::string> clips = {"Blip", "Tone"};
+    if (const std::string ogg = MakeOgg("Music", 0.7); !ogg.empty()) clips.push_back(ogg);
+    // The game's own clips, when they have been baked into the build's assets.
+    const std::filesystem::path baked = std::filesystem::path(PADDLEDUNK_TEST_ASSETS) / "sounds";
+    for (const char* name : {"buttonClick", "BallSoundEffect", "BasketSound", "StarSoundEffect",
+                             "LoseLife", "GameOver", "BGSound", "FireWorks"}) {
+        for (const char* ext : {".wav", ".ogg"}) {
+            const auto file = baked / (std::string(name) + ext);
+            if (std::filesystem::exists(file)) {
+                std::filesystem::copy_file(file, assets_.Path() / "sounds" / file.filename());
+                clips.push_back(name);
+            }
+        }
+    }
+    std::vector<double> recorded;
+    BootAudio(false);
+    for (const auto& c : clips) recorded.push_back(Audio().ClipLength({c}));
+    BootAudio(true);
+    ASSERT_TRUE(Audio().HasDevice());
+    for (size_t i = 0; i < clips.size(); ++i) {
+        EXPECT_GT(recorded[i], 0) << clips[i];
+        EXPECT_NEAR(recorded[i], Audio().ClipLength({clips[i]}), 0.005) << clips[i];
+    }
+}
+
 // The disk driver writes the mixed output to a file as it plays, in real time, so the test can
 // hear when the volume changed. Byte offsets, not clock readings, mark the changes, with a margin
 // for the buffers between the mixer and the file.
