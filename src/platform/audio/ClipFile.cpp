@@ -10,14 +10,14 @@
 namespace pd {
 
 std::optional<double> WavSeconds(const std::filesystem::path& file) {
-    SDL_AudioSpec spec;
+    SDL_AudioSpec wav;
     Uint8* data = nullptr;
     Uint32 bytes = 0;
-    if (!SDL_LoadWAV(file.c_str(), &spec, &data, &bytes)) return std::nullopt;
+    if (!SDL_LoadWAV(file.c_str(), &wav, &data, &bytes)) return std::nullopt;
     SDL_FreeWAV(data);
-    const double frameBytes = SDL_AUDIO_BITSIZE(spec.format) / 8.0 * spec.channels;
-    if (spec.freq <= 0 || frameBytes <= 0) return std::nullopt;
-    return bytes / frameBytes / spec.freq;
+    const double frameBytes = SDL_AUDIO_BITSIZE(wav.format) / 8.0 * wav.channels;
+    if (wav.freq <= 0 || frameBytes <= 0) return std::nullopt;
+    return bytes / frameBytes / wav.freq;
 }
 
 namespace {
