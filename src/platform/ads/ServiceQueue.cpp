@@ -1,0 +1,82 @@
+#include "platform/ads/ServiceQueue.h"
+
+#include <algorithm>
+
+namespace pd {
+
+ServiceQueue::ServiceQueue(std::function<double()> clock) : clock_(std::move(clock)) {
+    worker_ = std::thread([this] { Run(); });
+}
+
+ServiceQueue::~ServiceQueue() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    workReady_.notify_all();
+    worker_.join();
+}
+
+void ServiceQueue::Post(double delay, Work work) {
+    const double due = clock_() + std::max(0.0, delay);
+    {
+        std::lock_guard lock(mutex_);
+        const uint64_t seq = nextSeq_++;
+        entries_[seq].due = due;
+        work_.emplace_back(seq, std::move(work));
+    }
+    workReady_.notify_one();
+}
+
+void ServiceQueue::PostAnswer(double delay, Answer answer) {
+    Post(delay, [a = std::move(answer)]() mutable { return std::move(a); });
+}
+
+void ServiceQueue::Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        workReady_.wait(lock, [this] { return stop_ || !work_.empty(); });
+        if (stop_) return;
+        auto [seq, work] = std::move(work_.front());
+        work_.erase(work_.begin());
+        lock.unlock();
+        Answer answer = work ? work() : Answer{};
+        // Whatever the work captured goes here, off the main loop's lock.
+        work = nullptr;
+        lock.lock();
+        if (auto it = entries_.find(seq); it != entries_.end()) {
+            it->second.answer = std::move(answer);
+            it->second.done = true;
+        }
+        answerReady_.notify_all();
+    }
+}
+
+void ServiceQueue::Release() {
+    const double now = clock_();
+    std::vector<std::pair<double, uint64_t>> due;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [seq, e] : entries_) {
+            if (e.due <= now) due.emplace_back(e.due, seq);
+        }
+    }
+    std::sort(due.begin(), due.end());
+    for (const auto& [when, seq] : due) {
+        Answer answer;
+        {
+            std::unique_lock lock(mutex_);
+            answerReady_.wait(lock, [&] { return entries_.at(seq).done; });
+            answer = std::move(entries_.at(seq).answer);
+            entries_.erase(seq);
+        }
+        if (answer) answer();
+    }
+}
+
+size_t ServiceQueue::Pending() const {
+    std::lock_guard lock(mutex_);
+    return entries_.size();
+}
+
+}  // namespace pd
