@@ -1,9 +1,12 @@
 #include "shop/ShopRegistry.h"
 
 #include "platform/core/Engine.h"
+#include "shop/Store.h"
 
 namespace pd {
 
-void RegisterShop(Engine& engine) { (void)engine; }
+void RegisterShop(Engine& engine) {
+    Store::RegisterCounters(engine);
+}
 
 }  // namespace pd

@@ -1,0 +1,96 @@
+#include "match/CameraPropertiesCheck.h"
+
+#include <cmath>
+
+#include "match/PrefKeys.h"
+#include "platform/app/Device.h"
+#include "platform/core/Engine.h"
+#include "platform/prefs/PrefStore.h"
+#include "platform/render/Camera.h"
+
+namespace pd {
+
+float CameraPropertiesCheck::cameraSize = 0.f;
+
+namespace {
+
+constexpr float kWorldWidth = 10.2f;
+constexpr float kStep = 0.01f;
+constexpr int kMaxSteps = 100000;
+constexpr const char* kWindowsEditor = "WindowsEditor";
+
+bool Usable(float size) {
+    return std::isfinite(size) && size > 0.f && size <= 1000.f;
+}
+
+}  // namespace
+
+float CameraPropertiesCheck::Measure(Camera& cam, float screenWidth) const {
+    const Vec3 left = cam.ScreenToWorld({0, 0, 10});
+    const Vec3 right = cam.ScreenToWorld({screenWidth, 0, 10});
+    if (SceneObject* l = leftSide.Get()) l->SetPosition(left);
+    if (SceneObject* r = rightSide.Get()) r->SetPosition(right);
+    const float dx = right.x - left.x;
+    const float dy = right.y - left.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+void CameraPropertiesCheck::OnCreated() {
+    Engine& engine = GetEngine();
+    PrefStore& prefs = engine.Prefs();
+    const float stored = prefs.GetFloat(PrefKeys::CameraSize);
+    if (Usable(stored) && engine.GetDevice().PlatformName() != kWindowsEditor) {
+        cameraSize = stored;
+        GetLog().Info("Getting Player Pref");
+        return;
+    }
+
+    Camera* cam = mainCam.Get<Camera>();
+    if (!cam) {
+        GetLog().Error("CameraPropertiesCheck: mainCam is not a camera; nothing fitted");
+        return;
+    }
+    const float w = static_cast<float>(engine.ScreenWidth());
+    const float h = static_cast<float>(engine.ScreenHeight());
+    // The search only ends where the width crosses 10.2; a screen with no size never gets there.
+    bool fitted = w > 0 && h > 0;
+    if (fitted) {
+        int steps = 0;
+        float width = Measure(*cam, w);
+        if (width < kWorldWidth) {
+            while (width < kWorldWidth && steps++ < kMaxSteps) {
+                cam->SetOrthographicSize(cam->OrthographicSize() + kStep);
+                width = Measure(*cam, w);
+            }
+        } else if (width > kWorldWidth) {
+            while (width > kWorldWidth && steps++ < kMaxSteps) {
+                cam->SetOrthographicSize(cam->OrthographicSize() - kStep);
+                width = Measure(*cam, w);
+            }
+        }
+        fitted = steps <= kMaxSteps && Usable(cam->OrthographicSize());
+    }
+    if (!fitted) {
+        const float fallback = (w > 0 && h > 0) ? 5.1f * h / w : 5.1f * 1920.f / 1080.f;
+        GetLog().Error("CameraPropertiesCheck: the screen could not be measured; size " +
+                       std::to_string(fallback) + " is used and not stored");
+        cam->SetOrthographicSize(fallback);
+        cameraSize = fallback;
+        return;
+    }
+    cameraSize = cam->OrthographicSize();
+    prefs.SetFloat(PrefKeys::CameraSize, cameraSize);
+}
+
+void CameraPropertiesCheck::Describe(ComponentSchema<CameraPropertiesCheck>& s) {
+    s.Field("mainCam", &CameraPropertiesCheck::mainCam)
+        .Field("leftSide", &CameraPropertiesCheck::leftSide)
+        .Field("rightSide", &CameraPropertiesCheck::rightSide);
+}
+
+void CameraPropertiesCheck::RegisterCounters(Engine& engine) {
+    engine.Counters().push_back({"CameraPropertiesCheck.cameraSize",
+                                 [] { return Json(cameraSize); }, [] { cameraSize = 0.f; }});
+}
+
+}  // namespace pd

@@ -1,0 +1,18 @@
+#include "match/HeartCollision.h"
+
+#include "match/LifeController.h"
+#include "match/SceneLookup.h"
+#include "platform/physics/Collider.h"
+
+namespace pd {
+
+void HeartCollision::OnTriggerEnter(Collider& other) {
+    if (Object().Name() != "HeartShowLife") return;
+    if (!other.Object().CompareTag("Ball")) return;
+    if (SceneObject* heart = GetScene().Find("HeartShowLife")) heart->SetPosition({50, 0, 0});
+    if (auto* life = SceneLookup::FindComponent<LifeController>(GetScene(), "LifeController")) {
+        life->LifeIncrease();
+    }
+}
+
+}  // namespace pd

@@ -1,0 +1,47 @@
+#include "match/PaddleControler.h"
+
+#include <algorithm>
+
+#include "match/BallGenerate.h"
+#include "match/GamePlay.h"
+#include "match/SceneLookup.h"
+#include "platform/core/Engine.h"
+#include "platform/input/Input.h"
+#include "platform/physics/Body.h"
+#include "platform/render/Camera.h"
+
+namespace pd {
+
+void PaddleControler::Start() {
+    maxWidth = 3.28f;
+    if (Cam.Get<Camera>()) {
+        cam_ = Cam;
+    } else {
+        cam_ =
+            ObjectRef::To(Camera::Main(GetScene()) ? &Camera::Main(GetScene())->Object() : nullptr);
+    }
+}
+
+Camera* PaddleControler::ResolveCam() const {
+    return cam_.Get<Camera>();
+}
+
+void PaddleControler::FixedUpdate() {
+    const Input& input = GetEngine().GetInput();
+    if (!input.TouchHeld()) return;
+    auto* launcher = SceneLookup::FindComponent<BallGenerate>(GetScene(), "BallGenerate");
+    if (!launcher || !launcher->IsEnabled()) return;
+    GamePlay::GameReset = true;
+    Camera* cam = ResolveCam();
+    if (!cam) return;
+    const Vec2 touch = input.TouchPosition();
+    const Vec3 world = cam->ScreenToWorld({touch.x, touch.y, 0});
+    const Vec2 target{std::clamp(world.x, -maxWidth, maxWidth), -3.29f};
+    if (Body* body = Object().GetComponent<Body>()) body->MovePosition(target);
+}
+
+void PaddleControler::Describe(ComponentSchema<PaddleControler>& s) {
+    s.Field("Cam", &PaddleControler::Cam);
+}
+
+}  // namespace pd

@@ -1,0 +1,26 @@
+#pragma once
+#include "platform/core/Component.h"
+#include "platform/core/ComponentRegistry.h"
+#include "platform/core/ObjectRef.h"
+
+namespace pd {
+
+class Camera;
+
+// Keeps the paddle on its line near the bottom and slides it under the finger while a round runs.
+class PaddleControler : public Component {
+public:
+    ObjectRef Cam;  // the camera that turns touches into world points; unset: the main camera
+
+    void Start() override;
+    void FixedUpdate() override;
+    static void Describe(ComponentSchema<PaddleControler>& s);
+
+private:
+    Camera* ResolveCam() const;
+
+    ObjectRef cam_;
+    float maxWidth = 0;
+};
+
+}  // namespace pd
