@@ -138,7 +138,7 @@ void PhysicsWorld::AddBody(Body& body) {
     const auto& components = object.Components();
     for (size_t i = 0; i < components.size(); ++i) {
         auto* c = dynamic_cast<Collider*>(components[i].get());
-        if (!c || !c->world_ || c->attached_ == &body) continue;
+        if (!c || !c->world_) continue;
         c->attached_ = &body;
         SyncCollider(*c, true);
     }
