@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/render/Ui.h"
+#include "support/EngineFixture.h"
+
+namespace pd {
+namespace {
+
+class CanvasTest : public test::EngineFixture {
+protected:
+    RectTransform::Rect RectOf(const std::string& name) {
+        return Get(name).GetComponent<RectTransform>()->ScreenRect();
+    }
+};
+
+TEST_F(CanvasTest, ScaleBlendsWidthAndHeightInLogSpace) {
+    LoadSceneJson(R"({"scene": "T", "objects": [{"name": "UI", "components": {"Canvas": {}}}]})");
+    Canvas& canvas = *Get("UI").GetComponent<Canvas>();
+    struct Case {
+        int w, h;
+        float match, scale;
+    } cases[] = {
+        {1080, 1920, 0.5f, 1.f},
+        {540, 960, 0.5f, 0.5f},
+        {1080, 2340, 0.f, 1.f},
+        {1080, 2340, 1.f, 2340.f / 1920.f},
+        {1080, 2340, 0.5f, std::sqrt(2340.f / 1920.f)},
+        {1440, 1920, 0.5f, std::sqrt(1440.f / 1080.f)},
+    };
+    for (const auto& c : cases) {
+        GetEngine().SetScreenSize(c.w, c.h);
+        canvas.matchWidthOrHeight = c.match;
+        EXPECT_NEAR(canvas.ScaleFactor(), c.scale, 1e-5) << c.w << "x" << c.h << " " << c.match;
+    }
+}
+
+// Nine buttons the way a menu places them: each corner and edge, and the middle.
+constexpr const char* kNineButtons = R"({"scene": "T", "objects": [{"name": "UI",
+  "components": {"Canvas": {}}, "children": [
+    {"name": "BottomLeft", "components": {"RectTransform": {"anchorMin": [0, 0],
+      "anchorMax": [0, 0], "pivot": [0, 0], "position": [40, 40], "size": [240, 140]}}},
+    {"name": "Bottom", "components": {"RectTransform": {"anchorMin": [0.5, 0],
+      "anchorMax": [0.5, 0], "pivot": [0.5, 0], "position": [0, 40], "size": [480, 160]}}},
+    {"name": "BottomRight", "components": {"RectTransform": {"anchorMin": [1, 0],
+      "anchorMax": [1, 0], "pivot": [1, 0], "position": [-40, 40], "size": [240, 140]}}},
+    {"name": "Left", "components": {"RectTransform": {"anchorMin": [0, 0.5],
+      "anchorMax": [0, 0.5], "pivot": [0, 0.5], "position": [40, 0], "size": [160, 160]}}},
+    {"name": "Centre", "components": {"RectTransform": {"size": [900, 1100]}}},
+    {"name": "Right", "components": {"RectTransform": {"anchorMin": [1, 0.5],
+      "anchorMax": [1, 0.5], "pivot": [1, 0.5], "position": [-40, 0], "size": [160, 160]}}},
+    {"name": "TopLeft", "components": {"RectTransform": {"anchorMin": [0, 1],
+      "anchorMax": [0, 1], "pivot": [0, 1], "position": [40, -40], "size": [240, 140]}}},
+    {"name": "Top", "components": {"RectTransform": {"anchorMin": [0.5, 1],
+      "anchorMax": [0.5, 1], "pivot": [0.5, 1], "position": [0, -40], "size": [480, 160]}}},
+    {"name": "TopRight", "components": {"RectTransform": {"anchorMin": [1, 1],
+      "anchorMax": [1, 1], "pivot": [1, 1], "position": [-40, -40], "size": [240, 140]}}}]}]})";
+
+TEST_F(CanvasTest, AnchoredElementsStayOnScreenAtEveryAspect) {
+    LoadSceneJson(kNineButtons);
+    const char* names[] = {"BottomLeft", "Bottom",  "BottomRight", "Left",    "Centre",
+                           "Right",      "TopLeft", "Top",         "TopRight"};
+    struct Screen {
+        int w, h;
+    } screens[] = {{1080, 1920}, {1080, 2340}, {1440, 1920}};
+    for (const auto& s : screens) {
+        GetEngine().SetScreenSize(s.w, s.h);
+        const float scale = Get("UI").GetComponent<Canvas>()->ScaleFactor();
+        const float margin = 40 * scale;
+        for (const char* name : names) {
+            SCOPED_TRACE(testing::Message() << s.w << "x" << s.h << " " << name);
+            const auto r = RectOf(name);
+            EXPECT_GT(r.w, 0);
+            EXPECT_GE(r.x, 0);
+            EXPECT_GE(r.y, 0);
+            EXPECT_LE(r.x + r.w, s.w + 1e-3);
+            EXPECT_LE(r.y + r.h, s.h + 1e-3);
+        }
+        // Corners keep their margin, scaled like everything else.
+        EXPECT_NEAR(RectOf("BottomLeft").x, margin, 1e-3);
+        EXPECT_NEAR(RectOf("TopRight").x + RectOf("TopRight").w, s.w - margin, 1e-3);
+        EXPECT_NEAR(RectOf("TopRight").y + RectOf("TopRight").h, s.h - margin, 1e-3);
+        EXPECT_NEAR(RectOf("Centre").Center().x, s.w / 2.f, 1e-3);
+        EXPECT_NEAR(RectOf("Centre").Center().y, s.h / 2.f, 1e-3);
+    }
+}
+
+TEST_F(CanvasTest, StretchedAnchorsFillBetweenThemAndChildrenFollowTheirParent) {
+    LoadSceneJson(R"({"scene": "T", "objects": [{"name": "UI",
+      "components": {"Canvas": {}}, "children": [
+        {"name": "Bar", "components": {"RectTransform": {"anchorMin": [0, 0],
+          "anchorMax": [1, 0], "pivot": [0.5, 0], "position": [0, 20], "size": [-80, 120]}},
+         "children": [
+          {"name": "Fill", "components": {"RectTransform": {"anchorMin": [0, 0],
+            "anchorMax": [1, 1], "size": [-20, -20]}}},
+          {"name": "Badge", "components": {"RectTransform": {"anchorMin": [1, 1],
+            "anchorMax": [1, 1], "pivot": [0, 0], "size": [50, 30]}}}]},
+        {"name": "Plain", "children": [
+          {"name": "Inner", "components": {"RectTransform": {"anchorMin": [0, 0],
+            "anchorMax": [1, 1], "size": [0, 0]}}}]}]}]})");
+    struct Expect {
+        const char* name;
+        float x, y, w, h;
+    } expected[] = {
+        {"Bar", 40, 20, 1000, 120},
+        {"Fill", 50, 30, 980, 100},
+        {"Badge", 1040, 140, 50, 30},
+        {"Inner", 0, 0, 1080, 1920},  // no RectTransform on the way: the canvas's rectangle
+    };
+    for (const auto& e : expected) {
+        const auto r = RectOf(e.name);
+        EXPECT_NEAR(r.x, e.x, 1e-3) << e.name;
+        EXPECT_NEAR(r.y, e.y, 1e-3) << e.name;
+        EXPECT_NEAR(r.w, e.w, 1e-3) << e.name;
+        EXPECT_NEAR(r.h, e.h, 1e-3) << e.name;
+    }
+    // At half the resolution everything halves, offsets included.
+    GetEngine().SetScreenSize(540, 960);
+    EXPECT_NEAR(RectOf("Fill").x, 25, 1e-3);
+    EXPECT_NEAR(RectOf("Fill").w, 490, 1e-3);
+}
+
+TEST_F(CanvasTest, ObjectScaleShrinksAnElementAboutItsPivotWithItsChildren) {
+    LoadSceneJson(R"({"scene": "T", "objects": [{"name": "UI",
+      "components": {"Canvas": {}}, "children": [
+        {"name": "Popup", "scale": [0.5, 0.5, 1], "components": {"RectTransform": {
+          "size": [400, 400]}}, "children": [
+          {"name": "Close", "components": {"RectTransform": {"anchorMin": [1, 1],
+            "anchorMax": [1, 1], "pivot": [1, 1], "size": [100, 100]}}}]}]}]})");
+    const auto popup = RectOf("Popup");
+    EXPECT_NEAR(popup.x, 440, 1e-3);
+    EXPECT_NEAR(popup.y, 860, 1e-3);
+    EXPECT_NEAR(popup.w, 200, 1e-3);
+    const auto close = RectOf("Close");
+    EXPECT_NEAR(close.x, 590, 1e-3);  // the popup's scaled corner, at half size
+    EXPECT_NEAR(close.y, 1010, 1e-3);
+    EXPECT_NEAR(close.w, 50, 1e-3);
+    const Vec2 pivot = Get("Close").GetComponent<RectTransform>()->ScreenPivot();
+    EXPECT_NEAR(pivot.x, 640, 1e-3);
+    EXPECT_NEAR(pivot.y, 1060, 1e-3);
+}
+
+}  // namespace
+}  // namespace pd

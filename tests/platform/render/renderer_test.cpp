@@ -1,0 +1,256 @@
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include "platform/render/Camera.h"
+#include "platform/render/Screenshot.h"
+#include "platform/render/SdlRenderer.h"
+#include "platform/render/Sprite.h"
+#include "platform/render/Ui.h"
+#include "support/EngineFixture.h"
+
+namespace pd {
+namespace {
+
+struct Rgb {
+    int r, g, b;
+    friend bool operator==(Rgb, Rgb) = default;
+    friend std::ostream& operator<<(std::ostream& o, Rgb c) {
+        return o << "(" << c.r << "," << c.g << "," << c.b << ")";
+    }
+};
+
+// A small 9:16 view drawn by the software renderer into a surface, as headless runs do.
+class RendererTest : public test::EngineFixture {
+protected:
+    static constexpr int kW = 270, kH = 480;
+
+    void SetUp() override {
+        EngineFixture::SetUp();
+        GetEngine().SetScreenSize(kW, kH);
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_NE(surface_, nullptr);
+        sdl_ = SDL_CreateSoftwareRenderer(surface_);
+        ASSERT_NE(sdl_, nullptr) << SDL_GetError();
+        renderer_ = std::make_unique<SdlRenderer>(sdl_, GetEngine().AssetDir());
+    }
+    void TearDown() override {
+        renderer_.reset();
+        SDL_DestroyRenderer(sdl_);
+        SDL_FreeSurface(surface_);
+        EngineFixture::TearDown();
+    }
+
+    void Draw(int frames = 1) {
+        for (int i = 0; i < frames; ++i) renderer_->Render(GetEngine());
+        SDL_RenderFlush(sdl_);
+    }
+    // y counts from the bottom, as screen points do.
+    Rgb PixelAt(float x, float y) const {
+        const int px = static_cast<int>(x), py = kH - 1 - static_cast<int>(y);
+        const auto* row = static_cast<const Uint8*>(surface_->pixels) + py * surface_->pitch;
+        const Uint32 p = reinterpret_cast<const Uint32*>(row)[px];
+        return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
+                static_cast<int>(p & 0xFF)};
+    }
+    Vec3 ScreenOf(const std::string& name) {
+        return Camera::Main(GetScene())->WorldToScreen(Get(name).Position());
+    }
+    Vec2 UiPoint(const std::string& name, float fx, float fy) {
+        const auto r = Get(name).GetComponent<RectTransform>()->ScreenRect();
+        return {r.x + r.w * fx, r.y + r.h * fy};
+    }
+
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* sdl_ = nullptr;
+    std::unique_ptr<SdlRenderer> renderer_;
+};
+
+// UI/White is 8 opaque pixels a side: at scale 16 it covers one world unit.
+constexpr const char* kWorld = R"({"scene": "T", "objects": [
+  {"name": "Main Camera", "tag": "MainCamera", "position": [1, 0, -10],
+   "components": {"Camera": {"orthographicSize": 5, "background": "#102030"}}},
+  {"name": "Red", "position": [2, 3], "scale": [16, 16, 1],
+   "components": {"Sprite": {"sprite": "UI/White", "color": [1, 0, 0, 1], "order": 2}}},
+  {"name": "Green", "position": [2.5, 3], "scale": [16, 16, 1],
+   "components": {"Sprite": {"sprite": "UI/White", "color": [0, 1, 0, 1], "order": 1}}},
+  {"name": "Ghost", "position": [-1, -2], "scale": [16, 16, 1],
+   "components": {"Sprite": {"sprite": "UI/White", "color": [1, 0, 0, 0.5]}}},
+  {"name": "Gone", "position": [2, 3], "scale": [32, 32, 1], "active": false,
+   "components": {"Sprite": {"sprite": "UI/White", "color": [1, 1, 0, 1], "order": 9}}}]})";
+
+TEST_F(RendererTest, SpritesLandWhereTheCameraSeesThemInOrderAndTinted) {
+    LoadSceneJson(kWorld);
+    Draw();
+    const Rgb background{0x10, 0x20, 0x30};
+    EXPECT_EQ(PixelAt(2, 2), background);
+    const Vec3 red = ScreenOf("Red");
+    EXPECT_EQ(PixelAt(red.x, red.y), (Rgb{255, 0, 0}));  // above the green by order
+    // One world unit is 48 pixels here: the green shows only right of the red's edge.
+    EXPECT_EQ(PixelAt(red.x + 30, red.y), (Rgb{0, 255, 0}));
+    EXPECT_EQ(PixelAt(red.x + 50, red.y), background);
+    EXPECT_EQ(PixelAt(red.x, red.y + 30), background);
+    const Vec3 ghost = ScreenOf("Ghost");
+    const Rgb half = PixelAt(ghost.x, ghost.y);  // half red over the background
+    EXPECT_NEAR(half.r, (255 + 0x10) / 2, 2);
+    EXPECT_NEAR(half.b, 0x30 / 2, 2);
+}
+
+TEST_F(RendererTest, MissingSpriteIsReportedOnceAndDrawnAsAChecker) {
+    LoadSceneJson(R"({"scene": "T", "objects": [
+      {"name": "Main Camera", "tag": "MainCamera", "components": {"Camera": {}}},
+      {"name": "A", "position": [0, 0],
+       "components": {"Sprite": {"sprite": "Gameplay/Nothing"}}},
+      {"name": "B", "position": [2, 2],
+       "components": {"Sprite": {"sprite": "Gameplay/Nothing", "flipX": true}}}]})");
+    Draw(5);
+    EXPECT_EQ(LogCount("missing sprite \"Gameplay/Nothing\""), 1);
+    const int loads = renderer_->TextureLoads();
+    Draw(5);
+    EXPECT_EQ(renderer_->TextureLoads(), loads);  // no file is looked for again
+    const Vec3 a = ScreenOf("A");
+    const Rgb seen = PixelAt(a.x + 5, a.y + 5);
+    EXPECT_TRUE(seen == (Rgb{255, 0, 255}) || seen == (Rgb{0, 0, 0})) << seen;
+    EXPECT_NE(PixelAt(a.x + 5, a.y + 5), PixelAt(a.x + 5 + 12, a.y + 5));  // cells of 12 px
+}
+
+constexpr const char* kHud = R"({"scene": "T", "objects": [
+  {"name": "Main Camera", "tag": "MainCamera",
+   "components": {"Camera": {"background": [0, 0, 0, 1]}}},
+  {"name": "Under", "position": [0, 0], "scale": [200, 200, 1],
+   "components": {"Sprite": {"sprite": "UI/White", "order": 100}}},
+  {"name": "UI", "components": {"Canvas": {}}, "children": [
+    {"name": "Bar", "components": {"RectTransform": {"anchorMin": [0, 1], "anchorMax": [1, 1],
+       "pivot": [0.5, 1], "size": [0, 200]},
+       "Image": {"color": [0, 0, 1, 1], "fillMethod": "horizontal", "fillAmount": 0.3}}},
+    {"name": "Column", "components": {"RectTransform": {"anchorMin": [0, 0],
+       "anchorMax": [0, 0], "pivot": [0, 0], "size": [300, 600]},
+       "Image": {"sprite": "UI/White", "color": [0, 1, 0, 1], "fillMethod": "vertical",
+                 "fillAmount": 0.5}}},
+    {"name": "Dial", "components": {"RectTransform": {"anchorMin": [1, 0],
+       "anchorMax": [1, 0], "pivot": [1, 0], "size": [400, 400]},
+       "Image": {"sprite": "UI/White", "color": [1, 0, 0, 1], "fillMethod": "radial",
+                 "fillAmount": 0.25}}},
+    {"name": "Key", "components": {"RectTransform": {"size": [300, 200]},
+       "Image": {"sprite": "UI/White"}, "Button": {"pressedTint": [0.5, 0.5, 0.5, 1]}}},
+    {"name": "Score", "components": {"RectTransform": {"position": [0, 400],
+       "size": [800, 200]}, "Text": {"text": "Score 12", "fontSize": 120,
+       "color": [1, 1, 0, 1], "outline": true}}}]}]})";
+
+TEST_F(RendererTest, CanvasDrawsOverTheWorldWithFillsCroppedAndButtonTints) {
+    LoadSceneJson(kHud);
+    Draw();
+    struct Probe {
+        const char* name;
+        float fx, fy;
+        Rgb expected;
+    } probes[] = {
+        {"Bar", 0.25f, 0.5f, {0, 0, 255}},      // inside the 30% from the left
+        {"Bar", 0.35f, 0.5f, {255, 255, 255}},  // past it: the world sprite below
+        {"Column", 0.5f, 0.45f, {0, 255, 0}},    {"Column", 0.5f, 0.55f, {255, 255, 255}},
+        {"Dial", 0.75f, 0.75f, {255, 0, 0}},  // a quarter, clockwise from the top
+        {"Dial", 0.75f, 0.25f, {255, 255, 255}}, {"Dial", 0.25f, 0.75f, {255, 255, 255}},
+    };
+    for (const auto& p : probes) {
+        const Vec2 at = UiPoint(p.name, p.fx, p.fy);
+        EXPECT_EQ(PixelAt(at.x, at.y), p.expected) << p.name << " " << p.fx << "," << p.fy;
+    }
+
+    // The text leaves yellow fill and dark outline somewhere in its rectangle.
+    bool yellow = false, dark = false;
+    const auto score = Get("Score").GetComponent<RectTransform>()->ScreenRect();
+    for (float x = score.x; x < score.x + score.w; x += 1) {
+        for (float y = score.y; y < score.y + score.h; y += 1) {
+            const Rgb c = PixelAt(x, y);
+            yellow = yellow || c == Rgb{255, 255, 0};
+            dark = dark || (c.r < 40 && c.g < 40 && c.b < 40);
+        }
+    }
+    EXPECT_TRUE(yellow);
+    EXPECT_TRUE(dark);
+
+    Button& key = *Get("Key").GetComponent<Button>();
+    const Vec2 centre = UiPoint("Key", 0.5f, 0.5f);
+    key.SetPressedVisual(true);
+    Draw();
+    EXPECT_EQ(PixelAt(centre.x, centre.y), (Rgb{128, 128, 128}));
+    key.SetPressedVisual(false);
+    key.SetInteractable(false);  // 0.6 grey at 0.6 alpha, over the white sprite
+    Draw();
+    EXPECT_NEAR(PixelAt(centre.x, centre.y).r, 255 * (0.6 * 0.6 + 0.4), 2);
+}
+
+TEST_F(RendererTest, TextIsRenderedAgainOnlyWhenWhatItShowsChanges) {
+    LoadSceneJson(kHud);
+    Text& score = *Get("Score").GetComponent<Text>();
+    Draw();
+    const int first = renderer_->TextRenders();
+    EXPECT_GE(first, 1);
+    Draw(10);
+    score.SetColor({1, 0, 0, 0.5f});  // a fade is drawn from the same texture
+    Draw(3);
+    SceneObject& ui = Get("UI");
+    ui.SetActive(false);  // hidden a while, then shown again
+    Draw(30);
+    ui.SetActive(true);
+    Draw();
+    EXPECT_EQ(renderer_->TextRenders(), first);
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    } changes[] = {
+        {"text", [&] { score.SetText("Score 13"); }},
+        {"size", [&] { score.fontSize = 90; }},
+        {"bold", [&] { score.bold = false; }},
+        {"screen", [&] { GetEngine().SetScreenSize(540, 960); }},
+    };
+    int expected = first;
+    for (const auto& c : changes) {
+        c.apply();
+        Draw(3);
+        ++expected;
+        EXPECT_EQ(renderer_->TextRenders(), expected) << c.what;
+    }
+}
+
+TEST_F(RendererTest, ScreenshotWritesTheFrameAsPng) {
+    LoadSceneJson(kWorld);
+    Draw();
+    const auto file = dataDir_.Path() / "shot.png";
+    std::string error;
+    ASSERT_TRUE(SaveScreenshot(sdl_, file.string(), error)) << error;
+    SDL_Surface* back = IMG_Load(file.string().c_str());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->w, kW);
+    EXPECT_EQ(back->h, kH);
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(back, SDL_PIXELFORMAT_ARGB8888, 0);
+    const Vec3 red = ScreenOf("Red");
+    const int px = static_cast<int>(red.x), py = kH - 1 - static_cast<int>(red.y);
+    const Uint32 p = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) +
+                                                     py * argb->pitch)[px];
+    EXPECT_EQ(p & 0xFFFFFF, 0xFF0000u);
+    SDL_FreeSurface(argb);
+    SDL_FreeSurface(back);
+
+    EXPECT_FALSE(SaveScreenshot(sdl_, (dataDir_.Path() / "no/such/dir/x.png").string(), error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST_F(RendererTest, StateDumpShowsSpriteColourAndText) {
+    LoadSceneJson(kHud);
+    nlohmann::ordered_json under, score, column;
+    Get("Under").GetComponent<Sprite>()->DumpState(under);
+    EXPECT_EQ(under["sprite"], "UI/White");
+    EXPECT_EQ(under["color"], nlohmann::ordered_json::parse("[1, 1, 1, 1]"));
+    Get("Score").GetComponent<Text>()->DumpState(score);
+    EXPECT_EQ(score["text"], "Score 12");
+    EXPECT_EQ(score["color"], nlohmann::ordered_json::parse("[1, 1, 0, 1]"));
+    Get("Column").GetComponent<Image>()->SetColor({0.8f, 0.1f, 0, 0.25f});
+    Get("Column").GetComponent<Image>()->DumpState(column);
+    EXPECT_EQ(column["sprite"], "UI/White");
+    EXPECT_EQ(column["color"].dump(), "[0.8,0.1,0.0,0.25]");
+}
+
+}  // namespace
+}  // namespace pd
