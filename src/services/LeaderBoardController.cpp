@@ -1,29 +1,210 @@
 #include "services/LeaderBoardController.h"
 
+#include "platform/app/Device.h"
+#include "platform/core/Engine.h"
+#include "platform/games/GamesSystem.h"
+#include "platform/prefs/PrefStore.h"
+#include "services/GPGSIds.h"
+
 namespace pd {
 
 LeaderBoardController* LeaderBoardController::Instance = nullptr;
 bool LeaderBoardController::playServicesLogined = false;
 
-void LeaderBoardController::LoginGooglePlay(WeakAction, WeakAction, WeakAction) {}
-void LeaderBoardController::AskToJoinLeaderBoard() {}
-void LeaderBoardController::internetNotAvailable() {}
-void LeaderBoardController::LoginBuutonCall() {}
-void LeaderBoardController::LoginSuccessfull() {}
-void LeaderBoardController::LoginFailed() {}
-void LeaderBoardController::LoginFailedMessageClose() {}
-void LeaderBoardController::CloseNoInternetPanel() {}
-void LeaderBoardController::ShowLeaderBoardPopUpButtonCall() {}
-void LeaderBoardController::CloseLeaderBoardButtonCall() {}
-void LeaderBoardController::ShowLeaderBoardButtonCall(std::string) {}
-void LeaderBoardController::ShowLeaderBoard(const std::string&) {}
-void LeaderBoardController::SubmitScoresAllGooglePlay() {}
-void LeaderBoardController::SubmitScoreGooglePlayButtonCall(std::string) {}
-void LeaderBoardController::SubmitScoreGooglePlay(int64_t, const std::string&, WeakAction) {}
-void LeaderBoardController::ScoreAdded() {}
-void LeaderBoardController::OnCreated() {}
-void LeaderBoardController::OnDestroyed() {}
-void LeaderBoardController::Describe(ComponentSchema<LeaderBoardController>&) {}
+namespace {
+
+void Shown(const ObjectRef& ref, bool shown) {
+    if (SceneObject* o = ref.Get()) o->SetActive(shown);
+}
+
+// A late answer whose panel is gone (it cannot be, for the persistent controller, unless the
+// program is ending) is noted rather than run.
+void RunOrNote(const WeakAction& action, Log& log, const char* what) {
+    if (!action.Empty() && !action())
+        log.Info(std::string("leaderboard: ") + what +
+                 " arrived after its receiver was gone; dropped");
+}
+
+}  // namespace
+
+void LeaderBoardController::OnCreated() {
+    Engine& engine = GetEngine();
+    engine.GetDevice().SetScreenNeverSleeps(true);
+    PrefStore& prefs = engine.Prefs();
+    if (!prefs.Has("Dunks")) prefs.SetInt("Dunks", 0);
+    if (Instance) {
+        GetScene().DestroyImmediate(&Object());
+        return;
+    }
+    Instance = this;
+    GetScene().DontDestroyOnLoad(&Object());
+    GPGSIds::Load(engine.Settings());
+    if (!prefs.Has("LoggedInToLeaderBoard")) {
+        prefs.SetInt("LoggedInToLeaderBoard", 0);
+        Invoke(&LeaderBoardController::AskToJoinLeaderBoard, 3.f);
+    } else if (prefs.GetInt("LoggedInToLeaderBoard") == 1) {
+        LoginGooglePlay(WeakAction(*this, &LeaderBoardController::LoginSuccessfull),
+                        WeakAction(*this, &LeaderBoardController::LoginFailed),
+                        WeakAction(*this, &LeaderBoardController::internetNotAvailable));
+    } else {
+        Invoke(&LeaderBoardController::AskToJoinLeaderBoard, 3.f);
+    }
+}
+
+void LeaderBoardController::OnDestroyed() {
+    if (Instance == this) Instance = nullptr;
+}
+
+void LeaderBoardController::LoginGooglePlay(WeakAction successEvent, WeakAction failEvent,
+                                            WeakAction noInternetEvent) {
+    if (!Instance) return;
+    Engine& engine = Instance->GetEngine();
+    if (!engine.GetDevice().NetworkReachable()) {
+        noInternetEvent();
+        return;
+    }
+    engine.GetLog().Info("Login Called");
+    GamesClient& client = engine.GetOrAddSystem<GamesSystem>().Client();
+    client.InitializeInstance(GamesClientConfiguration{});
+    client.SetDebugLogEnabled(true);
+    client.Activate();
+    Engine* e = &engine;
+    client.Authenticate([e, successEvent, failEvent](bool success) {
+        if (success) {
+            playServicesLogined = true;
+            e->Prefs().SetInt("LoggedInToLeaderBoard", 1);
+            RunOrNote(successEvent, e->GetLog(), "a sign-in");
+        } else {
+            RunOrNote(failEvent, e->GetLog(), "a failed sign-in");
+        }
+    });
+}
+
+void LeaderBoardController::AskToJoinLeaderBoard() {
+    Shown(loginButton, false);
+    if (GetEngine().GetDevice().NetworkReachable()) {
+        Shown(askToJoinLeaderBoardPanel, true);
+    } else {
+        internetNotAvailable();
+    }
+}
+
+void LeaderBoardController::internetNotAvailable() {
+    Shown(internetNotReachablePopup, true);
+}
+
+void LeaderBoardController::CloseNoInternetPanel() {
+    Shown(loginButton, true);
+    Shown(showLeaderBoardPopUpButton, false);
+    Shown(internetNotReachablePopup, false);
+    Shown(askToJoinLeaderBoardPanel, false);
+}
+
+void LeaderBoardController::LoginBuutonCall() {
+    LoginGooglePlay(WeakAction(*this, &LeaderBoardController::LoginSuccessfull),
+                    WeakAction(*this, &LeaderBoardController::LoginFailed),
+                    WeakAction(*this, &LeaderBoardController::internetNotAvailable));
+}
+
+void LeaderBoardController::LoginSuccessfull() {
+    Shown(showLeaderBoardPopUpButton, true);
+    Shown(askToJoinLeaderBoardPanel, false);
+    Shown(loginButton, false);
+    playServicesLogined = true;
+    SubmitScoresAllGooglePlay();
+}
+
+void LeaderBoardController::LoginFailed() {
+    SceneObject* message = loginFailedMessage.Get();
+    if (message && !message->ActiveSelf()) {
+        message->SetActive(true);
+        Invoke(&LeaderBoardController::LoginFailedMessageClose, 2.5f);
+    }
+    Shown(askToJoinLeaderBoardPanel, false);
+}
+
+void LeaderBoardController::LoginFailedMessageClose() {
+    Shown(loginButton, true);
+    Shown(loginFailedMessage, false);
+}
+
+void LeaderBoardController::ShowLeaderBoardPopUpButtonCall() {
+    Shown(showLeaderBoardPopUpButton, false);
+    Shown(leaderBoardPanel, true);
+}
+
+void LeaderBoardController::CloseLeaderBoardButtonCall() {
+    Shown(showLeaderBoardPopUpButton, true);
+    Shown(loginButton, false);
+    Shown(leaderBoardPanel, false);
+}
+
+void LeaderBoardController::ShowLeaderBoardButtonCall(std::string leaderBoardID) {
+    SubmitScoresAllGooglePlay();
+    if (leaderBoardID == "HS") ShowLeaderBoard(GPGSIds::leaderboard_high_score);
+}
+
+void LeaderBoardController::ShowLeaderBoard(const std::string& lbId) {
+    if (!playServicesLogined || !Instance) return;
+    Instance->GetEngine().GetOrAddSystem<GamesSystem>().Client().ShowLeaderboardUI(lbId);
+}
+
+void LeaderBoardController::SubmitScoresAllGooglePlay() {
+    if (!playServicesLogined) return;
+    const int64_t dunks = GetEngine().Prefs().GetInt("Dunks");
+    SubmitScoreGooglePlay(dunks, GPGSIds::leaderboard_high_score,
+                          WeakAction(*this, &LeaderBoardController::ScoreAdded));
+}
+
+void LeaderBoardController::SubmitScoreGooglePlayButtonCall(std::string leaderBoardID) {
+    if (leaderBoardID != "HS") return;
+    const int64_t dunks = GetEngine().Prefs().GetInt("Dunks");
+    SubmitScoreGooglePlay(dunks, GPGSIds::leaderboard_high_score,
+                          WeakAction(*this, &LeaderBoardController::ScoreAdded));
+}
+
+void LeaderBoardController::SubmitScoreGooglePlay(int64_t score, const std::string& lbId,
+                                                  WeakAction EventCalled) {
+    if (!playServicesLogined || !Instance) return;
+    Engine* e = &Instance->GetEngine();
+    const std::string shown = std::to_string(score);
+    e->GetLog().Info("Calling " + lbId + " : " + shown);
+    e->GetOrAddSystem<GamesSystem>().Client().ReportScore(
+        score, lbId, [e, lbId, shown, EventCalled](bool accepted) {
+            if (!accepted) return;
+            e->GetLog().Info(lbId + " : " + shown);
+            RunOrNote(EventCalled, e->GetLog(), "a score answer");
+        });
+}
+
+void LeaderBoardController::ScoreAdded() {
+    GetLog().Info("Result = " + std::to_string(GetEngine().Prefs().GetInt("Dunks")));
+}
+
+void LeaderBoardController::Describe(ComponentSchema<LeaderBoardController>& s) {
+    using C = LeaderBoardController;
+    s.Field("showLeaderBoardPopUpButton", &C::showLeaderBoardPopUpButton)
+        .Field("loginButton", &C::loginButton)
+        .Field("leaderBoardPanel", &C::leaderBoardPanel)
+        .Field("internetNotReachablePopup", &C::internetNotReachablePopup)
+        .Field("askToJoinLeaderBoardPanel", &C::askToJoinLeaderBoardPanel)
+        .Field("loginFailedMessage", &C::loginFailedMessage)
+        .Field("leaderBoredMainObject", &C::leaderBoredMainObject)
+        .Method("AskToJoinLeaderBoard", &C::AskToJoinLeaderBoard)
+        .Method("internetNotAvailable", &C::internetNotAvailable)
+        .Method("LoginBuutonCall", &C::LoginBuutonCall)
+        .Method("LoginSuccessfull", &C::LoginSuccessfull)
+        .Method("LoginFailed", &C::LoginFailed)
+        .Method("LoginFailedMessageClose", &C::LoginFailedMessageClose)
+        .Method("CloseNoInternetPanel", &C::CloseNoInternetPanel)
+        .Method("ShowLeaderBoardPopUpButtonCall", &C::ShowLeaderBoardPopUpButtonCall)
+        .Method("CloseLeaderBoardButtonCall", &C::CloseLeaderBoardButtonCall)
+        .Method("ShowLeaderBoardButtonCall", &C::ShowLeaderBoardButtonCall)
+        .Method("SubmitScoresAllGooglePlay", &C::SubmitScoresAllGooglePlay)
+        .Method("SubmitScoreGooglePlayButtonCall", &C::SubmitScoreGooglePlayButtonCall)
+        .Method("ScoreAdded", &C::ScoreAdded);
+}
+
 void LeaderBoardController::ResetClassFields() {
     Instance = nullptr;
     playServicesLogined = false;

@@ -3,28 +3,22 @@
 #include <string>
 #include <vector>
 
+#include "platform/ads/AdClient.h"
 #include "platform/core/Component.h"
 #include "platform/core/ComponentRegistry.h"
 #include "services/WeakAction.h"
 
 namespace pd {
 
-class AdClient;
-class BannerView;
-class InterstitialAd;
-class RewardedAd;
-struct AdRequest;
-
 enum class BannerStatusCustum { Show = 0, Hide = 1 };
 
 // The one place the game talks to the ad client: consent, banner, rotating interstitials and
-// the rewarded video with the caller's success and fail actions.
+// the rewarded video with the caller's success and fail actions. Persistent: the first one
+// registers in `instance`, later copies destroy themselves at once.
 class MobAdsNetwork : public Component {
 public:
-    MobAdsNetwork();
-    ~MobAdsNetwork() override;
-
-    // Settings; the scene may override the values from settings.json.
+    // Ad unit ids and package name: a value left empty by the scene comes from settings.json
+    // ("ads"), and the unit ids without a setting fall back to the client's public samples.
     std::string BannerID;
     std::string RewardedVideoId;
     std::string PackageName;
@@ -44,11 +38,16 @@ public:
     static std::shared_ptr<InterstitialAd> interstitial;
     static std::shared_ptr<RewardedAd> rewardedAd;
 
+    static constexpr const char* kSampleBannerId = "ca-app-pub-3940256099942544/6300978111";
+    static constexpr const char* kSampleRewardedId = "ca-app-pub-3940256099942544/5224354917";
+
     void InitializeAds();
     void showBanner();
     void ShowBanner() { showBanner(); }
     void HideBanner();
     void ShowInterstitial();
+    // Success once the reward is earned; Fail when no video can be shown; neither when the
+    // player closes the video early. Both are held weakly: a caller gone by then is not run.
     void ShowRewardedAd(WeakAction Success, WeakAction Fail);
     void RateUs();
 
@@ -66,10 +65,32 @@ private:
     void LoadInterstitial();
     void CreateAndLoadRewardedAd();
     void RemoveRewardedEvents();
+    void RemoveBannerEvents();
+    void RemoveInterstitialEvents();
     void OnInitializationComplete();
+
+    void HandleAdLoaded();
+    void HandleAdFailedToLoad(const std::string& message);
+    void HandleAdOpened();
+    void HandleAdClosed();
+    void HandleAdLeftApplication();
+    void HandleInterstitialLoaded();
+    void HandleInterstitialFailedToLoad(const std::string& message);
+    void HandleInterstitialOpened();
+    void HandleInterstitialClosed();
+    void HandleInterstitialLeftApplication();
+    void HandleRewardedAdLoaded();
+    void HandleRewardedAdFailedToLoad(const std::string& message);
+    void HandleRewardedAdOpening();
+    void HandleRewardedAdFailedToShow(const std::string& message);
+    void OnSuccess();
+    void HandleRewardedAdClosed();
+
     AdClient& Client();
+    void RunAction(const WeakAction& action, const char* what);
 
     bool initializing_ = false;
+    bool noInterstitialNoted_ = false;
 };
 
 }  // namespace pd
