@@ -1,0 +1,183 @@
+# Shared helpers for the sound recipes in assets/sounds/. Sourced by bash; every recipe renders
+# one clip with sox alone, so the bake needs nothing but sox and bash.
+#
+# Every sox call runs with -R: noise, dither and the Ogg stream serial are then seeded the same
+# way on every run, so a recipe always produces byte-identical files.
+
+set -euo pipefail
+
+SOX=${SOX:-sox}
+RATE=44100
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/paddledunk-sound.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+
+sx() { "$SOX" -R -V2 "$@"; }
+
+# Intermediate files keep float samples so levels can be set once, at the end.
+FLOAT=(-t wav -e floating-point -b 32 -r $RATE)
+
+# A sox "input" that synthesises mono audio on the fly from the given effect chain.
+gen() { printf '|%s -R -V2 -r %d -c 1 -n -p %s' "$SOX" $RATE "$*"; }
+
+# Note name (C4, F#3, Bb2) plus an optional semitone shift, as sox's "%semitones from A4", into
+# SEMI (a variable rather than output: this runs for every partial of every note).
+semi() {
+  local name=$1 base acc=0
+  case ${name:0:1} in
+    C) base=-9 ;; D) base=-7 ;; E) base=-5 ;; F) base=-4 ;; G) base=-2 ;; A) base=0 ;; B) base=2 ;;
+    *) echo "bad note '$name'" >&2; return 1 ;;
+  esac
+  case ${name:1:1} in '#') acc=1 ;; b) acc=-1 ;; esac
+  SEMI="%$((base + acc + (${name: -1} - 4) * 12 + ${2:-0}))"
+}
+
+# Envelope effects for one note, all lengths in samples: attack, the time the exponential decay
+# takes to fall by 100 dB (0 to sustain), how long the note is held, its release and the slot it
+# must fill exactly. Sets SYNTH_LEN (how much the synth must render) and ENV (effects after it).
+# sox's log fade is the decay. Given a stop position past the end of the audio it still shapes
+# what there is (and pads silence up to that stop), so the synth renders only the note itself.
+envelope() {
+  local att=$1 decay=$2 gate=$3 rel=$4 dur=$5 len
+  len=$((gate + rel))
+  ((len > dur)) && len=$dur
+  ((decay > 0 && len > decay)) && len=$decay
+  ((rel > len)) && rel=$len
+  SYNTH_LEN=$len
+  ENV="fade h ${att}s"
+  ((decay > 0)) && ENV+=" fade l 0 ${decay}s ${decay}s trim 0 ${len}s"
+  ENV+=" fade t 0 ${len}s ${rel}s"
+  ((dur > len)) && ENV+=" pad 0 $((dur - len))s"
+  return 0
+}
+
+# Additive tone: every note of a chord gets the same partials, each a wave (sine unless named)
+# at a semitone offset from the note with a relative level, summed down to one channel and
+# scaled so the sum cannot clip however many notes there are. Waves start at a zero crossing.
+# Usage: additive SAMPLES "OFFSET:LEVEL[:WAVE] ..." NOTE...
+additive() {
+  local len=$1 spec=$2 note p i wave synth="" mixdown="" ch=0
+  shift 2
+  local -a level part
+  read -ra level <<<"$(awk -v n=$# -v spec="$spec" 'BEGIN {
+    k = split(spec, s, " ")
+    for (i = 1; i <= k; i++) { split(s[i], a, ":"); l[i] = a[2]; t += a[2] }
+    for (i = 1; i <= k; i++) printf "%.4f ", l[i] / (t * n) }')"
+  for note in "$@"; do
+    i=0
+    for p in $spec; do
+      IFS=: read -ra part <<<"$p"
+      wave=${part[2]:-sine}
+      semi "$note" "${part[0]}"
+      case $wave in
+        triangle) synth+=" triangle $SEMI 0 25" ;;
+        sawtooth) synth+=" sawtooth $SEMI 0 50" ;;
+        *) synth+=" $wave $SEMI" ;;
+      esac
+      ch=$((ch + 1))
+      mixdown+="${mixdown:+,}${ch}v${level[i]}"
+      i=$((i + 1))
+    done
+  done
+  echo "channels $ch synth ${len}s$synth remix $mixdown"
+}
+
+# Renders a voice from tokens "NOTE/STEPS[@VELOCITY]" into a float file. NOTE is a note name, a
+# chord joined with '+', or '-' for a rest. Notes are dealt round-robin to LANES lanes so each can
+# ring on until its lane's next note starts. The instrument is a shell function called as
+#   INSTR GATE DUR VELOCITY NOTE...
+# that prints the effects which synthesise exactly DUR samples (gate = the written length).
+# Usage: voice OUT INSTR LANES STEP_SAMPLES TOKEN...
+voice() {
+  local out=$1 instr=$2 lanes=$3 step=$4
+  shift 4
+  local -a notes=() steps=() vels=() starts=()
+  local tok t=0 n
+  for tok in "$@"; do
+    local body=${tok%@*} vel=1
+    [[ $tok == *@* ]] && vel=${tok#*@}
+    notes+=("${body%/*}")
+    steps+=("${body#*/}")
+    vels+=("$vel")
+    starts+=($t)
+    t=$((t + ${body#*/} * step))
+  done
+  n=${#notes[@]}
+  starts+=($t)
+  VOICE_LEN=$t
+
+  # Overlapping rings add up; scaling lanes by 1/sqrt(count) keeps the sum from clipping.
+  local lane i j end dur laneVol
+  laneVol=$(awk -v n="$lanes" 'BEGIN { printf "%.4f", 1 / sqrt(n) }')
+  local -a laneFiles=() pids=()
+  for ((lane = 0; lane < lanes && lane < n; lane++)); do
+    local -a parts=()
+    ((starts[lane] > 0)) && parts+=("$(gen trim 0 ${starts[lane]}s)")
+    for ((i = lane; i < n; i += lanes)); do
+      j=$((i + lanes))
+      ((j > n)) && j=$n
+      end=${starts[j]}
+      dur=$((end - starts[i]))
+      if [[ ${notes[i]} == - ]]; then
+        parts+=("$(gen trim 0 ${dur}s)")
+      else
+        local -a chord
+        IFS=+ read -ra chord <<<"${notes[i]}"
+        parts+=("$(gen "$($instr $((steps[i] * step)) $dur "${vels[i]}" "${chord[@]}")")")
+      fi
+    done
+    sx "${parts[@]}" "${FLOAT[@]}" "$out.lane$lane" &
+    pids+=($!)
+    laneFiles+=(-v "$laneVol" "$out.lane$lane")
+  done
+  wait_all "${pids[@]}"
+  if ((lane == 1)); then
+    mv "$out.lane0" "$out"
+  else
+    sx -m "${laneFiles[@]}" "${FLOAT[@]}" "$out"
+    rm -f "$out".lane*
+  fi
+}
+
+# Reads one number from `sox FILE -n stats` (e.g. "Pk lev dB", "RMS Pk dB").
+stat_of() {
+  sx "$1" -n stats -w 0.05 2>&1 | awk -v key="$2" 'index($0, key) == 1 { print $NF; exit }'
+}
+
+# Writes a finished effect: DC removed, clean ends, 16-bit mono WAV whose loudest 50 ms sits at
+# TARGET dB RMS (so all effects feel equally loud) unless that would push the peak past -1.2 dB.
+# Usage: finish_effect IN OUT TARGET_RMS_DB
+finish_effect() {
+  local in=$1 out=$2 target=$3 clean="$WORK/finish.wav" gain
+  sx "$in" "${FLOAT[@]}" -c 1 "$clean" highpass 30 fade h 0.001 -0 0.004
+  gain=$(awk -v t="$target" -v rms="$(stat_of "$clean" "RMS Pk dB")" \
+    -v pk="$(stat_of "$clean" "Pk lev dB")" \
+    'BEGIN { g = t - rms; if (g > -1.2 - pk) g = -1.2 - pk; printf "%.2f", g }')
+  sx -D "$clean" -t wav -e signed-integer -b 16 -c 1 -r $RATE "$out" gain "$gain"
+}
+
+# Sample count of a file.
+samples_of() { "$SOX" --i -s "$1"; }
+
+# Instruments for voice(): called as INSTR GATE DUR VELOCITY NOTE..., print the synth chain.
+
+# Soft mallet (vibraphone-like): a long ringing fundamental with a faint double-octave shimmer.
+inst_mallet() {
+  local gate=$1 dur=$2 vel=$3
+  shift 3
+  envelope 40 $((RATE * 3)) "$gate" $((RATE / 5)) "$dur"
+  echo "$(additive "$SYNTH_LEN" "0:1 24:0.18 40:0.04" "$@") $ENV vol $vel"
+}
+
+# Glassy chime: strong upper partials and a quick decay, for sparkles and score accents.
+inst_chime() {
+  local gate=$1 dur=$2 vel=$3
+  shift 3
+  envelope 20 $((RATE * 6 / 5)) "$gate" $((RATE / 4)) "$dur"
+  echo "$(additive "$SYNTH_LEN" "0:1 12:0.3 19:0.25 29:0.12" "$@") $ENV vol $vel"
+}
+
+# Waits for background renders by pid, so that one failing fails the recipe.
+wait_all() {
+  local pid
+  for pid in "$@"; do wait "$pid"; done
+}
