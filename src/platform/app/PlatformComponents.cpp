@@ -1,3 +1,5 @@
+#include "platform/app/DemoCounter.h"
+#include "platform/app/DemoPaddle.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -5,10 +7,19 @@
 
 namespace pd {
 
+namespace {
+// The platform's own demo scene, which exercises input, physics, UI and sound together.
+void RegisterDemoComponents(ComponentRegistry& registry) {
+    registry.Register<DemoPaddle>("DemoPaddle");
+    registry.Register<DemoCounter>("DemoCounter");
+}
+}  // namespace
+
 void RegisterPlatformComponents(ComponentRegistry& registry) {
     RegisterPhysicsComponents(registry);
     RegisterRenderComponents(registry);
     RegisterAudioComponents(registry);
+    RegisterDemoComponents(registry);
 }
 
 }  // namespace pd

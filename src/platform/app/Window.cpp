@@ -14,7 +14,8 @@ void DefaultSize(int& w, int& h) {
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
         h = std::min(h, usable.h * 85 / 100);
     }
-    h = std::max(h, 320);
+    // A multiple of 16 points tall, so the view fills the window with no sliver of bar.
+    h = std::max(h, 320) / 16 * 16;
     w = h * 9 / 16;
 }
 }  // namespace

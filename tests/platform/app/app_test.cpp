@@ -1,0 +1,197 @@
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "Subprocess.h"
+#include "platform/app/AppLifecycle.h"
+#include "platform/app/Device.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/input/Input.h"
+#include "platform/prefs/PrefStore.h"
+#include "support/EngineFixture.h"
+
+namespace pd {
+namespace {
+
+using test::Subprocess;
+using test::TempDir;
+
+// The game binary with no display, no sound and the baked assets.
+class Binary : public ::testing::Test {
+protected:
+    Subprocess Run(std::vector<std::string> args, std::map<std::string, std::string> env = {}) {
+        args.insert(args.begin(), PADDLEDUNK_BINARY);
+        env.emplace("PADDLEDUNK_ASSETS", PADDLEDUNK_TEST_ASSETS);
+        return Subprocess::Run(args, env, scratch_.Path());
+    }
+    std::string Write(const std::string& name, const std::string& text) {
+        const auto p = scratch_.Path() / name;
+        std::ofstream(p) << text;
+        return p.string();
+    }
+    std::string Data() const { return (scratch_.Path() / "data").string(); }
+    TempDir scratch_;
+};
+
+TEST_F(Binary, BadOptionExitsWithTwo) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus"},           {"--ads", "sometimes"},
+        {"--signin", "maybe"}, {"--seconds", "-1"},
+        {"--seconds", "abc"},  {"--at", "1"},  // --at needs --screenshot
+        {"--seed", "x"},       {"stray"},
+    };
+    for (const auto& args : cases) {
+        auto full = args;
+        full.insert(full.begin(), "--headless");
+        const auto r = Run(full);
+        EXPECT_EQ(r.exitCode, 2) << args[0];
+        EXPECT_NE(r.err.find("paddledunk: "), std::string::npos) << args[0] << ": " << r.err;
+    }
+}
+
+TEST_F(Binary, HelpDescribesEveryOption) {
+    const auto r = Run({"--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    for (const char* option : {"--headless", "--data-dir", "--scene", "--seconds", "--seed",
+                               "--script", "--log", "--dump-state", "--screenshot", "--at",
+                               "--offline", "--ads", "--signin", "--autoplay", "--record"}) {
+        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    }
+}
+
+TEST_F(Binary, BadScriptLineExitsWithTwoAndSaysWhere) {
+    const auto script = Write("play.txt", "# menu\n1 tap 540 1600\n2 tapp 1 1\n");
+    const auto r = Run({"--headless", "--data-dir", Data(), "--script", script});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find(script + ":3: unknown action \"tapp\""), std::string::npos) << r.err;
+    const auto missing = Run({"--headless", "--script", script + ".none"});
+    EXPECT_EQ(missing.exitCode, 2);
+}
+
+TEST_F(Binary, HeadlessNeedsNoDisplayAtAll) {
+    const auto log = (scratch_.Path() / "run.log").string();
+    const auto r = Run({"--headless", "--seconds", "2", "--data-dir", Data(), "--log", log},
+                       {{"DISPLAY", ""},
+                        {"WAYLAND_DISPLAY", ""},
+                        {"SDL_VIDEODRIVER", ""},
+                        {"SDL_AUDIODRIVER", ""},
+                        {"XDG_RUNTIME_DIR", ""}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(log));
+}
+
+TEST_F(Binary, UnknownSceneFails) {
+    const auto r = Run({"--headless", "--seconds", "1", "--data-dir", Data(), "--scene", "Nope"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("Nope"), std::string::npos) << r.err;
+}
+
+// A fake xdg-open, first on PATH, that writes the link it was given to a file.
+class OpenUrl : public test::EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        config_.headless = false;  // a windowed device really opens links
+        Boot();
+        const auto fake = bin_.Path() / "xdg-open";
+        std::ofstream(fake) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << opened_.string() << "'\n";
+        std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        oldPath_ = path ? path : "";
+        setenv("PATH", (bin_.Path().string() + ":" + oldPath_).c_str(), 1);
+    }
+    void TearDown() override {
+        setenv("PATH", oldPath_.c_str(), 1);
+        EngineFixture::TearDown();
+    }
+    std::string WaitForOpened() {
+        for (int i = 0; i < 200 && !std::filesystem::exists(opened_); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return Subprocess::Slurp(opened_);
+    }
+    TempDir bin_;
+    std::filesystem::path opened_ = bin_.Path() / "opened.txt";
+    std::string oldPath_;
+};
+
+TEST_F(OpenUrl, RefusesAnythingButWebAndStoreLinks) {
+    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "JavaScript://x",
+                            "ftp://example.com", "intent://x", "https", "https:example.com", "",
+                            "https://example.com/a b", "https://x\n--help"}) {
+        GetLog().Clear();
+        EXPECT_FALSE(GetEngine().GetDevice().OpenUrl(url)) << url;
+        EXPECT_TRUE(LogContains("device: refused to open")) << url;
+    }
+    EXPECT_TRUE(GetEngine().GetDevice().OpenedUrls().empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(std::filesystem::exists(opened_));
+    for (const char* url : {"http://example.com", "HTTPS://example.com", "market://details?id="}) {
+        EXPECT_TRUE(Device::IsAllowedUrl(url)) << url;
+    }
+}
+
+TEST_F(OpenUrl, OpensHttpsThroughTheSystemOpener) {
+    const std::string url = "https://example.com/privacy?lang=en&x=$(id)";
+    EXPECT_TRUE(GetEngine().GetDevice().OpenUrl(url));
+    EXPECT_EQ(WaitForOpened(), url);  // one argument, word for word: no shell in between
+}
+
+using DeviceFacts = test::EngineFixture;
+
+TEST_F(DeviceFacts, OfflineIsNeverReachableAndVibrationsAreCounted) {
+    config_.offline = true;
+    Boot();
+    EXPECT_FALSE(GetEngine().GetDevice().NetworkReachable());
+    GetEngine().GetDevice().Vibrate();
+    GetEngine().GetDevice().Vibrate();
+    EXPECT_EQ(GetEngine().GetDevice().Vibrations(), 2);
+    EXPECT_EQ(LogCount("device: vibrate (no haptic device)"), 2);
+    EXPECT_EQ(GetEngine().GetDevice().PlatformName(), "Linux");
+    EXPECT_EQ(GetEngine().GetDevice().Options().ads, "fill");  // defaults outside the app
+}
+
+class Lifecycle : public test::EngineFixture {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+        EngineFixture::SetUp();
+    }
+    void TearDown() override {
+        EngineFixture::TearDown();
+        SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    }
+    static void Push(Uint32 type) {
+        SDL_Event e{};
+        e.type = type;
+        SDL_PushEvent(&e);
+    }
+};
+
+TEST_F(Lifecycle, BackgroundSavesAndPausesForegroundResumes) {
+    AppLifecycle life(GetEngine());
+    Prefs().SetInt("Stars", 4);  // not yet handed to the writer: no frame has ended
+    GetEngine().GetInput().Press({10, 10});
+    Push(SDL_APP_WILLENTERBACKGROUND);
+    EXPECT_TRUE(life.InBackground());
+    EXPECT_GE(Prefs().WritesCompleted(), 1u);
+    EXPECT_EQ(Prefs().LastWritten().size(), 1u);
+    EXPECT_TRUE(GetEngine().Audio().Paused());
+    EXPECT_FALSE(GetEngine().GetInput().TouchHeld());
+    Push(SDL_APP_DIDENTERFOREGROUND);
+    EXPECT_FALSE(life.InBackground());
+    EXPECT_FALSE(GetEngine().Audio().Paused());
+    Prefs().SetInt("Stars", 5);
+    Push(SDL_APP_TERMINATING);
+    EXPECT_EQ(Prefs().LastWritten().front().second.i, 5);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+}  // namespace
+}  // namespace pd

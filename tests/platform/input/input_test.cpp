@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include "platform/input/GameView.h"
+#include "platform/input/Input.h"
+#include "platform/input/SdlInput.h"
+
+namespace pd {
+namespace {
+
+TEST(GameViewFit, LetterboxesToNineBySixteen) {
+    struct Case {
+        int ow, oh, ww, wh;
+        GameView want;  // x, y, w, h, then the output size
+    };
+    const Case cases[] = {
+        {540, 960, 540, 960, {0, 0, 540, 960, 540, 960}},        // exact
+        {1000, 960, 1000, 960, {230, 0, 540, 960, 1000, 960}},   // too wide: bars left and right
+        {540, 1200, 540, 1200, {0, 120, 540, 960, 540, 1200}},   // too tall: bars top and bottom
+        {1080, 1920, 540, 960, {0, 0, 1080, 1920, 1080, 1920}},  // high DPI: 2 pixels a point
+    };
+    for (const auto& c : cases) {
+        const GameView v = GameView::Fit(c.ow, c.oh, c.ww, c.wh);
+        EXPECT_EQ(v.x, c.want.x) << c.ow << "x" << c.oh;
+        EXPECT_EQ(v.y, c.want.y) << c.ow << "x" << c.oh;
+        EXPECT_EQ(v.w, c.want.w) << c.ow << "x" << c.oh;
+        EXPECT_EQ(v.h, c.want.h) << c.ow << "x" << c.oh;
+    }
+}
+
+TEST(GameViewFit, WindowPointsBecomeViewPixelsFromTheBottomLeft) {
+    // A high-DPI window of 500x480 points, 1000x960 pixels: the view is 540x960 at x 230.
+    const GameView v = GameView::Fit(1000, 960, 500, 480);
+    const Vec2 topLeft = v.FromWindowPoint(115, 0);
+    EXPECT_FLOAT_EQ(topLeft.x, 0);
+    EXPECT_FLOAT_EQ(topLeft.y, 960);
+    const Vec2 fromFinger = v.FromNormalized(0.5f, 1.f);  // bottom centre of the window
+    EXPECT_FLOAT_EQ(fromFinger.x, 270);
+    EXPECT_FLOAT_EQ(fromFinger.y, 0);
+    EXPECT_FALSE(v.Contains(v.FromWindowPoint(10, 10)));  // on the left bar
+}
+
+SDL_Event Finger(Uint32 type, SDL_FingerID id, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    return e;
+}
+
+SDL_Event Key(Uint32 type, SDL_Scancode sc, bool repeat = false) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.scancode = sc;
+    e.key.repeat = repeat ? 1 : 0;
+    return e;
+}
+
+class SdlInputTest : public ::testing::Test {
+protected:
+    SdlInputTest() { sdl_.SetView(GameView::Fit(540, 960, 540, 960)); }
+    Input input_;
+    SdlInput sdl_{input_};
+};
+
+TEST_F(SdlInputTest, FingerDragsThePrimaryTouch) {
+    sdl_.Handle(Finger(SDL_FINGERDOWN, 1, 0.5f, 0.25f));
+    EXPECT_TRUE(input_.TouchBegan());
+    EXPECT_FLOAT_EQ(input_.TouchPosition().x, 270);
+    EXPECT_FLOAT_EQ(input_.TouchPosition().y, 720);  // a quarter down is three quarters up
+    input_.EndFrame();
+    sdl_.Handle(Finger(SDL_FINGERMOTION, 1, 2.f, 0.5f));  // dragged off the window: clamped
+    EXPECT_FALSE(input_.TouchBegan());
+    EXPECT_FLOAT_EQ(input_.TouchPosition().x, 540);
+    EXPECT_FLOAT_EQ(input_.TouchPosition().y, 480);
+    sdl_.Handle(Finger(SDL_FINGERUP, 1, 1.f, 0.5f));
+    EXPECT_TRUE(input_.TouchEnded());
+    EXPECT_FALSE(input_.TouchHeld());
+}
+
+TEST_F(SdlInputTest, MouseEventsAreNotCountedTwice) {
+    // A phone's touch arrives as a finger and again as a mouse press.
+    SDL_Event mouse{};
+    mouse.type = SDL_MOUSEBUTTONDOWN;
+    mouse.button.which = SDL_TOUCH_MOUSEID;
+    mouse.button.x = 10;
+    mouse.button.y = 10;
+    EXPECT_TRUE(sdl_.Handle(mouse));
+    EXPECT_FALSE(input_.TouchHeld());
+}
+
+TEST_F(SdlInputTest, TouchOnTheBarsIsIgnored) {
+    sdl_.SetView(GameView::Fit(1000, 960, 1000, 960));
+    sdl_.Handle(Finger(SDL_FINGERDOWN, 1, 0.05f, 0.5f));
+    EXPECT_FALSE(input_.TouchHeld());
+    sdl_.Handle(Finger(SDL_FINGERUP, 1, 0.05f, 0.5f));
+    EXPECT_FALSE(input_.TouchEnded());
+}
+
+TEST_F(SdlInputTest, BackKeyAndEscapeKeepTheirOwnHeldState) {
+    for (SDL_Scancode sc : {SDL_SCANCODE_AC_BACK, SDL_SCANCODE_ESCAPE}) {
+        EXPECT_TRUE(sdl_.Handle(Key(SDL_KEYDOWN, sc)));
+        EXPECT_TRUE(input_.BackPressed());
+        EXPECT_TRUE(input_.BackHeld());
+        input_.EndFrame();
+        sdl_.Handle(Key(SDL_KEYDOWN, sc, true));  // auto-repeat is not a second press
+        EXPECT_FALSE(input_.BackPressed());
+        EXPECT_TRUE(input_.BackHeld());
+        sdl_.Handle(Key(SDL_KEYUP, sc));
+        EXPECT_FALSE(input_.BackHeld());
+        input_.EndFrame();
+    }
+    EXPECT_FALSE(sdl_.Handle(Key(SDL_KEYDOWN, SDL_SCANCODE_A)));
+}
+
+TEST(InputFingers, MultiTouchOffCountsOnlyTheFirstFinger) {
+    Input input;
+    input.SetMultiTouch(false);
+    input.FingerDown(1, {100, 100});
+    input.FingerDown(2, {400, 400});
+    EXPECT_EQ(input.TouchCount(), 1);
+    input.FingerMove(2, {450, 450});
+    EXPECT_FLOAT_EQ(input.TouchPosition().x, 100);
+    input.EndFrame();
+    input.FingerUp(1);
+    EXPECT_TRUE(input.TouchEnded());
+    EXPECT_FALSE(input.TouchHeld());  // the second finger never counted, so it takes nothing over
+    input.FingerUp(2);
+    EXPECT_EQ(input.TouchCount(), 0);
+}
+
+TEST(InputFingers, MultiTouchOnHandsThePrimaryToTheNextFinger) {
+    Input input;
+    input.FingerDown(1, {100, 100});
+    input.FingerDown(2, {400, 400});
+    EXPECT_EQ(input.TouchCount(), 2);
+    input.FingerMove(2, {420, 420});
+    EXPECT_FLOAT_EQ(input.TouchPosition().x, 100);  // only the primary moves the touch
+    input.EndFrame();
+    input.FingerUp(1);
+    EXPECT_TRUE(input.TouchEnded());
+    EXPECT_TRUE(input.TouchBegan());
+    EXPECT_TRUE(input.TouchHeld());
+    EXPECT_FLOAT_EQ(input.TouchPosition().x, 420);
+}
+
+TEST(InputFingers, TapWithinOneFrameStillBeginsAndEnds) {
+    Input input;
+    input.FingerDown(7, {10, 10});
+    input.FingerUp(7);
+    EXPECT_TRUE(input.TouchBegan());
+    EXPECT_TRUE(input.TouchEnded());
+    EXPECT_FALSE(input.TouchHeld());
+    input.EndFrame();
+    EXPECT_FALSE(input.TouchBegan());
+    EXPECT_FALSE(input.TouchEnded());
+}
+
+TEST(InputFingers, CancelAllLetsGoOfEverything) {
+    Input input;
+    input.FingerDown(1, {10, 10});
+    input.Back(true);
+    input.CancelAll();
+    EXPECT_FALSE(input.TouchHeld());
+    EXPECT_FALSE(input.BackHeld());
+    EXPECT_EQ(input.TouchCount(), 0);
+}
+
+}  // namespace
+}  // namespace pd
