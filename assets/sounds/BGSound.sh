@@ -9,28 +9,31 @@ inst_keys() { # electric piano: a warm fundamental and its octave
   local gate=$1 dur=$2 vel=$3
   shift 3
   envelope 130 $((RATE * 4)) "$gate" $((RATE / 8)) "$dur"
-  echo "$(additive "$SYNTH_LEN" "0:1 12:0.28" "$@") $ENV vol $vel"
+  additive "$SYNTH_LEN" "0:1 12:0.28" "$@"
+  FX="$ADDITIVE $ENV vol $vel"
 }
 inst_pad() { # slow, soft pad: triangle waves, chorused at mixdown
   local gate=$1 dur=$2 vel=$3
   shift 3
   envelope $((RATE * 2 / 5)) 0 "$gate" $((RATE * 3 / 5)) "$dur"
-  echo "$(additive "$SYNTH_LEN" "0:1:triangle" "$@") $ENV vol $vel"
+  additive "$SYNTH_LEN" "0:1:triangle" "$@"
+  FX="$ADDITIVE $ENV vol $vel"
 }
 inst_bass() { # plucked bass with enough upper harmonics to be heard on a phone
   local gate=$1 dur=$2 vel=$3
   shift 3
   envelope 180 $((RATE * 5)) "$gate" $((RATE / 16)) "$dur"
-  echo "$(additive "$SYNTH_LEN" "0:1 0:0.5:triangle 12:0.3" "$@") $ENV vol $vel"
+  additive "$SYNTH_LEN" "0:1 0:0.5:triangle 12:0.3" "$@"
+  FX="$ADDITIVE $ENV vol $vel"
 }
 inst_kick() { # soft kick: a sine that drops fast from 170 to 48 Hz
-  echo "synth 0.18 sine 48+170 reverse fade h 40s fade p 0 0.18 0.17 pad 0 $(($2 - RATE * 18 / 100))s vol $3"
+  FX="synth 0.18 sine 48+170 reverse fade h 40s fade p 0 0.18 0.17 pad 0 $(($2 - RATE * 18 / 100))s vol $3"
 }
 inst_snap() { # brushed snare / finger-snap on the backbeat
-  echo "synth 0.3 whitenoise vol 0.5 bandpass 2500 0.6q fade h 20s fade l 0 0.3 0.6 pad 0 $(($2 - RATE * 3 / 10))s vol $3"
+  FX="synth 0.3 whitenoise vol 0.5 bandpass 2500 0.6q fade h 20s fade l 0 0.3 0.6 pad 0 $(($2 - RATE * 3 / 10))s vol $3"
 }
 inst_hat() {
-  echo "synth 0.1 whitenoise vol 0.5 highpass 7000 fade h 10s fade l 0 0.1 0.2 pad 0 $(($2 - RATE / 10))s vol $3"
+  FX="synth 0.1 whitenoise vol 0.5 highpass 7000 fade h 10s fade l 0 0.1 0.2 pad 0 $(($2 - RATE / 10))s vol $3"
 }
 
 # Harmony, one entry per bar (a "|" splits a bar in halves): bass root and upper voicing.

@@ -9,26 +9,31 @@ TAIL=400             # long enough for the last burst and the reverb; folded ont
 
 # Every render of a noise starts from the same seed (-R), so each event cuts its own stretch out
 # of a longer noise by offset and no two bursts sound alike.
-fit() { # sound length in seconds, slot in samples -> effects that make it fill the slot exactly
-  local len=$(($(awk -v s="$1" 'BEGIN { printf "%d", s * 44100 }')))
+fit() { # sound length in samples, slot in samples -> FIT, effects that fill the slot exactly
+  local len=$1
   ((len > $2)) && len=$2
-  echo "trim 0 ${len}s fade t 0 ${len}s 200s pad 0 $(($2 - len))s"
+  FIT="trim 0 ${len}s fade t 0 ${len}s 200s pad 0 $(($2 - len))s"
 }
 inst_whistle() { # rising tone with a breathy hiss; its param is the top pitch in Hz
-  echo "channels 2 synth 1.0 sine 700:$4 pinknoise remix 1v0.8,2v0.1 highpass 500 lowpass 7000" \
-    "fade q 0.5 1.0 0.04 $(fit 1.0 "$2") vol $3"
+  fit $RATE "$2"
+  FX="channels 2 synth 1.0 sine 700:$4 pinknoise remix 1v0.8,2v0.1 highpass 500 lowpass 7000
+      fade q 0.5 1.0 0.04 $FIT vol $3"
 }
 inst_bang() { # a burst: brown-noise boom, a pink-noise crack a phone can play, a falling thump
-  echo "channels 3 synth 9 brownnoise pinknoise sine 0 trim $4 1.8 synth 1.8 sine mix 0 sine mix 0 sine mix 80:35" \
-    "remix 1v0.55,2v0.2,3v0.25 lowpass 3000 fade h 40s fade l 0 2.2 2.2 $(fit 1.8 "$2") vol $3"
+  fit $((RATE * 18 / 10)) "$2"
+  FX="channels 3 synth 9 brownnoise pinknoise sine 0 trim $4 1.8
+      synth 1.8 sine mix 0 sine mix 0 sine mix 80:35 remix 1v0.55,2v0.2,3v0.25 lowpass 3000
+      fade h 40s fade l 0 2.2 2.2 $FIT vol $3"
 }
 inst_crackle() { # the burning trail: a random telegraph signal, differentiated into sharp ticks
-  echo "synth 9 whitenoise trim $4 1.6 lowpass 28 lowpass 28 overdrive 90 0 highpass 2500" \
-    "highpass 2500 fade h 0.08 1.6 1.2 $(fit 1.6 "$2") vol $3"
+  fit $((RATE * 16 / 10)) "$2"
+  FX="synth 9 whitenoise trim $4 1.6 lowpass 28 lowpass 28 overdrive 90 0
+      highpass 2500 highpass 2500 fade h 0.08 1.6 1.2 $FIT vol $3"
 }
 inst_pop() { # small far-off report
-  echo "synth 9 whitenoise trim $4 0.3 vol 0.5 bandpass 700 1q fade h 30s fade l 0 0.35 0.35" \
-    "$(fit 0.3 "$2") vol $3"
+  fit $((RATE * 3 / 10)) "$2"
+  FX="synth 9 whitenoise trim $4 0.3 vol 0.5 bandpass 700 1q fade h 30s fade l 0 0.35 0.35
+      $FIT vol $3"
 }
 
 # time (s), event, stereo side, level, param

@@ -53,47 +53,53 @@ envelope() {
 # Additive tone: every note of a chord gets the same partials, each a wave (sine unless named)
 # at a semitone offset from the note with a relative level, summed down to one channel and
 # scaled so the sum cannot clip however many notes there are. Waves start at a zero crossing.
+# Sets ADDITIVE to the synth chain.
 # Usage: additive SAMPLES "OFFSET:LEVEL[:WAVE] ..." NOTE...
+declare -A ADDITIVE_LEVELS
 additive() {
-  local len=$1 spec=$2 note p i wave synth="" mixdown="" ch=0
+  local len=$1 spec=$2 note p i synth="" mixdown="" ch=0
   shift 2
   local -a level part
-  read -ra level <<<"$(awk -v n=$# -v spec="$spec" 'BEGIN {
-    k = split(spec, s, " ")
-    for (i = 1; i <= k; i++) { split(s[i], a, ":"); l[i] = a[2]; t += a[2] }
-    for (i = 1; i <= k; i++) printf "%.4f ", l[i] / (t * n) }')"
+  if [[ -z ${ADDITIVE_LEVELS["$spec/$#"]:-} ]]; then
+    ADDITIVE_LEVELS["$spec/$#"]=$(awk -v n=$# -v spec="$spec" 'BEGIN {
+      k = split(spec, s, " ")
+      for (i = 1; i <= k; i++) { split(s[i], a, ":"); l[i] = a[2]; t += a[2] }
+      for (i = 1; i <= k; i++) printf "%.4f ", l[i] / (t * n) }')
+  fi
+  read -ra level <<<"${ADDITIVE_LEVELS["$spec/$#"]}"
   for note in "$@"; do
     i=0
     for p in $spec; do
       IFS=: read -ra part <<<"$p"
-      wave=${part[2]:-sine}
       semi "$note" "${part[0]}"
-      case $wave in
+      case ${part[2]:-sine} in
         triangle) synth+=" triangle $SEMI 0 25" ;;
         sawtooth) synth+=" sawtooth $SEMI 0 50" ;;
-        *) synth+=" $wave $SEMI" ;;
+        *) synth+=" ${part[2]:-sine} $SEMI" ;;
       esac
       ch=$((ch + 1))
       mixdown+="${mixdown:+,}${ch}v${level[i]}"
       i=$((i + 1))
     done
   done
-  echo "channels $ch synth ${len}s$synth remix $mixdown"
+  ADDITIVE="channels $ch synth ${len}s$synth remix $mixdown"
 }
 
 # Renders a voice from tokens "NOTE/STEPS[@VELOCITY]" into a float file. NOTE is a note name, a
 # chord joined with '+', or '-' for a rest. Notes are dealt round-robin to LANES lanes so each can
 # ring on until its lane's next note starts. The instrument is a shell function called as
 #   INSTR GATE DUR VELOCITY NOTE...
-# that prints the effects which synthesise exactly DUR samples (gate = the written length).
+# that sets FX to the effects which synthesise exactly DUR samples (gate = the written length).
+# Each distinct note is rendered once, all of them at the same time, and the lanes are then
+# stitched together from those files.
 # Usage: voice OUT INSTR LANES STEP_SAMPLES TOKEN...
 voice() {
   local out=$1 instr=$2 lanes=$3 step=$4
   shift 4
   local -a notes=() steps=() vels=() starts=()
-  local tok t=0 n
+  local tok body vel t=0 n
   for tok in "$@"; do
-    local body=${tok%@*} vel=1
+    body=${tok%@*} vel=1
     [[ $tok == *@* ]] && vel=${tok#*@}
     notes+=("${body%/*}")
     steps+=("${body#*/}")
@@ -103,39 +109,55 @@ voice() {
   done
   n=${#notes[@]}
   starts+=($t)
-  VOICE_LEN=$t
 
+  local cache="$out.notes" lane i j dur laneVol fx
+  mkdir -p "$cache"
+  local -A rendered=()
+  local -a pids=() laneFiles=() chord
   # Overlapping rings add up; scaling lanes by 1/sqrt(count) keeps the sum from clipping.
-  local lane i j end dur laneVol
   laneVol=$(awk -v n="$lanes" 'BEGIN { printf "%.4f", 1 / sqrt(n) }')
-  local -a laneFiles=() pids=()
   for ((lane = 0; lane < lanes && lane < n; lane++)); do
     local -a parts=()
-    ((starts[lane] > 0)) && parts+=("$(gen trim 0 ${starts[lane]}s)")
+    local -a fxs=()
+    ((starts[lane] > 0)) && fxs+=("trim 0 ${starts[lane]}s")
     for ((i = lane; i < n; i += lanes)); do
       j=$((i + lanes))
       ((j > n)) && j=$n
-      end=${starts[j]}
-      dur=$((end - starts[i]))
+      dur=$((starts[j] - starts[i]))
       if [[ ${notes[i]} == - ]]; then
-        parts+=("$(gen trim 0 ${dur}s)")
+        fxs+=("trim 0 ${dur}s")
       else
-        local -a chord
         IFS=+ read -ra chord <<<"${notes[i]}"
-        parts+=("$(gen "$($instr $((steps[i] * step)) $dur "${vels[i]}" "${chord[@]}")")")
+        "$instr" $((steps[i] * step)) $dur "${vels[i]}" "${chord[@]}"
+        fxs+=("$FX")
       fi
     done
+    for fx in "${fxs[@]}"; do
+      if [[ -z ${rendered["$fx"]:-} ]]; then
+        rendered["$fx"]="$cache/${#rendered[@]}.wav"
+        # shellcheck disable=SC2086 # an effect chain, split into words on purpose
+        sx -r $RATE -c 1 -n "${FLOAT[@]}" "${rendered["$fx"]}" $fx &
+        pids+=($!)
+      fi
+      parts+=("${rendered["$fx"]}")
+    done
+    printf '%s\n' "${parts[@]}" >"$out.lane$lane.list"
+    laneFiles+=(-v "$laneVol" "$out.lane$lane")
+  done
+  wait_all "${pids[@]}"
+  pids=()
+  for ((lane = 0; lane < lanes && lane < n; lane++)); do
+    mapfile -t parts <"$out.lane$lane.list"
     sx "${parts[@]}" "${FLOAT[@]}" "$out.lane$lane" &
     pids+=($!)
-    laneFiles+=(-v "$laneVol" "$out.lane$lane")
   done
   wait_all "${pids[@]}"
   if ((lane == 1)); then
     mv "$out.lane0" "$out"
   else
     sx -m "${laneFiles[@]}" "${FLOAT[@]}" "$out"
-    rm -f "$out".lane*
   fi
+  rm -rf "$cache" "$out".lane*
 }
 
 # Reads one number from `sox FILE -n stats` (e.g. "Pk lev dB", "RMS Pk dB").
@@ -158,14 +180,15 @@ finish_effect() {
 # Sample count of a file.
 samples_of() { "$SOX" --i -s "$1"; }
 
-# Instruments for voice(): called as INSTR GATE DUR VELOCITY NOTE..., print the synth chain.
+# Instruments for voice(): called as INSTR GATE DUR VELOCITY NOTE..., they set FX.
 
 # Soft mallet (vibraphone-like): a long ringing fundamental with a faint double-octave shimmer.
 inst_mallet() {
   local gate=$1 dur=$2 vel=$3
   shift 3
   envelope 40 $((RATE * 3)) "$gate" $((RATE / 5)) "$dur"
-  echo "$(additive "$SYNTH_LEN" "0:1 24:0.18 40:0.04" "$@") $ENV vol $vel"
+  additive "$SYNTH_LEN" "0:1 24:0.18 40:0.04" "$@"
+  FX="$ADDITIVE $ENV vol $vel"
 }
 
 # Glassy chime: strong upper partials and a quick decay, for sparkles and score accents.
@@ -173,7 +196,8 @@ inst_chime() {
   local gate=$1 dur=$2 vel=$3
   shift 3
   envelope 20 $((RATE * 6 / 5)) "$gate" $((RATE / 4)) "$dur"
-  echo "$(additive "$SYNTH_LEN" "0:1 12:0.3 19:0.25 29:0.12" "$@") $ENV vol $vel"
+  additive "$SYNTH_LEN" "0:1 12:0.3 19:0.25 29:0.12" "$@"
+  FX="$ADDITIVE $ENV vol $vel"
 }
 
 # Waits for background renders by pid, so that one failing fails the recipe.
