@@ -18,12 +18,14 @@ void DemoPaddle::Start() {
 void DemoPaddle::FixedUpdate() {
     Engine& engine = GetEngine();
     const Input& input = engine.GetInput();
+    // Steps may fall between frames, so a new touch is seen as "held now, not at the last
+    // step". One that lands on the reset button is the button's, for its whole drag.
+    const bool held = input.TouchHeld();
+    if (held && !wasHeld_) steering_ = !engine.GetOrAddSystem<UiSystem>().TouchOverUi();
+    wasHeld_ = held;
     Body* body = Object().GetComponent<Body>();
     const Camera* camera = Camera::Main(GetScene());
-    // A finger on the reset button is not steering.
-    if (!body || !camera || !input.TouchHeld() || engine.GetOrAddSystem<UiSystem>().TouchOverUi()) {
-        return;
-    }
+    if (!held || !steering_ || !body || !camera) return;
     const Vec2 p = input.TouchPosition();
     const float x = std::clamp(camera->ScreenToWorld({p.x, p.y, 0}).x, minX, maxX);
     body->MovePosition({x, lineY_});

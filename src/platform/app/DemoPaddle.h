@@ -24,6 +24,8 @@ public:
 private:
     float lineY_ = 0;
     int bounces_ = 0;
+    bool wasHeld_ = false;
+    bool steering_ = false;
 };
 
 }  // namespace pd

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <thread>
 
 #include "Subprocess.h"
@@ -89,6 +90,82 @@ TEST_F(Binary, UnknownSceneFails) {
     const auto r = Run({"--headless", "--seconds", "1", "--data-dir", Data(), "--scene", "Nope"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("Nope"), std::string::npos) << r.err;
+}
+
+TEST_F(Binary, DumpStateListsObjectsTextsAndPrefs) {
+    {
+        Log log;
+        PrefStore prefs(log);
+        ASSERT_TRUE(prefs.Open(Data()));
+        prefs.SetInt("Stars", 7);
+        prefs.SetFloat("CameraSize", 9.07f);
+        prefs.Flush();
+    }
+    const auto dump = (scratch_.Path() / "dump.json").string();
+    const auto script = Write("reset.txt", "2.4 click ResetButton\n");
+    const auto r = Run({"--headless", "--scene", "Demo", "--seconds", "2.5", "--data-dir", Data(),
+                        "--script", script, "--dump-state", dump});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto j = nlohmann::json::parse(Subprocess::Slurp(dump));
+    EXPECT_EQ(j["scene"], "Demo");
+    EXPECT_DOUBLE_EQ(j["time"].get<double>(), 2.5);
+    EXPECT_TRUE(j["counters"].is_object());
+    EXPECT_EQ(j["prefs"]["Stars"], 7);
+    EXPECT_DOUBLE_EQ(j["prefs"]["CameraSize"].get<double>(), 9.07);
+    std::map<std::string, nlohmann::json> byPath;
+    for (const auto& o : j["objects"]) byPath[o["path"]] = o;
+    ASSERT_TRUE(byPath.count("Canvas/ResetButton/Label"));  // children, depth first
+    EXPECT_EQ(byPath["Canvas/ResetButton/Label"]["text"], "Reset");
+    EXPECT_EQ(byPath["Canvas/Score"]["text"], "Hoops: 0");  // the scripted click reset it
+    const auto& paddle = byPath["Paddle"];
+    EXPECT_EQ(paddle["sprite"], "Gameplay/Bars/1");
+    EXPECT_EQ(paddle["text"], nullptr);
+    EXPECT_EQ(paddle["position"][1], -6.0);
+    std::vector<std::string> types;
+    for (const auto& c : paddle["components"]) types.push_back(c["type"]);
+    EXPECT_EQ(types, (std::vector<std::string>{"Sprite", "Body", "BoxCollider", "AudioSource",
+                                               "DemoPaddle"}));
+    EXPECT_EQ(byPath["Main Camera"]["tag"], "MainCamera");
+    EXPECT_EQ(byPath["Walls/Floor"]["scale"], nlohmann::json::parse("[10.2, 0.3, 1.0]"));
+}
+
+bool OnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string rest = path ? path : "";
+    for (size_t start = 0; start <= rest.size();) {
+        const size_t colon = std::min(rest.find(':', start), rest.size());
+        if (access((rest.substr(start, colon - start) + "/" + program).c_str(), X_OK) == 0) {
+            return true;
+        }
+        start = colon + 1;
+    }
+    return false;
+}
+
+TEST_F(Binary, WindowedScreenshotUnderXvfbShowsTheScene) {
+    if (!OnPath("xvfb-run")) GTEST_SKIP() << "no xvfb-run";
+    const auto png = (scratch_.Path() / "window.png").string();
+    const auto r = Subprocess::Run({"xvfb-run", "-a", PADDLEDUNK_BINARY, "--seconds", "3",
+                                    "--screenshot", png, "--at", "2", "--data-dir", Data()},
+                                   {{"PADDLEDUNK_ASSETS", PADDLEDUNK_TEST_ASSETS},
+                                    {"SDL_VIDEODRIVER", ""},
+                                    {"SDL_AUDIODRIVER", "dummy"}},
+                                   scratch_.Path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    SDL_Surface* loaded = IMG_Load(png.c_str());
+    ASSERT_NE(loaded, nullptr) << IMG_GetError();
+    SDL_Surface* shot = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
+    SDL_FreeSurface(loaded);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_NEAR(shot->w * 16.0 / 9.0, shot->h, 2.0);  // the 9:16 game view, bars left out
+    // The background art, the paddle and the texts give many colours; a blank frame one.
+    std::set<uint32_t> colours;
+    const auto* pixels = static_cast<const uint32_t*>(shot->pixels);
+    for (int y = 0; y < shot->h; y += 7) {
+        for (int x = 0; x < shot->w; x += 7) colours.insert(pixels[y * shot->pitch / 4 + x]);
+    }
+    SDL_FreeSurface(shot);
+    EXPECT_GT(colours.size(), 200u);
 }
 
 // A fake xdg-open, first on PATH, that writes the link it was given to a file.
