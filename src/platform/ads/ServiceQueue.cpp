@@ -66,7 +66,8 @@ void ServiceQueue::Release() {
         Answer answer;
         {
             std::unique_lock lock(mutex_);
-            answerReady_.wait(lock, [&] { return entries_.at(seq).done; });
+            // A copy: clang before 16 cannot capture a structured binding.
+            answerReady_.wait(lock, [&, seq = seq] { return entries_.at(seq).done; });
             answer = std::move(entries_.at(seq).answer);
             entries_.erase(seq);
         }

@@ -93,7 +93,8 @@ Component* SceneObject::AddComponent(std::unique_ptr<Component> c, const Compone
 
 void SceneObject::Attach(std::unique_ptr<Component> c, const ComponentType* type, bool runCreated) {
     c->object_ = this;
-    c->type_ = type ? type : scene_->GetEngine().Registry().Find(typeid(*c));
+    Component& made = *c;  // typeid of a plain reference: no side effect for clang to warn of
+    c->type_ = type ? type : scene_->GetEngine().Registry().Find(typeid(made));
     Component* raw = c.get();
     components_.push_back(std::move(c));
     scene_->OnComponentAdded(raw, runCreated);

@@ -45,6 +45,8 @@ private:
 
 // co_await Seconds(0.2f): resumes once that much game time has passed.
 struct Seconds {
+    // Spelled out: clang before 16 cannot make an aggregate from parentheses.
+    constexpr explicit Seconds(float s) noexcept : seconds(s) {}
     float seconds;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const noexcept {
