@@ -1,6 +1,7 @@
 #include "platform/ads/SandboxAdClient.h"
 
 #include <cmath>
+#include <map>
 
 #include "platform/ads/OverlaySpawner.h"
 #include "platform/ads/SandboxAdOverlay.h"
@@ -38,13 +39,15 @@ struct SandboxAdClient::Core {
     std::vector<LoadRecord> loads;
     std::weak_ptr<FullScreen> showing;
     std::vector<std::function<bool()>> bannerVisible;
+    std::map<std::string, std::string> noFill;
 
     double Delay(float lo, float hi) {
         return fixedDelay ? *fixedDelay : engine.GetRandom().Range(lo, hi);
     }
     double LoadDelay() { return Delay(0.3f, 2.0f); }
     // Why a load made now fails; empty when it fills.
-    std::string Failure() const {
+    std::string Failure(const std::string& adUnitId) const {
+        if (auto it = noFill.find(adUnitId); it != noFill.end()) return it->second;
         if (!engine.GetDevice().NetworkReachable()) {
             return "Network error: the device has no internet connection";
         }
@@ -84,7 +87,7 @@ protected:
         if (!core || destroyed_) return;
         core->Note("LoadAd(" + adUnitId_ + ")");
         core->loads.push_back({kind, adUnitId_, request});
-        const std::string failure = core->Failure();
+        const std::string failure = core->Failure(adUnitId_);
         const std::string label = Label(kind, request.NonPersonalised());
         std::weak_ptr<Self> self = this->weak_from_this();
         // The worker stands for the network: it makes the answer, the main loop delivers it.
@@ -368,6 +371,9 @@ void SandboxAdClient::SetFixedDelay(std::optional<double> seconds) {
 }
 void SandboxAdClient::SetRewardedSeconds(double seconds) {
     core_->rewardedSeconds = seconds;
+}
+void SandboxAdClient::SetNoFill(const std::string& adUnitId, std::string message) {
+    core_->noFill[adUnitId] = std::move(message);
 }
 
 bool SandboxAdClient::CloseFullScreenAd() {

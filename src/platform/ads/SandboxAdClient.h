@@ -32,6 +32,8 @@ public:
     // Every answer after exactly this delay instead of a drawn one (tests); nullopt draws again.
     void SetFixedDelay(std::optional<double> seconds);
     void SetRewardedSeconds(double seconds);  // length of the test video
+    // Loads of this unit id fail with `message`, whatever --ads says.
+    void SetNoFill(const std::string& adUnitId, std::string message);
     // The close button of the full-screen ad on screen; false when none is shown.
     bool CloseFullScreenAd();
     bool FullScreenAdShown() const;
