@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Builds the "fuzz" preset and fuzzes every loader for a while:
+#   scripts/fuzz.sh [seconds-per-target]      (default 60)
+# Each target starts from a copy of fuzz/corpus/<target> (plus its saved regressions and, for
+# scenes, today's scene files), with -seed=1 so two runs of one tree take the same path.
+# Prints one line per target; exits non-zero when any target crashed, hung, leaked or ran out
+# of memory. What it found is kept in build/fuzz/findings/<target>/.
+set -euo pipefail
+
+seconds="${1:-60}"
+if ! [[ "$seconds" =~ ^[0-9]+$ ]] || ((seconds < 1)); then
+  echo "usage: $0 [seconds-per-target]" >&2
+  exit 2
+fi
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+targets=()
+for src in fuzz/fuzz_*.cpp; do
+  targets+=("$(basename "$src" .cpp)")
+done
+
+echo "==> Building the fuzz preset"
+buildlog="$(mktemp)"
+trap 'rm -f "$buildlog"' EXIT
+if ! { cmake --preset fuzz && cmake --build --preset fuzz --target "${targets[@]}"; } >"$buildlog" 2>&1; then
+  tail -40 "$buildlog" >&2
+  exit 1
+fi
+
+bin="build/fuzz/fuzz"
+work="build/fuzz/runs"
+findings="build/fuzz/findings"
+rm -rf "$work"
+mkdir -p "$work"
+
+# Leaks count as findings; a sanitizer report must stop the run rather than scroll past.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+
+status=0
+rows=()
+for t in "${targets[@]}"; do
+  corpus="$work/$t/corpus"
+  artifacts="$findings/$t"
+  mkdir -p "$corpus" "$artifacts"
+  cp fuzz/corpus/"$t"/* "$corpus"/ 2>/dev/null || true
+  cp fuzz/regressions/"$t"/* "$corpus"/ 2>/dev/null || true
+  extra=()
+  if [[ "$t" == fuzz_scene ]]; then
+    cp assets/scenes/*.json "$corpus"/ 2>/dev/null || true
+    PADDLEDUNK_FUZZ_DICT="$work/$t/words.dict" "$bin/$t"
+    extra+=("-dict=$work/$t/words.dict")
+  fi
+  log="$work/$t/log.txt"
+  echo "==> $t for ${seconds}s"
+  touch "$work/$t/started"
+  rc=0
+  "$bin/$t" -seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$artifacts/" "${extra[@]}" "$corpus" >"$log" 2>&1 || rc=$?
+  execs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
+  if [[ -z "$execs" ]]; then
+    execs="$(sed -n 's/^#\([0-9]*\).*/\1/p' "$log" | tail -1)"
+  fi
+  execs="${execs:-0}"
+  found="$(find "$artifacts" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
+    -o -name 'oom-*' \) -newer "$work/$t/started" | wc -l)"
+  rows+=("$(printf '%-14s %8s %12s %10s %9s' "$t" "$seconds" "$execs" $((execs / seconds)) "$found")")
+  if ((rc != 0)) || ((found > 0)); then
+    status=1
+    grep -m1 -E '^(==[0-9]+==ERROR|SUMMARY|.*runtime error|fuzz_[a-z]+: )' "$log" >&2 || true
+    echo "    see $log and $artifacts/" >&2
+  fi
+done
+
+echo
+printf '%-14s %8s %12s %10s %9s\n' target seconds executions "exec/s" findings
+printf '%s\n' "${rows[@]}"
+exit "$status"
