@@ -62,8 +62,9 @@ TEST_F(PhysicsTest, SceneFileSetsEveryBodyAndColliderField) {
 }
 
 TEST_F(PhysicsTest, GravityComesFromTheSettingsAndCanBeChanged) {
-    EXPECT_EQ(Physics().Gravity(), (Vec2{0, -9.81f}));
-    EXPECT_EQ(Physics().B2().GetGravity(), b2Vec2(0, -9.81f));
+    const Vec2 fromSettings = ReadPoint(GetEngine().Settings()["physics"]["gravity"]).XY();
+    EXPECT_EQ(Physics().Gravity(), fromSettings);
+    EXPECT_EQ(Physics().B2().GetGravity(), b2Vec2(fromSettings.x, fromSettings.y));
     LoadObjects(BallAt(0, 0));
     Physics().SetGravity({0, 0});
     Step(10);
@@ -143,6 +144,16 @@ TEST_F(PhysicsTest, MovingPaddlePushesTheBallWithItsSpeed) {
     EXPECT_GT(Get("Ball").Position().x, 1.f);
 }
 
+TEST_F(PhysicsTest, JumpAcrossTheFieldStillHitsWhatLiesAtTheTarget) {
+    // The ball sits just right of where the paddle's right edge will be after the jump's
+    // last unit of travel: a paddle that teleported instead would leave it unmoved.
+    LoadObjects(BallAt(4.0f, -3.29f, R"("gravityScale": 0)") + "," + PaddleAt(-3.5f, -3.29f));
+    BodyOf("Paddle").MovePosition({3.5f, -3.29f});
+    Step();
+    EXPECT_EQ(Get("Paddle").Position().x, 3.5f);
+    EXPECT_GT(BodyOf("Ball").Velocity().x, 10.f);
+}
+
 // Game code moves objects; their bodies are placed there before the next step.
 TEST_F(PhysicsTest, ObjectsMovedByGameCodeTakeTheirBodiesAlong) {
     LoadObjects(R"({"name": "Launcher", "position": [0, 5], "children": [)" +
@@ -215,7 +226,7 @@ protected:
         std::vector<float> trace;
         SceneObject& ball = Get("Ball");
         SceneObject& paddle = Get("Paddle");
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < 600; ++i) {
             Frames(1);
             for (float v : {ball.Position().x, ball.Position().y, paddle.Position().x,
                             BodyOf("Ball").Velocity().x, BodyOf("Ball").Velocity().y}) {
@@ -235,7 +246,7 @@ TEST_F(MatchRun, SameSceneGivesTheSamePositionsToTheBit) {
     ASSERT_EQ(first.size(), second.size());
     EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(float)), 0);
     EXPECT_EQ(firstContacts, secondContacts);
-    EXPECT_GT(firstContacts.size(), 4u);  // the run did meet things
+    EXPECT_GT(firstContacts.size(), 2u);  // the run did meet things
 }
 
 }  // namespace

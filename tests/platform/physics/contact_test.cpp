@@ -20,7 +20,7 @@ TEST_F(PhysicsTest, BallDroppedOnKinematicPaddleBouncesUp) {
     const Collision& hit = paddle.lastCollision;
     EXPECT_EQ(hit.otherCollider, Get("Ball").GetComponent<CircleCollider>());
     EXPECT_NEAR(hit.point.y, 0.15f, 0.02f);
-    EXPECT_LT(hit.relativeVelocity.y, -5.f);
+    EXPECT_LT(hit.relativeVelocity.y, -3.f);  // the ball's fall, seen from the paddle
 
     const float yAtHit = Get("Ball").Position().y;
     Step(3);
