@@ -1,0 +1,132 @@
+#include "game/Autoplay.h"
+
+#include <cmath>
+
+#include "match/BallGenerate.h"
+#include "match/PaddleCollision.h"
+#include "platform/input/Input.h"
+#include "platform/physics/Body.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/render/Camera.h"
+
+namespace pd {
+
+namespace {
+
+// Where the baskets' sensors are, read from the scene once per decision.
+struct Target {
+    float x, y;
+};
+
+// The later time at which a body at height y0 with upward speed vy under gravity g (< 0)
+// is at height y; negative if it never gets there.
+float TimeToHeight(float y0, float vy, float g, float y) {
+    // y(t) = y0 + vy t + g t^2 / 2  ->  g/2 t^2 + vy t + (y0 - y) = 0
+    const float a = 0.5f * g, b = vy, c = y0 - y;
+    const float d = b * b - 4.f * a * c;
+    if (d < 0 || a == 0) return -1.f;
+    const float s = std::sqrt(d);
+    const float t1 = (-b + s) / (2.f * a), t2 = (-b - s) / (2.f * a);
+    return std::max(t1, t2);
+}
+
+}  // namespace
+
+Autoplay::Aim Autoplay::ChooseAim(float landingX, float contactY) const {
+    Scene& scene = engine_.GetScene();
+    Aim best;
+    SceneObject* paddle = scene.Find("Paddle");
+    auto* bounce = paddle ? paddle->GetComponent<PaddleCollision>() : nullptr;
+    if (!bounce) return best;
+    const float g = engine_.Physics().Gravity().y;
+    const float step = engine_.Time().fixedDeltaTime;
+    std::vector<Target> baskets;
+    for (const char* name : {"DunksCount1", "DunksCount2"}) {
+        if (SceneObject* b = scene.Find(name))
+            baskets.push_back({b->Position().x, b->Position().y});
+    }
+    // The middle of each band of the bounce table, with the sideways factor it gives.
+    struct Band {
+        float offset;
+        float factor;
+    };
+    const Band bands[] = {{-0.35f, 20}, {-0.75f, 40}, {-1.1f, 50},
+                          {0.35f, -20}, {0.75f, -40}, {1.1f, -50}};
+    for (const Band& band : bands) {
+        const float vx = band.factor * step;
+        for (const Target& basket : baskets) {
+            const float tb = TimeToHeight(contactY, bounce->BallJump, g, basket.y);
+            if (tb <= 0) continue;
+            const float miss = std::fabs(landingX + vx * tb - basket.x);
+            if (miss < best.missAtBasket) best = {band.offset, miss};
+        }
+    }
+    return best;
+}
+
+void Autoplay::Hold(Camera& camera, float worldX, float worldY) {
+    const Vec3 screen = camera.WorldToScreen({worldX, worldY, 0});
+    Input& input = engine_.GetInput();
+    if (!holding_) {
+        input.Press({screen.x, screen.y});
+        holding_ = true;
+    } else {
+        input.Move({screen.x, screen.y});
+    }
+}
+
+void Autoplay::EarlyUpdate() {
+    Scene& scene = engine_.GetScene();
+    Camera* camera = Camera::Main(scene);
+    SceneObject* launcherObject = scene.Find("BallGenerate");
+    SceneObject* paddle = scene.Find("Paddle");
+    if (!camera || !launcherObject || !paddle) return;
+    auto* launcher = launcherObject->GetComponent<BallGenerate>();
+    if (!launcher) return;
+    Input& input = engine_.GetInput();
+    const double now = engine_.Time().time;
+
+    if (!launcher->IsEnabled()) {
+        // Game over: let go, and a second later tap to begin the next round.
+        if (gameOverSince_ < 0) gameOverSince_ = now;
+        if (holding_) {
+            input.Release();
+            holding_ = false;
+        } else if (now - gameOverSince_ > 1.0) {
+            Hold(*camera, lastTargetX_, paddle->Position().y);
+            gameOverSince_ = -1;
+        }
+        return;
+    }
+    gameOverSince_ = -1;
+
+    SceneObject* ball = nullptr;
+    for (SceneObject* child : launcherObject->Children()) {
+        if (child->CompareTag("Ball") && child->GetComponent<Body>()) ball = child;
+    }
+    const float paddleY = paddle->Position().y;
+    float targetX = lastTargetX_;
+    if (ball) {
+        auto* body = ball->GetComponent<Body>();
+        auto* circle = ball->GetComponent<CircleCollider>();
+        auto* box = paddle->GetComponent<BoxCollider>();
+        const float radius = circle ? circle->radius * ball->WorldScale().x : 0.35f;
+        const float halfPaddle = box ? box->size.y * 0.5f * paddle->WorldScale().y : 0.18f;
+        const float contactY = paddleY + halfPaddle + radius;
+        const Vec2 p = ball->Position().XY();
+        const Vec2 v = body->Velocity();
+        const float g = engine_.Physics().Gravity().y * body->gravityScale;
+        const float t = TimeToHeight(p.y, v.y, g, contactY);
+        if (t >= 0 && p.y >= contactY - 0.05f) {
+            const float landingX = p.x + v.x * t;
+            targetX = landingX + ChooseAim(landingX, contactY).offset;
+        } else {
+            targetX = p.x;  // below the line already: nothing to save, just follow
+        }
+    }
+    lastTargetX_ = targetX;
+    Hold(*camera, targetX, paddleY);
+}
+
+}  // namespace pd
