@@ -1,0 +1,107 @@
+#include <set>
+
+#include "match/BallDestroy.h"
+#include "match/MatchScene.h"
+
+namespace pd::test {
+namespace {
+
+class LaunchCycle : public MatchScene {
+protected:
+    // Kind of each of the next n launches: 2 for the two-point ball, 1 for the ordinary one.
+    std::vector<int> LaunchKinds(int n) {
+        std::vector<int> kinds;
+        for (int i = 0; i < n; ++i) {
+            SceneObject& ball = NextBall();
+            kinds.push_back(ball.ChildCount() == 1 ? 2 : 1);
+            Teleport(ball, {7, -3, 0});
+            Frames(2);
+        }
+        return kinds;
+    }
+};
+
+TEST_F(LaunchCycle, TwoPointBallOnLaunchesFourEightAndTwelveAndTheCycleSurvivesARestart) {
+    std::vector<int> kinds = LaunchKinds(6);
+    // Launches 7, 8, 9 are lost to the floor; the round ends and a tap starts the next.
+    for (int i = 0; i < 3; ++i) {
+        kinds.push_back(NextBall().ChildCount() == 1 ? 2 : 1);
+        LoseBall();
+        Advance(0.3);
+    }
+    ASSERT_EQ(FloorBallFree::Counter, 0);
+    TapScreen();
+    ASSERT_TRUE(LogHas("MultiplePress"));
+    for (int k : LaunchKinds(17)) kinds.push_back(k);
+    std::vector<int> expected;
+    for (int launch = 1; launch <= 26; ++launch) {
+        const int inCycle = (launch - 1) % 13 + 1;
+        expected.push_back(inCycle == 4 || inCycle == 8 || inCycle == 12 ? 2 : 1);
+    }
+    EXPECT_EQ(kinds, expected);
+    EXPECT_EQ(Launcher().CounterForBall, 0);
+}
+
+TEST_F(LaunchCycle, StackedRequestsLaunchOneBall) {
+    SceneObject& first = NextBall();
+    Teleport(first, {-7, -3, 0});  // the side exit asks for the next ball
+    Frames(2);
+    Launcher().GenerationDelay();
+    Launcher().GenerationDelay();
+    Advance(0.6);
+    EXPECT_EQ(Launcher().Object().ChildCount(), 1u);
+    EXPECT_EQ(LogCount("skjklfjals"), 4);  // every request tried; only one found the launcher empty
+    EXPECT_EQ(LogCount("2 Dafa aya hai."), 4);
+}
+
+TEST_F(LaunchCycle, ARequestThatComesDueAfterTheGameOverLaunchesNothing) {
+    LoseBalls(3);
+    Advance(2);
+    EXPECT_EQ(Launcher().Object().ChildCount(), 0u);
+    EXPECT_FALSE(Launcher().IsEnabled());
+}
+
+TEST_F(LaunchCycle, LaunchPointsOneAndTwoFireSidewaysAndTheOthersDrop) {
+    const std::vector<Vec2> fired{{0, 0}, {3, -1}, {-3, -1}};  // by launch point
+    std::set<size_t> seen;
+    for (int i = 0; i < 30 && seen.size() < 3; ++i) {
+        Launcher().Invoke(&BallGenerate::BallGen, 0.f);
+        Frames(1);  // the launch comes after this frame's physics: nothing has moved it yet
+        SceneObject& ball = *BallInFlight();
+        const Vec2 at = ball.Position().XY();
+        for (size_t p = 0; p < Launcher().BallPos.size(); ++p) {
+            if (!(Launcher().BallPos[p] == at)) continue;
+            seen.insert(p);
+            EXPECT_EQ(ball.GetComponent<Body>()->Velocity(), fired[p]) << "launch point " << p;
+        }
+        Teleport(ball, {7, -3, 0});
+        Frames(2);
+    }
+    EXPECT_EQ(seen.size(), 3u);
+}
+
+// (x, y) of a ball, and whether the side exit takes it. Every bound is strict.
+struct Exit {
+    float x, y;
+    bool gone;
+};
+class SideExit : public MatchScene, public ::testing::WithParamInterface<Exit> {};
+
+TEST_P(SideExit, TakesOnlyBallsPastSixAndBelowTheBaskets) {
+    SceneObject* probe = GetScene().CreateObject("Probe");
+    probe->AddComponent<BallDestroy>();
+    probe->SetPosition({GetParam().x, GetParam().y, 0});
+    const ObjectId id = probe->Id();
+    Frames(2);
+    EXPECT_EQ(GetScene().Get(id) == nullptr, GetParam().gone)
+        << GetParam().x << ", " << GetParam().y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, SideExit,
+                         ::testing::Values(Exit{-6.f, -3.f, false}, Exit{-6.01f, -3.f, true},
+                                           Exit{6.f, -5.f, false}, Exit{6.01f, -5.f, true},
+                                           Exit{7.f, -2.59f, false}, Exit{7.f, -2.6f, true},
+                                           Exit{-9.f, 4.f, false}, Exit{0.f, -9.f, false}));
+
+}  // namespace
+}  // namespace pd::test

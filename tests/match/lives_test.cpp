@@ -1,0 +1,151 @@
+#include "match/DunksCounter.h"
+#include "match/GamePlay.h"
+#include "match/LifeController.h"
+#include "match/MatchScene.h"
+
+namespace pd::test {
+namespace {
+
+bool Parked(SceneObject& heart) {
+    return heart.Position().x == 50.f;
+}
+bool InPlay(SceneObject& heart) {
+    const Vec3 p = heart.Position();
+    return p.x >= -2 && p.x <= 2 && p.y >= -0.45f && p.y <= 2.86f;
+}
+
+TEST_F(MatchScene, ThirdLostBallEndsTheRound) {
+    std::vector<int> fullAfterEachLoss;
+    for (int i = 0; i < 2; ++i) {
+        LoseBall();
+        Advance(0.3);
+        fullAfterEachLoss.push_back(FullSlots());
+    }
+    EXPECT_EQ(Slot(3).a, 0.f);
+    EXPECT_EQ(Slot(2).a, 0.f);
+    EXPECT_EQ(Slot(1).a, 1.f);
+    LoseBall();
+    Advance(0.1);
+    EXPECT_FALSE(LogHas("Game Over")) << "the life goes 0.2 s after the floor hit";
+    Advance(0.15);
+    EXPECT_TRUE(LogHas("Game Over"));
+    EXPECT_EQ(FullSlots(), 0);
+    EXPECT_EQ(fullAfterEachLoss, (std::vector<int>{2, 1}));
+    EXPECT_FALSE(Launcher().IsEnabled());
+    EXPECT_EQ(Launcher().Balls.size(), 3u);
+    EXPECT_EQ(Alpha("Pointer"), 1.f);
+    EXPECT_EQ(
+        LogCount("Life Number is 3") + LogCount("Life Number is 2") + LogCount("Life Number is 1"),
+        3);
+    Advance(3);
+    EXPECT_EQ(Launcher().Object().ChildCount(), 0u) << "no ball after the game over";
+    EXPECT_EQ(LogCount("Game Over"), 1);
+}
+
+TEST_F(MatchScene, ALostBallIsUntaggedAndCountsOnce) {
+    SceneObject& ball = LoseBall();
+    EXPECT_EQ(ball.Tag(), "Untagged");
+    EXPECT_EQ(ball.Parent(), nullptr);
+    // It bounces out of the floor's area and back in: ignored.
+    Teleport(ball, {0, -2, 0});
+    Advance(1.5);
+    EXPECT_EQ(FloorBallFree::Counter, 2);
+    EXPECT_EQ(LogCount("Game Over"), 0);
+}
+
+TEST_F(MatchScene, TheTwoPointBallLosesItsMarkerOnTheFloor) {
+    Launcher().CounterForBall = 3;
+    SceneObject& ball = LoseBall();
+    EXPECT_EQ(ball.ChildCount(), 0u);
+}
+
+TEST_F(MatchScene, TheHeartComesOnTheThirdDunkCountedWithALifeMissing) {
+    SceneObject& heart = Get("HeartShowLife");
+    LifeController& life = *Get("LifeController").GetComponent<LifeController>();
+    for (int i = 0; i < 3; ++i) life.LifeHandle();  // three lives: nothing counts
+    EXPECT_EQ(LifeController::LifeCounter, 0);
+    EXPECT_TRUE(Parked(heart));
+
+    LoseBall();
+    Advance(0.3);
+    life.LifeHandle();
+    life.LifeHandle();
+    EXPECT_TRUE(Parked(heart));
+    // A floor hit starts the count again.
+    LoseBall();
+    Advance(0.3);
+    EXPECT_EQ(LifeController::LifeCounter, 0);
+    life.LifeHandle();
+    life.LifeHandle();
+    EXPECT_TRUE(Parked(heart));
+    life.LifeHandle();
+    EXPECT_TRUE(InPlay(heart));
+    EXPECT_EQ(LifeController::LifeCounter, 0);
+}
+
+TEST_F(MatchScene, ABallThroughTheHeartGivesTheLifeBackIntoTheTopEmptySlot) {
+    LoseBall();
+    Advance(0.3);
+    ASSERT_EQ(FloorBallFree::Counter, 2);
+    SceneObject& heart = Get("HeartShowLife");
+    heart.SetPosition({0, 1, 0});
+    SceneObject& ball = NextBall();
+    Teleport(ball, {0, 1.1f, 0});
+    Frames(3);
+    EXPECT_EQ(FloorBallFree::Counter, 3);
+    EXPECT_EQ(heart.Position(), (Vec3{50, 0, 0}));
+    Advance(0.25);
+    EXPECT_EQ(FullSlots(), 3);
+}
+
+TEST_F(MatchScene, ABallOnTheFloorTakesTheHeartOutOfPlay) {
+    Get("HeartShowLife").SetPosition({0, 1, 0});
+    LoseBall();
+    EXPECT_EQ(Get("HeartShowLife").Position(), (Vec3{50, 50, 0}));
+}
+
+TEST_F(MatchScene, TheHeartTimesOutOnceSixSecondsAfterTheStart) {
+    Launcher().CancelInvokes();
+    Get("HeartShowLife").SetPosition({1, 1, 0});
+    Advance(6.1);
+    EXPECT_EQ(Get("HeartShowLife").Position(), (Vec3{50, 0, 0}));
+    Get("HeartShowLife").SetPosition({1, 1, 0});
+    Advance(7);
+    EXPECT_EQ(Get("HeartShowLife").Position(), (Vec3{1, 1, 0}));
+}
+
+// Overlapping changes of lives, 1.0 to 1.2 s apart: the first routine hides the panel before
+// the second reaches its slot. Slots and lives must still agree.
+TEST_F(MatchScene, OverlappingHeartAndFloorHitLeaveSlotsMatchingLives) {
+    for (double gap : {1.05, 1.15}) {
+        StartMatch();
+        Launcher().CancelInvokes();
+        LifeController& life = *Get("LifeController").GetComponent<LifeController>();
+        LoseBallNow();
+        Advance(0.3);
+        ASSERT_EQ(FloorBallFree::Counter, 2);
+        life.LifeIncrease();
+        Advance(gap);
+        LoseBallNow();
+        Advance(1.5);
+        EXPECT_EQ(FloorBallFree::Counter, 2) << gap;
+        EXPECT_EQ(FullSlots(), FloorBallFree::Counter) << gap;
+
+        LoseBallNow();  // and the other way round: a loss, then a gain
+        Advance(gap);
+        life.LifeIncrease();
+        Advance(1.5);
+        EXPECT_EQ(FloorBallFree::Counter, 2) << gap;
+        EXPECT_EQ(FullSlots(), FloorBallFree::Counter) << gap;
+    }
+}
+
+TEST_F(MatchScene, LivesNeverPassThree) {
+    Get("LifeController").GetComponent<LifeController>()->LifeIncrease();
+    Advance(0.3);
+    EXPECT_EQ(FloorBallFree::Counter, 3);
+    EXPECT_EQ(FullSlots(), 3);
+}
+
+}  // namespace
+}  // namespace pd::test
