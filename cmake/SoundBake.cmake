@@ -18,7 +18,7 @@ endif()
 find_program(BASH_EXECUTABLE bash REQUIRED)
 
 set(SOUND_RECIPE_DIR ${CMAKE_SOURCE_DIR}/assets/sounds)
-set(SOUND_LIB ${CMAKE_SOURCE_DIR}/tools/sounds/soundlib.sh)
+set(SOUND_LIB ${CMAKE_SOURCE_DIR}/tools/sounds/soundlib.sh ${CMAKE_SOURCE_DIR}/tools/sounds/loudness.awk)
 set(SOUND_CLIPS
     buttonClick.wav
     BallSoundEffect.wav

@@ -30,10 +30,10 @@ inst_kick() { # soft kick: a sine that drops fast from 170 to 48 Hz
   FX="synth 0.18 sine 48+170 reverse fade h 40s fade p 0 0.18 0.17 pad 0 $(($2 - RATE * 18 / 100))s vol $3"
 }
 inst_snap() { # brushed snare / finger-snap on the backbeat
-  FX="synth 0.3 whitenoise vol 0.5 bandpass 2500 0.6q fade h 20s fade l 0 0.3 0.6 pad 0 $(($2 - RATE * 3 / 10))s vol $3"
+  FX="synth 0.3 whitenoise vol 0.9 bandpass 2500 0.6q fade h 20s $(decay 0.6) pad 0 $(($2 - RATE * 3 / 10))s vol $3"
 }
-inst_hat() {
-  FX="synth 0.1 whitenoise vol 0.5 highpass 7000 fade h 10s fade l 0 0.1 0.2 pad 0 $(($2 - RATE / 10))s vol $3"
+inst_hat() { # closed hi-hat
+  FX="synth 0.1 whitenoise vol 0.6 highpass 7000 fade h 10s $(decay 0.2) pad 0 $(($2 - RATE / 10))s vol $3"
 }
 
 # Harmony, one entry per bar (a "|" splits a bar in halves): bass root and upper voicing.
@@ -43,7 +43,7 @@ CHORDS=(
   "A2 G3+B3+C4+E4" "E2 G3+B3+D4+E4" "F2 A3+C4+E4+G4" "C2 E3+G3+B3+D4"
   "D2 F3+A3+C4+E4" "E2 G3+B3+D4+E4" "F2 A3+C4+E4+G4" "G2 F3+A3+C4+D4|G2 F3+A3+B3+E4"
 )
-declare -A FIFTH=([F2]=C3 [E2]=B2 [D2]=A2 [C2]=G2 [G2]=D3 [A2]=E3)
+declare -A FIFTH=([F2]=C3 [E2]=B2 [D2]=A2 [C2]=G2 [G2]=D3 [A2]=E3) # the bass answers each root with its fifth
 MELODY=(
   "-/2 C5/2 E5/2 G5/4 A5/2 G5/2 E5/2" "D5/6 E5/2 B4/8"
   "-/2 A4/2 C5/2 E5/4 F5/2 E5/2 C5/2" "D5/6 C5/2 B4/4 G4/4"
@@ -87,7 +87,7 @@ for bar in "${!CHORDS[@]}"; do
 done
 
 hats8=() hats16=()
-for beat in 1 2 3 4; do
+for _ in 1 2 3 4; do
   hats8+=(x/2@0.35 x/2@0.7)
   hats16+=(x/1@0.35 x/1@0.15 x/1@0.7 x/1@0.15)
 done
@@ -139,13 +139,13 @@ wait_all "${pids[@]}"
 
 # Levels are set so that, measured, the tune sits on top, keys and bass just under it, then
 # drums and pad; the arpeggio is a background shimmer.
-sx -m -v 0.6 "$W/keys.st.wav" -v 0.3 "$W/pad.st.wav" -v 0.5 "$W/lead.st.wav" \
+sx -m -v 0.8 "$W/keys.st.wav" -v 0.3 "$W/pad.st.wav" -v 0.5 "$W/lead.st.wav" \
   -v 0.5 "$W/arp.st.wav" -v 0.3 "$W/snap.st.wav" "${FLOAT[@]}" "$W/wet.wav" \
   reverb -w 60 45 90 100 12 &
 pids=($!)
-sx -m -v 0.66 "$W/keys.st.wav" -v 0.2 "$W/pad.st.wav" -v 0.15 "$W/bass.st.wav" \
+sx -m -v 0.93 "$W/keys.st.wav" -v 0.2 "$W/pad.st.wav" -v 0.15 "$W/bass.st.wav" \
   -v 0.42 "$W/lead.st.wav" -v 0.45 "$W/arp.st.wav" -v 0.17 "$W/kick.st.wav" \
-  -v 0.4 "$W/snap.st.wav" -v 0.19 "$W/hat.st.wav" "${FLOAT[@]}" "$W/dry.wav"
+  -v 0.9 "$W/snap.st.wav" -v 0.6 "$W/hat.st.wav" "${FLOAT[@]}" "$W/dry.wav"
 wait_all "${pids[@]}"
 sx -m -v 1 "$W/dry.wav" -v 0.45 "$W/wet.wav" "${FLOAT[@]}" "$W/mix.wav" \
   highpass 25 trim ${PRE}s ${LOOP}s

@@ -23,7 +23,7 @@ inst_bang() { # a burst: brown-noise boom, a pink-noise crack a phone can play, 
   fit $((RATE * 18 / 10)) "$2"
   FX="channels 3 synth 9 brownnoise pinknoise sine 0 trim $4 1.8
       synth 1.8 sine mix 0 sine mix 0 sine mix 80:35 remix 1v0.55,2v0.2,3v0.25 lowpass 3000
-      fade h 40s fade l 0 2.2 2.2 $FIT vol $3"
+      fade h 40s $(decay 2.2) $FIT vol $3"
 }
 inst_crackle() { # the burning trail: a random telegraph signal, differentiated into sharp ticks
   fit $((RATE * 16 / 10)) "$2"
@@ -32,7 +32,7 @@ inst_crackle() { # the burning trail: a random telegraph signal, differentiated 
 }
 inst_pop() { # small far-off report
   fit $((RATE * 3 / 10)) "$2"
-  FX="synth 9 whitenoise trim $4 0.3 vol 0.5 bandpass 700 1q fade h 30s fade l 0 0.35 0.35
+  FX="synth 9 whitenoise trim $4 0.3 vol 0.5 bandpass 700 1q fade h 30s $(decay 0.35)
       $FIT vol $3"
 }
 
@@ -64,20 +64,20 @@ pids=()
 groups=()
 for side in L C R; do
   for kind in whistle bang crackle pop; do
-    tokens=() last=0
+    at=() params=() levels=()
     while read -r time ev s level param; do
       [[ $ev == "$kind" && $s == "$side" ]] || continue
-      at=$((10#${time/./}))
-      if ((${#tokens[@]} == 0)); then
-        ((at > 0)) && tokens+=("-/$at")
-      else
-        tokens[-1]=${tokens[-1]/\/0@//$((at - last))@}
-      fi
-      tokens+=("$param/0@$level")
-      last=$at
+      at+=($((10#${time/./})))
+      params+=("$param")
+      levels+=("$level")
     done <<<"$EVENTS"
-    ((${#tokens[@]})) || continue
-    tokens[-1]=${tokens[-1]/\/0@//$((LOOP + TAIL - last))@}
+    ((${#at[@]})) || continue
+    at+=($((LOOP + TAIL)))
+    tokens=()
+    ((at[0] > 0)) && tokens+=("-/${at[0]}")
+    for i in "${!params[@]}"; do
+      tokens+=("${params[i]}/$((at[i + 1] - at[i]))@${levels[i]}")
+    done
     voice "$WORK/$side$kind.wav" inst_$kind 2 $STEP "${tokens[@]}" &
     pids+=($!)
     groups+=("$side$kind")

@@ -73,7 +73,7 @@ while read -r name ext shortest longest; do
       END { print (first < 0 ? -first : first) + 0, (last < 0 ? -last : last) + 0 }')
     awk_true "$(echo "$ends" | awk '{ print $1 " < 0.001 && " $2 " < 0.001" }')" ||
       fail "$name: does not start and end at silence ($ends)"
-    loudness+=("$(overall "$f" "RMS Pk dB") $name")
+    loudness+=("$("$SOX" "$f" -t dat - | awk -f "$(dirname "$0")/loudness.awk") $name")
   else
     [[ $("$SOX" --i -t "$f") == vorbis ]] || fail "$name: not Ogg Vorbis"
     # Played end to end, the step across the join must look like the steps around it: a cut

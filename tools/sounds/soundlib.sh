@@ -13,6 +13,12 @@ trap 'rm -rf "$WORK"' EXIT
 
 sx() { "$SOX" -R -V2 "$@"; }
 
+# Effect for an exponential decay that falls 100 dB over FALL seconds, from the start of the
+# audio; the audio must not be longer than FALL. It is sox's exponential wave, one falling period
+# of it, as an amplitude modulator (sox's log fade would do, but silently does nothing when the
+# fade is longer than the audio, and warns when it is cut short).
+decay() { awk -v fall="$1" 'BEGIN { printf "synth 0 exp amod %.6f 0 0 0 50", 1 / fall }'; }
+
 # Intermediate files keep float samples so levels can be set once, at the end.
 FLOAT=(-t wav -e floating-point -b 32 -r $RATE)
 
@@ -34,8 +40,6 @@ semi() {
 # Envelope effects for one note, all lengths in samples: attack, the time the exponential decay
 # takes to fall by 100 dB (0 to sustain), how long the note is held, its release and the slot it
 # must fill exactly. Sets SYNTH_LEN (how much the synth must render) and ENV (effects after it).
-# sox's log fade is the decay. Given a stop position past the end of the audio it still shapes
-# what there is (and pads silence up to that stop), so the synth renders only the note itself.
 envelope() {
   local att=$1 decay=$2 gate=$3 rel=$4 dur=$5 len
   len=$((gate + rel))
@@ -44,7 +48,10 @@ envelope() {
   ((rel > len)) && rel=$len
   SYNTH_LEN=$len
   ENV="fade h ${att}s"
-  ((decay > 0)) && ENV+=" fade l 0 ${decay}s ${decay}s trim 0 ${len}s"
+  if ((decay > 0)); then # as decay() does it, without forking awk for every note
+    local microhertz=$((RATE * 1000000 / decay))
+    printf -v ENV '%s synth 0 exp amod %d.%06d 0 0 0 50' "$ENV" $((microhertz / 1000000)) $((microhertz % 1000000))
+  fi
   ENV+=" fade t 0 ${len}s ${rel}s"
   ((dur > len)) && ENV+=" pad 0 $((dur - len))s"
   return 0
@@ -160,10 +167,11 @@ voice() {
   rm -rf "$cache" "$out".lane*
 }
 
-# Reads one number from `sox FILE -n stats` (e.g. "Pk lev dB", "RMS Pk dB").
-stat_of() {
-  sx "$1" -n stats -w 0.05 2>&1 | awk -v key="$2" 'index($0, key) == 1 { print $NF; exit }'
-}
+# Peak level of a file in dBFS.
+peak_of() { sx "$1" -n stats 2>&1 | awk '/^Pk lev dB/ { print $4; exit }'; }
+
+# RMS in dB of the loudest 50 ms of a mono file.
+loudness_of() { "$SOX" "$1" -t dat - | awk -f "$(dirname "${BASH_SOURCE[0]}")/loudness.awk"; }
 
 # Writes a finished effect: DC removed, clean ends, 16-bit mono WAV whose loudest 50 ms sits at
 # TARGET dB RMS (so all effects feel equally loud) unless that would push the peak past -1.2 dB.
@@ -171,8 +179,7 @@ stat_of() {
 finish_effect() {
   local in=$1 out=$2 target=$3 clean="$WORK/finish.wav" gain
   sx "$in" "${FLOAT[@]}" -c 1 "$clean" highpass 30 fade h 0.001 -0 0.004
-  gain=$(awk -v t="$target" -v rms="$(stat_of "$clean" "RMS Pk dB")" \
-    -v pk="$(stat_of "$clean" "Pk lev dB")" \
+  gain=$(awk -v t="$target" -v rms="$(loudness_of "$clean")" -v pk="$(peak_of "$clean")" \
     'BEGIN { g = t - rms; if (g > -1.2 - pk) g = -1.2 - pk; printf "%.2f", g }')
   sx -D "$clean" -t wav -e signed-integer -b 16 -c 1 -r $RATE "$out" gain "$gain"
 }
