@@ -90,7 +90,8 @@ void Engine::Frame(float realDelta) {
     time_.time += time_.deltaTime;
     ++time_.frameCount;
 
-    for (System* s : systems_) s->EarlyUpdate();
+    // By index: a system may be made during another's update (an ad's overlay brings the UI).
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->EarlyUpdate();
     // Starts run before any physics hook of a component, and again for what physics made.
     scene_->RunStarts();
     accumulator_ += time_.deltaTime;
@@ -107,7 +108,7 @@ void Engine::Frame(float realDelta) {
     tweens_->Advance(time_.deltaTime);
     scene_->EndOfFrame();
     prefs_->EndFrame();
-    for (System* s : systems_) s->LateUpdate();
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->LateUpdate();
     input_->EndFrame();
     if (afterFrame) afterFrame();
 }
