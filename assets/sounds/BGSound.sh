@@ -51,11 +51,11 @@ MELODY=(
   "F5/4 E5/2 D5/2 C5/4 A4/4" "D5/6 E5/2 D5/4 -/4"
   "C6/6 B5/2 A5/4 E5/4" "G5/6 E5/2 D5/4 B4/4"
   "A5/6 G5/2 E5/4 C5/4" "E5/6 D5/2 E5/8"
-  "-/2 F5/2 E5/2 D5/2 C5/4 A4/4" "B4/2 C5/2 D5/4 E5/8"
+  "-/2 F5/2 E5/2 D5/2 C5/4 A4/4" "B4/2 D5/2 E5/4 G5/8"
   "A5/8 G5/4 E5/4" "D5/12 -/4"
 )
-# Arpeggio chord tones for the second half, low to high.
-ARP=("A5 C6 E6" "G5 B5 E6" "A5 C6 F6" "G5 C6 E6" "A5 D6 F6" "G5 B5 E6" "A5 C6 F6" "G5 B5 D6")
+# Arpeggio chord tones for the second half, low to high, kept off the tune's passing notes.
+ARP=("A5 E6 A6" "G5 B5 E6" "A5 C6 F6" "G5 C6 E6" "A5 D6 F6" "G5 B5 E6" "A5 C6 F6" "G5 B5 D6")
 
 keys=() pad=() bass=() lead=() arp=()
 for bar in "${!CHORDS[@]}"; do

@@ -64,19 +64,19 @@ envelope() {
 # Usage: additive SAMPLES "OFFSET:LEVEL[:WAVE] ..." NOTE...
 declare -A ADDITIVE_LEVELS
 additive() {
-  local len=$1 spec=$2 note p i synth="" mixdown="" ch=0
+  local len=$1 partials=$2 note p i synth="" mixdown="" ch=0
   shift 2
   local -a level part
-  if [[ -z ${ADDITIVE_LEVELS["$spec/$#"]:-} ]]; then
-    ADDITIVE_LEVELS["$spec/$#"]=$(awk -v n=$# -v spec="$spec" 'BEGIN {
-      k = split(spec, s, " ")
+  if [[ -z ${ADDITIVE_LEVELS["$partials/$#"]:-} ]]; then
+    ADDITIVE_LEVELS["$partials/$#"]=$(awk -v n=$# -v partials="$partials" 'BEGIN {
+      k = split(partials, s, " ")
       for (i = 1; i <= k; i++) { split(s[i], a, ":"); l[i] = a[2]; t += a[2] }
       for (i = 1; i <= k; i++) printf "%.4f ", l[i] / (t * n) }')
   fi
-  read -ra level <<<"${ADDITIVE_LEVELS["$spec/$#"]}"
+  read -ra level <<<"${ADDITIVE_LEVELS["$partials/$#"]}"
   for note in "$@"; do
     i=0
-    for p in $spec; do
+    for p in $partials; do
       IFS=: read -ra part <<<"$p"
       semi "$note" "${part[0]}"
       case ${part[2]:-sine} in
