@@ -128,6 +128,7 @@ private:
         def.isSensor = sensor;
         def.friction = 0.2f;
         def.restitution = restitution;
+        def.density = 1;  // as the engine's colliders, so both balls weigh the same
         body->CreateFixture(&def);
     }
     static void Box(b2Body* body, float w, float h, bool sensor, float restitution) {
