@@ -295,6 +295,9 @@ bool SceneLoader::ParseObject(const Json& j, Context& ctx, const std::string& pa
     if (j.contains("scale")) {
         const Json& s = j["scale"];
         if (s.is_number()) {
+            // The same range as a listed scale: 1e39 would turn into an infinite size.
+            std::string e = CheckNumber(s, false);
+            if (!e.empty()) return ctx.Fail(path, "scale: " + e);
             const float v = s.get<float>();
             out.scale = {v, v, v};
         } else {

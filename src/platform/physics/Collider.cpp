@@ -16,6 +16,9 @@ namespace {
 // Below this Box2D welds a shape's points together (and asserts on what is left), so a shape
 // that small gets no fixture: a star tweened to scale 0 simply stops touching anything.
 constexpr float kMinExtent = b2_linearSlop;
+// Above this Box2D's float mass and area overflow to infinity and its asserts abort, so a
+// shape scaled that far (a scale of 1e39 in a scene file) gets no fixture either.
+constexpr float kMaxExtent = 1e6f;
 
 b2Vec2 Scaled(Vec2 p, Vec2 s) {
     return {p.x * s.x, p.y * s.y};
@@ -89,7 +92,7 @@ std::string CircleCollider::ShapeError() const {
 
 b2Fixture* CircleCollider::MakeFixture(b2Body& body, b2FixtureDef& def, Vec2 scale) const {
     const float r = radius * std::max(std::fabs(scale.x), std::fabs(scale.y));
-    if (!(r >= kMinExtent)) return nullptr;
+    if (!(r >= kMinExtent && r <= kMaxExtent)) return nullptr;
     b2CircleShape shape;
     shape.m_radius = r;
     shape.m_p = Scaled(offset, scale);
@@ -109,7 +112,9 @@ std::string BoxCollider::ShapeError() const {
 b2Fixture* BoxCollider::MakeFixture(b2Body& body, b2FixtureDef& def, Vec2 scale) const {
     const float hx = 0.5f * size.x * std::fabs(scale.x);
     const float hy = 0.5f * size.y * std::fabs(scale.y);
-    if (!(hx >= kMinExtent && hy >= kMinExtent)) return nullptr;
+    if (!(hx >= kMinExtent && hy >= kMinExtent && hx <= kMaxExtent && hy <= kMaxExtent)) {
+        return nullptr;
+    }
     b2PolygonShape shape;
     shape.SetAsBox(hx, hy, Scaled(offset, scale), 0.f);
     def.shape = &shape;
@@ -135,7 +140,10 @@ b2Fixture* PolygonCollider::MakeFixture(b2Body& body, b2FixtureDef& def, Vec2 sc
     if (points.size() < 3 || points.size() > b2_maxPolygonVertices) return nullptr;
     b2Vec2 v[b2_maxPolygonVertices];
     const int n = static_cast<int>(points.size());
-    for (int i = 0; i < n; ++i) v[i] = Scaled(points[static_cast<size_t>(i)] + offset, scale);
+    for (int i = 0; i < n; ++i) {
+        v[i] = Scaled(points[static_cast<size_t>(i)] + offset, scale);
+        if (!(std::fabs(v[i].x) <= kMaxExtent && std::fabs(v[i].y) <= kMaxExtent)) return nullptr;
+    }
     if (!HullIsSound(v, n)) return nullptr;
     b2PolygonShape shape;
     shape.Set(v, n);
