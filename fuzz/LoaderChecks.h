@@ -1,0 +1,152 @@
+#pragma once
+// What each fuzz driver does with one input, shared with the test that replays the saved
+// findings (tests/reliability), so a fixed finding stays fixed in ordinary builds too.
+// Each check returns "" when the loader kept its promises, otherwise what it broke.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "game/GameRegistry.h"
+#include "platform/app/InputScript.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/input/Input.h"
+#include "platform/prefs/PrefFormat.h"
+#include "platform/prefs/PrefStore.h"
+
+namespace pd::fuzz {
+
+inline std::string Slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void Spit(const std::filesystem::path& p, std::string_view bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Whatever is read back must be written as the same values, or a save would change them.
+inline std::string CheckPrefsText(std::string_view text) {
+    const PrefDecodeResult r = DecodePrefs(text);
+    if (r.status != PrefDecodeResult::Status::Ok) {
+        return r.reason.empty() ? "a refused file must say why" : "";
+    }
+    const PrefDecodeResult back = DecodePrefs(EncodePrefs(r.entries));
+    if (back.status != PrefDecodeResult::Status::Ok) return "our own encoding is refused";
+    if (back.entries != r.entries) return "values change on a save and reload";
+    return "";
+}
+
+// The bytes as <dir>/prefs.json, opened by the store, then one value saved: a readable file
+// keeps every value, a newer one is never touched, an unreadable one is kept aside intact.
+inline std::string CheckPrefsFile(std::string_view bytes, const std::filesystem::path& dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir);
+    const fs::path file = dir / "prefs.json";
+    const fs::path aside = dir / "prefs.json.bad-1";
+    Spit(file, bytes);
+    const PrefDecodeResult decoded = DecodePrefs(bytes);
+    using Status = PrefDecodeResult::Status;
+
+    Log log;
+    log.SetEcho(false);
+    {
+        PrefStore store(log);
+        const bool loaded = store.Open(dir);
+        switch (decoded.status) {
+            case Status::Ok:
+                if (!loaded || store.Entries() != decoded.entries) {
+                    return "a readable file was not loaded";
+                }
+                break;
+            case Status::Newer:
+                if (loaded || Slurp(file) != bytes) return "a newer file was touched";
+                break;
+            case Status::Bad:
+                if (loaded || fs::exists(file)) return "an unreadable file was not moved aside";
+                if (Slurp(aside) != bytes) return "the kept file differs";
+                break;
+        }
+        store.SetInt("fuzz.touched", 1);
+        store.Flush();
+    }
+    const std::string after = Slurp(file);
+    switch (decoded.status) {
+        case Status::Ok: {
+            const PrefDecodeResult r = DecodePrefs(after);
+            if (r.status != Status::Ok) return "the save is unreadable";
+            for (const auto& entry : decoded.entries) {
+                if (entry.first == "fuzz.touched") continue;
+                bool kept = false;
+                for (const auto& e : r.entries) kept = kept || e == entry;
+                if (!kept) return "a saved value was lost";
+            }
+            break;
+        }
+        case Status::Newer:
+            if (after != bytes) return "a newer file was overwritten";
+            break;
+        case Status::Bad:
+            if (Slurp(aside) != bytes) return "the kept file changed";
+            break;
+    }
+    return "";
+}
+
+inline EngineConfig SceneConfig(const std::filesystem::path& assetDir) {
+    EngineConfig config;
+    config.assetDir = assetDir;
+    config.headless = true;
+    config.offline = true;
+    return config;
+}
+
+// A scene that passes the check is made and played for a few frames with a touch on the
+// screen, so the components meet the odd values a check lets through. Returns whether the
+// scene loaded; a fault shows as a crash or a sanitizer report.
+inline bool PlayScene(const std::string& text, const std::filesystem::path& assetDir) {
+    constexpr int kFrames = 12;
+    // A fresh engine each time: class-wide state from one input must not explain the next
+    // one's crash, or a finding would not reproduce on its own.
+    Engine engine(SceneConfig(assetDir));
+    engine.GetLog().SetEcho(false);
+    RegisterGame(engine);
+    engine.ResetCounters();
+    engine.Init();
+    if (!engine.GetScene().LoadSceneFromJson(text, "fuzz.json")) return false;
+    engine.GetScene().EndOfFrame();
+    const Vec2 centre{engine.ScreenWidth() / 2.f, engine.ScreenHeight() / 2.f};
+    for (int i = 0; i < kFrames; ++i) {
+        if (i == 2) engine.GetInput().Press(centre);
+        if (i == 4) engine.GetInput().Release();
+        engine.Frame(1.f / 60.f);
+    }
+    return true;
+}
+
+// Either actions in time and line order, or one error that points at a line.
+inline std::string CheckScript(std::string_view text) {
+    std::string error;
+    const auto script = InputScript::Parse(text, "fuzz.txt", error);
+    if (!script) {
+        return error.rfind("fuzz.txt:", 0) == 0 ? "" : "an error must name the file and line";
+    }
+    double previous = 0;
+    int previousLine = 0;
+    for (const auto& a : script->Actions()) {
+        if (!std::isfinite(a.time) || a.time < previous) return "times must never go down";
+        if (a.line <= previousLine) return "actions must keep their line order";
+        if (a.kind == ScriptAction::Kind::Click && a.name.empty()) return "a nameless click";
+        previous = a.time;
+        previousLine = a.line;
+    }
+    return "";
+}
+
+}  // namespace pd::fuzz
