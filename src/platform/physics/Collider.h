@@ -63,6 +63,9 @@ private:
     bool built_ = false;       // switched on and made for builtScale_ (the fixture may be null)
     uint32_t fixtureGen_ = 0;  // counts fixtures made and dropped, so old contacts are told apart
     Vec2 lastWritten_;         // the own body's object position as physics last saw it
+    // Colliders that touched the fixture before it was remade for a new scale: their contact
+    // with the new fixture goes on from the old one and is no new entry. Compared, never used.
+    std::vector<const Collider*> carriedOver_;
 };
 
 class CircleCollider : public Collider {

@@ -55,6 +55,9 @@ public:
         auto* a = reinterpret_cast<Collider*>(fa->GetUserData().pointer);
         auto* b = reinterpret_cast<Collider*>(fb->GetUserData().pointer);
         if (!a || !b) return;
+        const bool carriedA = CarriedOver(*a, *b);
+        const bool carriedB = CarriedOver(*b, *a);
+        if (carriedA || carriedB) return;
         PendingContact c;
         c.a = a;
         c.b = b;
@@ -77,6 +80,14 @@ public:
     }
 
 private:
+    static bool CarriedOver(Collider& self, const Collider& other) {
+        auto& list = self.carriedOver_;
+        auto it = std::find(list.begin(), list.end(), &other);
+        if (it == list.end()) return false;
+        list.erase(it);
+        return true;
+    }
+
     std::vector<PendingContact>& out_;
 };
 
@@ -213,6 +224,9 @@ void PhysicsWorld::RemoveCollider(Collider& collider) {
         if (c.a == &collider) c.a = nullptr;
         if (c.b == &collider) c.b = nullptr;
     }
+    if (carryingOver_) {
+        for (Collider* other : colliders_) std::erase(other->carriedOver_, &collider);
+    }
     if (body) ApplyMass(*body);
 }
 
@@ -238,6 +252,8 @@ void PhysicsWorld::SyncCollider(Collider& collider, bool force) {
         }
         return;
     }
+    // Remade while it stays on (a new scale): what it touches now is no new entry.
+    if (on && collider.built_) NoteTouching(collider);
     DropFixture(collider);
     collider.built_ = on;
     collider.builtScale_ = scale;
@@ -271,12 +287,33 @@ void PhysicsWorld::SyncCollider(Collider& collider, bool force) {
     if (body) ApplyMass(*body);
 }
 
+void PhysicsWorld::NoteTouching(Collider& collider) {
+    if (!collider.fixture_) return;
+    for (b2ContactEdge* e = collider.fixture_->GetBody()->GetContactList(); e; e = e->next) {
+        b2Contact* contact = e->contact;
+        if (!contact->IsTouching()) continue;
+        b2Fixture* other = nullptr;
+        if (contact->GetFixtureA() == collider.fixture_) other = contact->GetFixtureB();
+        if (contact->GetFixtureB() == collider.fixture_) other = contact->GetFixtureA();
+        if (!other) continue;
+        if (auto* c = reinterpret_cast<const Collider*>(other->GetUserData().pointer)) {
+            collider.carriedOver_.push_back(c);
+            carryingOver_ = true;
+        }
+    }
+}
+
 // --- the step ---
 
 void PhysicsWorld::Step(float dt) {
     if (!(dt > 0)) return;
     BeforeStep(dt);
     world_->Step(dt, kVelocityIterations, kPositionIterations);
+    if (carryingOver_) {
+        // A contact that did not go on in this step has ended: a later one is a new entry.
+        for (Collider* c : colliders_) c->carriedOver_.clear();
+        carryingOver_ = false;
+    }
     AfterStep();
     Deliver();
 }

@@ -65,6 +65,7 @@ private:
     // Makes the collider's fixture match its state; force rebuilds it even if nothing changed.
     void SyncCollider(Collider& collider, bool force);
     void DropFixture(Collider& collider);
+    void NoteTouching(Collider& collider);
     void ApplyMass(Body& body);
 
     void BeforeStep(float dt);
@@ -82,6 +83,7 @@ private:
     std::vector<Body*> bodies_;
     std::vector<Collider*> colliders_;
     std::vector<PendingContact> pending_;
+    bool carryingOver_ = false;  // some collider has carriedOver_ entries for this step
 };
 
 void RegisterPhysicsComponents(class ComponentRegistry& registry);

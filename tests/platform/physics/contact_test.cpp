@@ -252,6 +252,22 @@ TEST_F(PhysicsTest, TriggerFollowsItsWorldScale) {
     }
 }
 
+TEST_F(PhysicsTest, TriggerPulsingAroundTheBallIsOneEntry) {
+    LoadObjects(BallAt(0.4f, 0, R"("gravityScale": 0)") + "," + TriggerAt("Basket", 0, 0));
+    SceneObject& basket = Get("Basket");
+    Step();
+    for (int i = 0; i < 10; ++i) {
+        basket.SetLocalScale({1.f + 0.1f * static_cast<float>(i % 3), 1, 1});
+        Step();
+    }
+    EXPECT_EQ(ProbeOf("Basket").triggers.size(), 1u);
+    basket.SetLocalScale({0.2f, 0.2f, 1});  // shrunk clear of the ball
+    Step();
+    basket.SetLocalScale({1, 1, 1});
+    Step();
+    EXPECT_EQ(ProbeOf("Basket").triggers.size(), 2u);
+}
+
 TEST_F(PhysicsTest, TriggerWithoutBodyFollowsItsObject) {
     LoadObjects(BallAt(0, 0, R"("gravityScale": 0)") + "," + TriggerAt("Heart", 50, 50));
     Step(5);
