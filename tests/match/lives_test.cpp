@@ -1,7 +1,10 @@
+#include <functional>
+
 #include "match/DunksCounter.h"
 #include "match/GamePlay.h"
 #include "match/LifeController.h"
 #include "match/MatchScene.h"
+#include "platform/physics/Collider.h"
 
 namespace pd::test {
 namespace {
@@ -137,6 +140,62 @@ TEST_F(MatchScene, OverlappingHeartAndFloorHitLeaveSlotsMatchingLives) {
         Advance(1.5);
         EXPECT_EQ(FloorBallFree::Counter, 2) << gap;
         EXPECT_EQ(FullSlots(), FloorBallFree::Counter) << gap;
+    }
+}
+
+// The floor's routine hides the panel 1.0 s after the game over; a restart just before that
+// has its refill come after the panel is hidden. The slots are full all the same.
+TEST_F(MatchScene, ARestartJustBeforeThePanelHidesStillRefillsEverySlot) {
+    LoseBalls(2);
+    LoseBall();
+    Advance(0.2 + 0.8);
+    ASSERT_TRUE(LogHas("Game Over"));
+    TapScreen();  // the untouched round's first tap restarts
+    ASSERT_TRUE(LogHas("MultiplePress"));
+    Advance(0.5);
+    EXPECT_EQ(FullSlots(), 3);
+    EXPECT_EQ(FloorBallFree::Counter, 3);
+}
+
+TEST_F(MatchScene, AFloorHitAfterTheGameOverTakesNoLifeAndEndsNoSecondRound) {
+    LoseBalls(3);
+    ASSERT_EQ(FloorBallFree::Counter, 0);
+    MakeBall(0, {1, -6.2f, 0});
+    Advance(1.5);
+    EXPECT_EQ(FloorBallFree::Counter, 0);
+    EXPECT_EQ(LogCount("Game Over"), 1);
+    EXPECT_EQ(FullSlots(), 0);
+}
+
+// A lost ball may still roll off the floor and out at the side; the restart then finds its
+// handle stale and clears the list all the same.
+TEST_F(MatchScene, ALostBallGoneAtTheSideIsClearedHarmlesslyByTheRestart) {
+    SceneObject& lost = LoseBall();
+    const ObjectId id = lost.Id();
+    Teleport(lost, {7, -6.5f, 0});
+    Frames(2);
+    ASSERT_EQ(GetScene().Get(id), nullptr);
+    ASSERT_EQ(Launcher().Balls.size(), 1u);
+    Advance(0.3);
+    LoseBalls(2);
+    TapScreen();
+    EXPECT_TRUE(LogHas("MultiplePress"));
+    EXPECT_TRUE(Launcher().Balls.empty());
+}
+
+TEST_F(MatchScene, EveryBallHasExactlyOneColliderSoOneEntryCountsOnce) {
+    Launcher().SetEnabled(false);
+    for (int kind : {0, 1}) {
+        SceneObject& ball = MakeBall(kind, {0, 5, 0});
+        int colliders = 0;
+        std::function<void(SceneObject&)> count = [&](SceneObject& o) {
+            for (const auto& c : o.Components())
+                colliders += dynamic_cast<Collider*>(c.get()) ? 1 : 0;
+            for (SceneObject* child : o.Children()) count(*child);
+        };
+        count(ball);
+        EXPECT_EQ(colliders, 1) << "kind " << kind;
+        EXPECT_EQ(ball.ChildCount(), static_cast<size_t>(kind));
     }
 }
 
