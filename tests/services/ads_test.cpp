@@ -180,21 +180,32 @@ TEST_F(AdService, TheBannerEndsAsLastAskedWhenItFinishesLoadingLater) {
 }
 
 TEST_F(AdService, InterstitialsRotateThroughTheIdsAndSkipOneThatFails) {
-    Ads().SetNoFill("unit/i1", "no ad\nfor you");
-    StartAndInitialize();
-    for (int shown = 0; shown < 3; ++shown) {
-        Service().ShowInterstitial();
-        Frames(1);
-        EXPECT_TRUE(LogHas("HandleInterstitialOpened event received"));
-        ASSERT_TRUE(Ads().CloseFullScreenAd());
-        Advance(2 * kDelay + 0.05);  // closed; the next id loads (or fails and the one after)
+    struct Case {
+        const char* failing;
+        std::vector<std::string> loads;
+    };
+    const Case cases[] = {
+        {nullptr, {"unit/i0", "unit/i1", "unit/i2", "unit/i0"}},
+        {"unit/i1", {"unit/i0", "unit/i1", "unit/i2", "unit/i0", "unit/i1", "unit/i2"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failing ? c.failing : "none fails");
+        Relaunch();
+        if (c.failing) Ads().SetNoFill(c.failing, "no ad\nfor you");
+        StartAndInitialize();
+        for (int shown = 0; shown < 3; ++shown) {
+            Service().ShowInterstitial();
+            Frames(1);
+            ASSERT_TRUE(Ads().CloseFullScreenAd());
+            Advance(2 * kDelay + 0.05);  // closed; the next id loads (or fails, and the one after)
+        }
+        EXPECT_EQ(LoadsOf("interstitial"), c.loads);
+        EXPECT_EQ(LogCount("HandleInterstitialOpened event received"), 3);
+        EXPECT_EQ(LogCount("HandleInterstitialClosed event received"), 3);
+        // The client's message stays on one line.
+        EXPECT_EQ(
+            LogCount("HandleInterstitialFailedToLoad event received with message: no ad\\nfor you"),
+            c.failing ? 2 : 0);
     }
-    EXPECT_EQ(LoadsOf("interstitial"), (std::vector<std::string>{"unit/i0", "unit/i1", "unit/i2",
-                                                                 "unit/i0", "unit/i1", "unit/i2"}));
-    // The client's message stays on one line.
-    EXPECT_EQ(
-        LogCount("HandleInterstitialFailedToLoad event received with message: no ad\\nfor you"), 2);
-    EXPECT_EQ(LogCount("HandleInterstitialClosed event received"), 3);
 }
 
 TEST_F(AdService, AnInterstitialStillLoadingIsNotShownButALaterCallShowsIt) {
