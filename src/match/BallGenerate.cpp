@@ -32,7 +32,8 @@ void BallGenerate::BallGen() {
     if (Object().ChildCount() > 0) return;
     if (BallPos.empty()) return;
 
-    CounterForBall = CounterForBall == 12 ? 0 : CounterForBall + 1;
+    // ">=": a scene may start the count anywhere, and past 12 it would run on to an overflow.
+    CounterForBall = CounterForBall >= 12 ? 0 : CounterForBall + 1;
     BallNumber = (CounterForBall == 4 || CounterForBall == 8 || CounterForBall == 12) ? 1 : 0;
     if (BallNumber >= static_cast<int>(Ball.size())) return;
 
