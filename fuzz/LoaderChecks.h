@@ -3,6 +3,7 @@
 // findings (tests/reliability), so a fixed finding stays fixed in ordinary builds too.
 // Each check returns "" when the loader kept its promises, otherwise what it broke.
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -107,26 +108,31 @@ inline EngineConfig SceneConfig(const std::filesystem::path& assetDir) {
     return config;
 }
 
-// A scene that passes the check is made and played for a few frames with a touch on the
-// screen, so the components meet the odd values a check lets through. Returns whether the
-// scene loaded; a fault shows as a crash or a sanitizer report.
+// A scene that passes the check is made and played with a touch on the screen, then for a
+// few seconds in long frames (the engine's longest) so that delayed calls and routines (a
+// launch after 0.5 s, stars after 4 s) run too: the components meet the odd values a check
+// lets through. Returns whether the scene loaded; a fault shows as a crash or a sanitizer
+// report.
 inline bool PlayScene(const std::string& text, const std::filesystem::path& assetDir) {
-    constexpr int kFrames = 12;
+    constexpr int kShortFrames = 6;
+    constexpr int kLongFrames = 20;
     // A fresh engine each time: class-wide state from one input must not explain the next
     // one's crash, or a finding would not reproduce on its own.
     Engine engine(SceneConfig(assetDir));
-    engine.GetLog().SetEcho(false);
+    // PADDLEDUNK_FUZZ_ECHO=1 shows the game's log, to see why an input does what it does.
+    engine.GetLog().SetEcho(std::getenv("PADDLEDUNK_FUZZ_ECHO") != nullptr);
     RegisterGame(engine);
     engine.ResetCounters();
     engine.Init();
     if (!engine.GetScene().LoadSceneFromJson(text, "fuzz.json")) return false;
     engine.GetScene().EndOfFrame();
     const Vec2 centre{engine.ScreenWidth() / 2.f, engine.ScreenHeight() / 2.f};
-    for (int i = 0; i < kFrames; ++i) {
+    for (int i = 0; i < kShortFrames; ++i) {
         if (i == 2) engine.GetInput().Press(centre);
         if (i == 4) engine.GetInput().Release();
         engine.Frame(1.f / 60.f);
     }
+    for (int i = 0; i < kLongFrames && !engine.QuitRequested(); ++i) engine.Frame(0.25f);
     return true;
 }
 
