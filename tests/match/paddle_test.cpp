@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "match/DunksCounter.h"
 #include "match/GamePlay.h"
@@ -83,6 +84,20 @@ TEST_F(MatchScene, ThePaddleStandsStillAfterTheGameOver) {
     EXPECT_FLOAT_EQ(Get("Paddle").Position().x, 0.f);
     EXPECT_FALSE(GamePlay::GameReset);
     Release();
+}
+
+// Tuning: a centre strike sends the ball up and back onto a paddle that has not moved.
+TEST_F(MatchScene, ACentreStrikeComesBackWithinReach) {
+    Launcher().SetEnabled(false);
+    SceneObject& ball = MakeBall(0, {0.05f, -2.2f, 0});
+    int strikes = 0;
+    for (int i = 0; i < 60 * 4 && strikes < 2; ++i) {
+        Bounce().RightLeftMove = 99;
+        Frames(1);
+        if (Bounce().RightLeftMove != 99) ++strikes;
+    }
+    ASSERT_EQ(strikes, 2) << "the ball came back to the paddle";
+    EXPECT_LT(std::abs(ball.Position().x), 1.0f) << "short of the outer band: it plays on";
 }
 
 // Tuning: the push of a side strike carries a ball from the field into the basket on that side.

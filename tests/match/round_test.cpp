@@ -1,3 +1,5 @@
+#include <map>
+
 #include "match/DunksCounter.h"
 #include "match/GamePlay.h"
 #include "match/LifeController.h"
@@ -143,6 +145,19 @@ TEST_F(MatchScene, AMatchEnteredAgainStartsWithThreeLivesAndNoScore) {
     EXPECT_EQ(FloorBallFree::Counter, 3);
     EXPECT_EQ(DunksCounter::DunksCount, 0);
     EXPECT_TRUE(Launcher().IsEnabled());
+}
+
+TEST_F(EngineFixture, SharedCountersStartAsTheGameBegins) {
+    std::map<std::string, Json> values;
+    for (const auto& c : GetEngine().Counters()) values[c.name] = c.get();
+    EXPECT_EQ(values["FloorBallFree.Counter"], 3);
+    EXPECT_EQ(values["DunksCounter.DunksCount"], 0);
+    EXPECT_EQ(values["LifeController.LifeCounter"], 0);
+    EXPECT_EQ(values["GamePlay.GameReset"], false);
+    EXPECT_EQ(values["CameraPropertiesCheck.cameraSize"], 0.0);
+    EXPECT_EQ(values["Store.BallNum"], 1);
+    EXPECT_EQ(values["Store.CannonNum"], 1);
+    EXPECT_EQ(values["SoundManager.isInstantiated"], false);
 }
 
 TEST_F(EngineFixture, TheMatchStartedAloneLogsWhatIsMissingAndPlaysOn) {
