@@ -4,6 +4,7 @@
 
 #include "platform/app/Device.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/core/Settings.h"
 #include "platform/input/Input.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/prefs/PrefStore.h"
@@ -43,12 +44,8 @@ void Engine::LoadSettings() {
             if (required) log_.Warning("no settings file " + file.string());
             return Json::object();
         }
-        Json j = Json::parse(in, nullptr, false);
-        if (j.is_discarded() || !j.is_object()) {
-            log_.Error(file.string() + ": not a valid settings file; it is ignored");
-            return Json::object();
-        }
-        return j;
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return ReadSettings(text, file.string(), log_);
     };
     settings_ = read(config_.assetDir / "settings.json", true);
     if (!config_.dataDir.empty()) {
