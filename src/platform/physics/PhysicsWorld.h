@@ -21,6 +21,12 @@ class Collider;
 // scale changes, switching off), kinematic move targets become velocities, Box2D steps, moved
 // bodies write their positions back, and the contacts that began in the step are delivered.
 // Nothing of the game runs inside Box2D: its callbacks only take notes.
+//
+// Delivery goes contact by contact in Box2D's order (the same every run), first to every
+// enabled component of one object, then of the other. A handler may destroy, remove or switch
+// off anything: a contact whose side has gone, or was switched off, is not delivered further.
+// A collision's point is the middle of the contact points; its relative velocity is the other
+// body's velocity minus this one's, as they met.
 class PhysicsWorld {
 public:
     explicit PhysicsWorld(Engine& engine);
