@@ -29,6 +29,11 @@ constexpr float kPixelsPerUnit = 128.f;  // the art is baked at this density
 // Texts not drawn for this many frames give their textures back; a popup shown again within
 // that time draws from the cache.
 constexpr uint64_t kTextKeepFrames = 600;
+// The software renderer scales slowly (and worse, with a colour, much slower), so a sprite
+// drawn at the same size for this many frames gets a copy at that size; a sprite being
+// tweened changes size every frame and is scaled as it is drawn instead.
+constexpr int kSettleFrames = 3;
+constexpr uint64_t kScaledKeepFrames = 120;
 
 Uint8 To8(float v) {
     return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f));
@@ -40,11 +45,35 @@ Color Mul(Color a, Color b) {
     return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
 }
 
+// A copy of a texture at one drawn size, made once that size has held for a few frames.
+struct ScaledCopy {
+    SDL_Texture* tex = nullptr;
+    int opaqueInset = -1;
+    int framesSeen = 0;
+    uint64_t lastFrame = 0;
+};
+
 struct Texture {
     SDL_Texture* tex = nullptr;
     int pixelW = 0, pixelH = 0;  // of the texture itself
     int w = 0, h = 0;            // as art: the placeholder stands for one world unit
-    bool opaque = false;         // no pixel lets anything through: drawn without blending
+    // How far in from the edges the pixels are all opaque: 0 for a fully opaque picture, -1
+    // when it is not opaque at all. Opaque pixels are copied, not blended, and a background
+    // baked at a fractional size has just its last row and column part covered.
+    int opaqueInset = -1;
+    SDL_Surface* pixels = nullptr;  // kept where scaled copies are made from it
+    std::map<std::pair<int, int>, ScaledCopy> scaled;
+
+    void Release() {
+        for (auto& [_, c] : scaled) {
+            if (c.tex) SDL_DestroyTexture(c.tex);
+        }
+        scaled.clear();
+        if (tex) SDL_DestroyTexture(tex);
+        if (pixels) SDL_FreeSurface(pixels);
+        tex = nullptr;
+        pixels = nullptr;
+    }
 };
 
 struct TextEntry {
@@ -54,15 +83,20 @@ struct TextEntry {
     bool bold = false;
     bool outline = false;
     TextAlign align = TextAlign::Center;
-    SDL_Texture* fill = nullptr;
-    SDL_Texture* edge = nullptr;
-    int fillW = 0, fillH = 0, edgeW = 0, edgeH = 0, edgePx = 0;
+    SDL_Color rgb{0, 0, 0, 0};  // baked in; only the alpha is applied as it is drawn
+    SDL_Texture* tex = nullptr;
+    int texW = 0, texH = 0;    // the texture may be larger than the line it holds now
+    int w = 0, h = 0;          // the line's box, what alignment places
+    SDL_Rect ink{0, 0, 0, 0};  // the part of the box with pixels: all the texture holds
     uint64_t lastSeen = 0;
 
+    bool Shows(const Text& t, int size, SDL_Color c) const {
+        return text == t.text && px == size && bold == t.bold && outline == t.outline &&
+               align == t.align && rgb.r == c.r && rgb.g == c.g && rgb.b == c.b;
+    }
     void Release() {
-        if (fill) SDL_DestroyTexture(fill);
-        if (edge) SDL_DestroyTexture(edge);
-        fill = edge = nullptr;
+        if (tex) SDL_DestroyTexture(tex);
+        tex = nullptr;
     }
 };
 
@@ -77,6 +111,8 @@ struct SdlRenderer::Impl {
     uint64_t frame = 0;
     int textRenders = 0;
     int textureLoads = 0;
+    int texturesMade = 0;
+    bool keepScaledCopies = false;  // on software renderers only: GPUs scale for free
 
     Texture placeholder;
     std::array<std::unordered_map<std::string, Texture>, 2> textures;  // plain, mirrored
@@ -107,12 +143,12 @@ struct SdlRenderer::Impl {
         SDL_SetTextureScaleMode(placeholder.tex, SDL_ScaleModeNearest);  // a crisp checker
         placeholder.pixelW = placeholder.pixelH = kSide;
         placeholder.w = placeholder.h = static_cast<int>(kPixelsPerUnit);
-        placeholder.opaque = true;
+        placeholder.opaqueInset = 0;
     }
 
     // The texture of a sprite resource, read on first use; a missing one is reported once and
     // drawn as the placeholder from then on.
-    const Texture& SpriteTexture(const std::string& path, bool mirrored) {
+    Texture& SpriteTexture(const std::string& path, bool mirrored) {
         auto& cache = textures[mirrored ? 1 : 0];
         if (auto it = cache.find(path); it != cache.end()) return it->second;
         ++textureLoads;
@@ -133,20 +169,109 @@ struct SdlRenderer::Impl {
         SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
         SDL_FreeSurface(loaded);
         if (!s) return {};
-        bool opaque = true;
-        for (int y = 0; y < s->h; ++y) {
-            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
-            if (mirrored) std::reverse(row, row + s->w);
-            for (int x = 0; opaque && x < s->w; ++x) opaque = (row[x] >> 24) == 0xFF;
+        if (mirrored) {
+            for (int y = 0; y < s->h; ++y) {
+                auto* row =
+                    reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+                std::reverse(row, row + s->w);
+            }
         }
         Texture t;
         t.tex = SDL_CreateTextureFromSurface(renderer, s);
         t.pixelW = t.w = s->w;
         t.pixelH = t.h = s->h;
-        t.opaque = opaque;
-        SDL_FreeSurface(s);
-        if (t.tex) SDL_SetTextureScaleMode(t.tex, SDL_ScaleModeLinear);
+        t.opaqueInset = OpaqueInset(s);
+        if (t.tex) {
+            ++texturesMade;
+            SDL_SetTextureScaleMode(t.tex, SDL_ScaleModeLinear);
+        }
+        if (t.tex && keepScaledCopies) {
+            t.pixels = s;
+        } else {
+            SDL_FreeSurface(s);
+        }
         return t;
+    }
+
+    static int OpaqueInset(SDL_Surface* s) {
+        constexpr int kMaxInset = 4;
+        int inset = 0;
+        for (int y = 0; y < s->h; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
+                                                              y * s->pitch);
+            for (int x = 0; x < s->w; ++x) {
+                if ((row[x] >> 24) == 0xFF) continue;
+                const int depth = std::min({x, y, s->w - 1 - x, s->h - 1 - y});
+                if (depth >= kMaxInset) return -1;
+                inset = std::max(inset, depth + 1);
+            }
+        }
+        return 2 * inset < std::min(s->w, s->h) ? inset : -1;
+    }
+
+    void MakeScaled(const Texture& t, ScaledCopy& copy, int w, int h) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!s) return;
+        if (SDL_SoftStretchLinear(t.pixels, nullptr, s, nullptr) == 0) {
+            copy.tex = SDL_CreateTextureFromSurface(renderer, s);
+            copy.opaqueInset = OpaqueInset(s);
+        }
+        SDL_FreeSurface(s);
+        if (copy.tex) ++texturesMade;
+    }
+
+    // An unscaled copy: the opaque inside without blending, the border strips blended.
+    void CopyUnscaled(SDL_Texture* tex, int inset, const SDL_FRect& dst, Color color) {
+        const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
+        if (inset <= 0 || To8(color.a) != 255) return Copy(tex, nullptr, dst, color, inset == 0);
+        const int i = inset;
+        const SDL_Rect inside{i, i, w - 2 * i, h - 2 * i};
+        Copy(tex, &inside, {dst.x + i, dst.y + i, dst.w - 2 * i, dst.h - 2 * i}, color, true);
+        const SDL_Rect strips[] = {
+            {0, 0, w, i}, {0, h - i, w, i}, {0, i, i, h - 2 * i}, {w - i, i, i, h - 2 * i}};
+        for (const SDL_Rect& r : strips) {
+            Copy(tex, &r,
+                 {dst.x + static_cast<float>(r.x), dst.y + static_cast<float>(r.y),
+                  static_cast<float>(r.w), static_cast<float>(r.h)},
+                 color, false);
+        }
+    }
+
+    // Draws a sprite texture into a screen rectangle, from a copy at that size when the size
+    // has settled and the renderer benefits.
+    void Blit(Texture& t, const SDL_FRect& dst, Color color) {
+        if (!t.pixels) return Copy(t.tex, nullptr, dst, color, t.opaqueInset == 0);
+        const int w = static_cast<int>(std::lround(dst.w));
+        const int h = static_cast<int>(std::lround(dst.h));
+        if (w <= 0 || h <= 0) return;
+        const SDL_FRect snapped{std::round(dst.x), std::round(dst.y), static_cast<float>(w),
+                                static_cast<float>(h)};
+        if (w == t.pixelW && h == t.pixelH)
+            return CopyUnscaled(t.tex, t.opaqueInset, snapped, color);
+        ScaledCopy& copy = t.scaled[{w, h}];
+        if (copy.lastFrame != frame) {
+            copy.lastFrame = frame;
+            ++copy.framesSeen;
+        }
+        if (!copy.tex && copy.framesSeen >= kSettleFrames) MakeScaled(t, copy, w, h);
+        if (copy.tex) return CopyUnscaled(copy.tex, copy.opaqueInset, snapped, color);
+        Copy(t.tex, nullptr, dst, color, t.opaqueInset == 0);
+    }
+
+    void EvictScaledCopies() {
+        if (frame % 60 != 0) return;
+        for (auto& cache : textures) {
+            for (auto& [_, t] : cache) {
+                for (auto it = t.scaled.begin(); it != t.scaled.end();) {
+                    if (it->second.lastFrame + kScaledKeepFrames >= frame) {
+                        ++it;
+                        continue;
+                    }
+                    if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+                    it = t.scaled.erase(it);
+                }
+            }
+        }
     }
 
     TTF_Font* Font(int px, bool bold, int outlinePx) {
@@ -166,52 +291,98 @@ struct SdlRenderer::Impl {
         return font;
     }
 
-    SDL_Texture* RenderLine(TTF_Font* font, const std::string& text, TextAlign align, int& w,
-                            int& h) {
+    SDL_Surface* RenderSurface(TTF_Font* font, const std::string& text, TextAlign align,
+                               SDL_Color color) {
         if (!font) return nullptr;
-        constexpr SDL_Color kWhite{255, 255, 255, 255};  // the colour is applied as it is drawn
-        SDL_Surface* s = nullptr;
-        if (text.find('\n') != std::string::npos) {
-            TTF_SetFontWrappedAlign(font, align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
-                                          : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
-                                                                      : TTF_WRAPPED_ALIGN_CENTER);
-            s = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), kWhite, 0);
-        } else {
-            s = TTF_RenderUTF8_Blended(font, text.c_str(), kWhite);
+        if (text.find('\n') == std::string::npos) {
+            return TTF_RenderUTF8_Blended(font, text.c_str(), color);
         }
-        if (!s) return nullptr;
-        SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer, s);
-        w = s->w;
-        h = s->h;
-        SDL_FreeSurface(s);
-        if (tex) SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-        return tex;
+        TTF_SetFontWrappedAlign(font, align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                                      : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                                  : TTF_WRAPPED_ALIGN_CENTER);
+        return TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), color, 0);
     }
 
-    // The cached textures of a text, made again only when what they show has changed.
-    TextEntry& TextFor(const Text& text, int px) {
+    // The rows of a line that hold any pixel: the font's line height leaves blank ones above
+    // and below the glyphs, and the glyphs' own width is already tight.
+    static SDL_Rect InkRows(SDL_Surface* s) {
+        if (s->format->format != SDL_PIXELFORMAT_ARGB8888) return {0, 0, s->w, s->h};
+        auto blank = [s](int y) {
+            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
+                                                              y * s->pitch);
+            for (int x = 0; x < s->w; ++x) {
+                if (row[x] >> 24) return false;
+            }
+            return true;
+        };
+        int top = 0, bottom = s->h - 1;
+        while (top <= bottom && blank(top)) ++top;
+        while (bottom > top && blank(bottom)) --bottom;
+        if (top > bottom) return {0, 0, 0, 0};
+        return {0, top, s->w, bottom - top + 1};
+    }
+
+    // Puts a rendered line into the entry's texture, reusing it when the line fits: a score
+    // that counts up changes every few frames and need not allocate each time.
+    void Upload(TextEntry& e, SDL_Surface* s) {
+        e.w = s->w;
+        e.h = s->h;
+        e.ink = InkRows(s);
+        if (e.ink.w <= 0 || e.ink.h <= 0) return;
+        const void* inked = static_cast<const Uint8*>(s->pixels) + e.ink.y * s->pitch;
+        if (e.tex && (e.texW < e.ink.w || e.texH < e.ink.h)) {
+            SDL_DestroyTexture(e.tex);
+            e.tex = nullptr;
+        }
+        if (!e.tex) {
+            e.tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                      e.ink.w, e.ink.h);
+            if (!e.tex) return;
+            ++texturesMade;
+            e.texW = e.ink.w;
+            e.texH = e.ink.h;
+            SDL_SetTextureBlendMode(e.tex, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(e.tex, SDL_ScaleModeLinear);
+        }
+        const SDL_Rect area{0, 0, e.ink.w, e.ink.h};
+        SDL_UpdateTexture(e.tex, &area, inked, s->pitch);
+    }
+
+    // The cached texture of a text, made again only when what it shows has changed. The
+    // colour is in the texture and an outline under the glyphs in the same one, because the
+    // software renderer tints slowly and every draw saved is a whole text's pixels.
+    TextEntry& TextFor(const Text& text, int px, SDL_Color color) {
         TextEntry& e = texts[&text];
         e.lastSeen = frame;
         const ObjectId owner = text.Object().Id();
-        if (e.owner == owner && e.text == text.text && e.px == px && e.bold == text.bold &&
-            e.outline == text.outline && e.align == text.align) {
-            return e;
-        }
-        e.Release();
+        if (e.owner == owner && e.Shows(text, px, color)) return e;
+        e.ink = {0, 0, 0, 0};
         e.owner = owner;
         e.text = text.text;
         e.px = px;
         e.bold = text.bold;
         e.outline = text.outline;
         e.align = text.align;
+        e.rgb = color;
         if (text.text.empty()) return e;
         ++textRenders;
-        e.fill = RenderLine(Font(px, text.bold, 0), text.text, text.align, e.fillW, e.fillH);
-        if (text.outline) {
-            e.edgePx = std::max(1, px / 16);
-            e.edge =
-                RenderLine(Font(px, text.bold, e.edgePx), text.text, text.align, e.edgeW, e.edgeH);
+        const SDL_Color opaque{color.r, color.g, color.b, 255};
+        SDL_Surface* s = RenderSurface(Font(px, text.bold, 0), text.text, text.align, opaque);
+        if (s && text.outline) {
+            const int edgePx = std::max(1, px / 16);
+            SDL_Surface* edge =
+                RenderSurface(Font(px, text.bold, edgePx), text.text, text.align, {0, 0, 0, 255});
+            if (edge) {
+                SDL_Rect at{edgePx, edgePx, s->w, s->h};
+                SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
+                SDL_BlitSurface(s, nullptr, edge, &at);
+                SDL_FreeSurface(s);
+                s = edge;
+            }
         }
+        if (!s) return e;
+        Upload(e, s);
+        SDL_FreeSurface(s);
         return e;
     }
 
@@ -235,27 +406,28 @@ struct SdlRenderer::Impl {
                d.x + d.w <= 0 || d.y + d.h <= 0;
     }
 
-    void Copy(const Texture& t, const SDL_FRect& dst, Color color) {
-        const SDL_Color c = ::pd::ToSdl(color);
-        if (c.a == 0 || !t.tex) return;
-        SDL_SetTextureColorMod(t.tex, c.r, c.g, c.b);
-        SDL_SetTextureAlphaMod(t.tex, c.a);
-        SDL_SetTextureBlendMode(t.tex,
-                                t.opaque && c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        SDL_RenderCopyF(renderer, t.tex, nullptr, &dst);
-    }
-
-    void Copy(SDL_Texture* tex, const SDL_FRect& dst, Color color) {
+    void Copy(SDL_Texture* tex, const SDL_Rect* src, const SDL_FRect& dst, Color color,
+              bool opaque) {
         const SDL_Color c = ::pd::ToSdl(color);
         if (c.a == 0 || !tex) return;
         SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
         SDL_SetTextureAlphaMod(tex, c.a);
-        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-        SDL_RenderCopyF(renderer, tex, nullptr, &dst);
+        SDL_SetTextureBlendMode(tex,
+                                opaque && c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_RenderCopyF(renderer, tex, src, &dst);
     }
 
-    void DrawSprites(Scene& scene, const Camera& camera) {
+    struct Placed {
+        Texture* texture;
+        SDL_FRect dst;
+        Color color;
+    };
+    std::vector<Placed> placed;  // kept to spare an allocation a frame
+
+    // Where each visible sprite goes this frame, in drawing order.
+    void PlaceSprites(Scene& scene, const Camera& camera) {
         sprites.clear();
+        placed.clear();
         scene.ForEach<Sprite>([&](Sprite& s) {
             if (!s.sprite.Empty() && s.IsActiveAndEnabled()) sprites.push_back(&s);
         });
@@ -266,14 +438,23 @@ struct SdlRenderer::Impl {
             const SceneObject& o = s->Object();
             const Vec3 scale = o.WorldScale();
             const bool mirrored = s->flipX != (scale.x < 0);
-            const Texture& t = SpriteTexture(s->sprite.path, mirrored);
+            Texture& t = SpriteTexture(s->sprite.path, mirrored);
             const float w = static_cast<float>(t.w) / kPixelsPerUnit * std::abs(scale.x) * ppu;
             const float h = static_cast<float>(t.h) / kPixelsPerUnit * std::abs(scale.y) * ppu;
             const Vec3 c = camera.WorldToScreen(o.Position());
             const SDL_FRect dst{c.x - w * 0.5f, static_cast<float>(screenH) - c.y - h * 0.5f, w, h};
-            if (OffScreen(dst)) continue;
-            Copy(t, dst, s->color);
+            if (OffScreen(dst) || To8(s->color.a) == 0) continue;
+            placed.push_back({&t, dst, s->color});
         }
+    }
+
+    // Whether the first sprite hides the whole view (the court does), so clearing is wasted.
+    bool FirstSpriteCoversView() const {
+        if (placed.empty()) return false;
+        const Placed& p = placed.front();
+        return p.texture->opaqueInset == 0 && To8(p.color.a) == 255 && p.dst.x <= 0 &&
+               p.dst.y <= 0 && p.dst.x + p.dst.w >= static_cast<float>(screenW) &&
+               p.dst.y + p.dst.h >= static_cast<float>(screenH);
     }
 
     // A textured (or plain) polygon fan over part of a rectangle, in unit coordinates of the
@@ -345,36 +526,33 @@ struct SdlRenderer::Impl {
             SDL_RenderFillRectF(renderer, &dst);
             return;
         }
-        const Texture& t = SpriteTexture(image.sprite.path, false);
+        Texture& t = SpriteTexture(image.sprite.path, false);
         if (partial) return Fan(t.tex, dst, color, FillShape(image.fillMethod, fill));
-        Copy(t, dst, color);
+        Blit(t, dst, color);
     }
 
     void DrawText(const Text& text, const UiPlacement& placement, float canvasScale, Color tint) {
         if (text.text.empty()) return;
-        const int px = std::max(1, static_cast<int>(std::lround(text.fontSize * canvasScale)));
-        TextEntry& e = TextFor(text, px);
-        if (!e.fill) return;
         const Color color = Mul(text.color, tint);
+        const SDL_Color c = ::pd::ToSdl(color);
+        if (c.a == 0) return;
+        const int px = std::max(1, static_cast<int>(std::lround(text.fontSize * canvasScale)));
+        TextEntry& e = TextFor(text, px, c);
+        if (!e.tex || e.ink.w <= 0) return;
         const RectTransform::Rect rect = placement.Screen();
-        const float kx = std::abs(placement.k.x), ky = std::abs(placement.k.y);
-        // The box is the outline's when there is one: it is the fill grown on every side.
-        const float boxW = static_cast<float>(e.edge ? e.edgeW : e.fillW) * kx;
-        const float boxH = static_cast<float>(e.edge ? e.edgeH : e.fillH) * ky;
-        float x = rect.x + (rect.w - boxW) * 0.5f;
+        const float w = static_cast<float>(e.w) * std::abs(placement.k.x);
+        const float h = static_cast<float>(e.h) * std::abs(placement.k.y);
+        float x = rect.x + (rect.w - w) * 0.5f;
         if (text.align == TextAlign::Left) x = rect.x;
-        if (text.align == TextAlign::Right) x = rect.x + rect.w - boxW;
-        const float top = static_cast<float>(screenH) - (rect.y + rect.h) + (rect.h - boxH) * 0.5f;
-        if (e.edge) {
-            Copy(e.edge, {x, top, boxW, boxH}, {0, 0, 0, color.a});
-            x += static_cast<float>(e.edgePx) * kx;
-            Copy(e.fill,
-                 {x, top + static_cast<float>(e.edgePx) * ky, static_cast<float>(e.fillW) * kx,
-                  static_cast<float>(e.fillH) * ky},
-                 color);
-            return;
-        }
-        Copy(e.fill, {x, top, boxW, boxH}, color);
+        if (text.align == TextAlign::Right) x = rect.x + rect.w - w;
+        const float top = static_cast<float>(screenH) - (rect.y + rect.h) + (rect.h - h) * 0.5f;
+        const float kx = std::abs(placement.k.x), ky = std::abs(placement.k.y);
+        // Whole pixels: a glyph drawn between two is filtered soft.
+        const SDL_FRect dst{std::round(x + static_cast<float>(e.ink.x) * kx),
+                            std::round(top + static_cast<float>(e.ink.y) * ky),
+                            static_cast<float>(e.ink.w) * kx, static_cast<float>(e.ink.h) * ky};
+        const SDL_Rect src{0, 0, e.ink.w, e.ink.h};
+        Copy(e.tex, &src, dst, {1, 1, 1, color.a}, false);
     }
 
     void DrawCanvases(Scene& scene) {
@@ -409,6 +587,9 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, std::filesystem::path assetDir)
     : impl_(std::make_unique<Impl>(renderer, std::move(assetDir))) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
     impl_->ttfReady = TTF_Init() == 0;  // counted: each renderer's TTF_Quit balances its own
+    SDL_RendererInfo info;
+    impl_->keepScaledCopies =
+        SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     impl_->MakePlaceholder();
 }
 
@@ -416,10 +597,10 @@ SdlRenderer::~SdlRenderer() {
     for (auto& [_, e] : impl_->texts) e.Release();
     for (auto& cache : impl_->textures) {
         for (auto& [_, t] : cache) {
-            if (t.tex != impl_->placeholder.tex) SDL_DestroyTexture(t.tex);
+            if (t.tex != impl_->placeholder.tex) t.Release();
         }
     }
-    if (impl_->placeholder.tex) SDL_DestroyTexture(impl_->placeholder.tex);
+    impl_->placeholder.Release();
     for (auto& [_, font] : impl_->fonts) {
         if (font) TTF_CloseFont(font);
     }
@@ -436,12 +617,20 @@ void SdlRenderer::Render(Engine& engine) {
 
     Scene& scene = engine.GetScene();
     Camera* camera = Camera::Main(scene);
-    const SDL_Color bg = ToSdl(camera ? camera->background : Color{0, 0, 0, 1});
-    SDL_SetRenderDrawColor(m.renderer, bg.r, bg.g, bg.b, 255);
-    SDL_RenderClear(m.renderer);
-    if (camera) m.DrawSprites(scene, *camera);
+    m.placed.clear();
+    if (camera) m.PlaceSprites(scene, *camera);
+    int lw = 0, lh = 0;
+    SDL_RenderGetLogicalSize(m.renderer, &lw, &lh);
+    // Letterbox bars lie outside every sprite, so a scaled view is always cleared.
+    if (lw != 0 || !m.FirstSpriteCoversView()) {
+        const SDL_Color bg = ToSdl(camera ? camera->background : Color{0, 0, 0, 1});
+        SDL_SetRenderDrawColor(m.renderer, bg.r, bg.g, bg.b, 255);
+        SDL_RenderClear(m.renderer);
+    }
+    for (const auto& p : m.placed) m.Blit(*p.texture, p.dst, p.color);
     m.DrawCanvases(scene);
     m.EvictTexts();
+    m.EvictScaledCopies();
 }
 
 int SdlRenderer::TextRenders() const {
@@ -449,6 +638,9 @@ int SdlRenderer::TextRenders() const {
 }
 int SdlRenderer::TextureLoads() const {
     return impl_->textureLoads;
+}
+int SdlRenderer::TexturesMade() const {
+    return impl_->texturesMade;
 }
 
 }  // namespace pd

@@ -26,6 +26,7 @@ public:
     // Work counters, to show that steady frames do none of it.
     int TextRenders() const;   // texts rendered into a texture
     int TextureLoads() const;  // sprite files read (a missing one counts once)
+    int TexturesMade() const;  // textures of any kind: sprites, their scaled copies, texts
 
 private:
     struct Impl;

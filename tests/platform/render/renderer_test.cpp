@@ -96,6 +96,24 @@ TEST_F(RendererTest, SpritesLandWhereTheCameraSeesThemInOrderAndTinted) {
     EXPECT_NEAR(half.b, 0x30 / 2, 2);
 }
 
+TEST_F(RendererTest, SteadyFramesMakeNoTexturesAndAGrowingSpriteMakesNoneEither) {
+    LoadSceneJson(kWorld);
+    Draw(5);  // sizes that hold get their copies within a few frames
+    const int made = renderer_->TexturesMade();
+    const int loads = renderer_->TextureLoads();
+    Draw(20);
+    EXPECT_EQ(renderer_->TexturesMade(), made);
+    SceneObject& red = Get("Red");
+    for (int i = 0; i < 20; ++i) {  // a scale tween: a new size every frame
+        red.SetLocalScale({16.f + i, 16.f + i, 1});
+        Draw();
+    }
+    EXPECT_EQ(renderer_->TexturesMade(), made);
+    EXPECT_EQ(renderer_->TextureLoads(), loads);
+    const Vec3 at = ScreenOf("Red");
+    EXPECT_EQ(PixelAt(at.x, at.y), (Rgb{255, 0, 0}));
+}
+
 TEST_F(RendererTest, MissingSpriteIsReportedOnceAndDrawnAsAChecker) {
     LoadSceneJson(R"({"scene": "T", "objects": [
       {"name": "Main Camera", "tag": "MainCamera", "components": {"Camera": {}}},
@@ -180,14 +198,14 @@ TEST_F(RendererTest, CanvasDrawsOverTheWorldWithFillsCroppedAndButtonTints) {
     EXPECT_NEAR(PixelAt(centre.x, centre.y).r, 255 * (0.6 * 0.6 + 0.4), 2);
 }
 
-TEST_F(RendererTest, TextIsRenderedAgainOnlyWhenWhatItShowsChanges) {
+TEST_F(RendererTest, TextIsRenderedAgainOnlyWhenItsWordsSizeStyleOrHueChange) {
     LoadSceneJson(kHud);
     Text& score = *Get("Score").GetComponent<Text>();
     Draw();
     const int first = renderer_->TextRenders();
     EXPECT_GE(first, 1);
     Draw(10);
-    score.SetColor({1, 0, 0, 0.5f});  // a fade is drawn from the same texture
+    score.SetColor({1, 1, 0, 0.5f});  // a fade is drawn from the same texture
     Draw(3);
     SceneObject& ui = Get("UI");
     ui.SetActive(false);  // hidden a while, then shown again
@@ -203,6 +221,10 @@ TEST_F(RendererTest, TextIsRenderedAgainOnlyWhenWhatItShowsChanges) {
         {"text", [&] { score.SetText("Score 13"); }},
         {"size", [&] { score.fontSize = 90; }},
         {"bold", [&] { score.bold = false; }},
+        {"colour",
+         [&] {
+             score.SetColor({0, 1, 1, 0.5f});
+         }},
         {"screen", [&] { GetEngine().SetScreenSize(540, 960); }},
     };
     int expected = first;
