@@ -257,12 +257,10 @@ private:
             if (options_.seconds && engine.Time().unscaledTime + kClockSlack >= *options_.seconds) {
                 break;
             }
-            // Without vsync nothing paces the loop; keep to about 60 frames a second.
-            if (!window.HasVsync()) {
-                const double spent =
-                    static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
-                if (spent < kFrame) SDL_Delay(static_cast<Uint32>((kFrame - spent) * 1000.0));
-            }
+            // Some renderers claim vsync and do not wait (SDL's software one among them), so
+            // pace by the clock: a frame that came back much sooner than 1/60 s sleeps the rest.
+            const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
+            if (spent < kFrame * 0.9) SDL_Delay(static_cast<Uint32>((kFrame - spent) * 1000.0));
         }
         engine.GetDevice().SetScreenNeverSleeps(false);
         engine.SetRenderer(nullptr);

@@ -36,6 +36,8 @@ std::unique_ptr<Window> Window::Open(const std::string& title, Log& log, std::st
         // Virtual displays (dummy, offscreen, some X servers) have no GPU.
         log.Info(std::string("app: no accelerated renderer (") + SDL_GetError() +
                  "), drawing in software");
+        // Without that the software renderer would try to reach the window through GL again.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         win->renderer_ = SDL_CreateRenderer(win->window_, -1, SDL_RENDERER_SOFTWARE);
     }
     if (!win->renderer_) {
