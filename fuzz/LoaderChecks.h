@@ -2,6 +2,7 @@
 // What each fuzz driver does with one input, shared with the test that replays the saved
 // findings (tests/reliability), so a fixed finding stays fixed in ordinary builds too.
 // Each check returns "" when the loader kept its promises, otherwise what it broke.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -36,7 +37,10 @@ inline std::string CheckPrefsText(std::string_view text) {
     if (r.status != PrefDecodeResult::Status::Ok) {
         return r.reason.empty() ? "a refused file must say why" : "";
     }
-    const PrefDecodeResult back = DecodePrefs(EncodePrefs(r.entries));
+    const std::string again = EncodePrefs(r.entries);
+    // The store will not save that much (it keeps the file it read); CheckPrefsFile sees to it.
+    if (again.size() > kMaxPrefFileBytes) return "";
+    const PrefDecodeResult back = DecodePrefs(again);
     if (back.status != PrefDecodeResult::Status::Ok) return "our own encoding is refused";
     if (back.entries != r.entries) return "values change on a save and reload";
     return "";
@@ -84,9 +88,11 @@ inline std::string CheckPrefsFile(std::string_view bytes, const std::filesystem:
             if (r.status != Status::Ok) return "the save is unreadable";
             for (const auto& entry : decoded.entries) {
                 if (entry.first == "fuzz.touched") continue;
-                bool kept = false;
-                for (const auto& e : r.entries) kept = kept || e == entry;
-                if (!kept) return "a saved value was lost";
+                // Both lists are sorted by key.
+                const auto it = std::lower_bound(
+                    r.entries.begin(), r.entries.end(), entry,
+                    [](const auto& a, const auto& b) { return a.first < b.first; });
+                if (it == r.entries.end() || *it != entry) return "a saved value was lost";
             }
             break;
         }

@@ -205,6 +205,15 @@ PrefEntries PrefStore::LastWritten() const {
     return lastWritten_ ? *lastWritten_ : PrefEntries{};
 }
 
+std::string PrefStore::DescribeSave(const PrefEntries& entries) {
+    std::string line = "prefs saved:";
+    for (const auto& [key, value] : entries) {
+        line += " " + key + "=";
+        line += value.IsInt() ? std::to_string(value.i) : std::to_string(value.f);
+    }
+    return line;
+}
+
 void PrefStore::WriterLoop(bool startFailing) {
     bool failing = startFailing;  // writer thread only: decides when to warn
     std::unique_lock lock(mutex_);
@@ -215,7 +224,15 @@ void PrefStore::WriterLoop(bool startFailing) {
         const uint64_t sequence = handedOver_;
         lock.unlock();
 
-        const std::string error = WritePrefFileDurably(file_, EncodePrefs(*snapshot));
+        // A file we could not read back would be set aside on the next start, taking every
+        // value with it: keep the last file that reads instead.
+        const std::string text = EncodePrefs(*snapshot);
+        const std::string error = text.size() > kMaxPrefFileBytes
+                                      ? "the values would make a file of " +
+                                            std::to_string(text.size()) + " bytes, more than the " +
+                                            std::to_string(kMaxPrefFileBytes) +
+                                            " that can be read back"
+                                      : WritePrefFileDurably(file_, text);
         // Log before reporting done, so whoever waits in Flush sees the line.
         if (!error.empty() && !failing) {
             log_.Warning("cannot save preferences to " + file_.string() + ": " + error);
@@ -224,6 +241,7 @@ void PrefStore::WriterLoop(bool startFailing) {
         }
         failing = !error.empty();
         if (failing) snapshot.reset();
+        if (!failing && logSaves_) log_.Info(DescribeSave(*snapshot));
 
         lock.lock();
         finished_ = sequence;
