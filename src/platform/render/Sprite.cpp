@@ -11,7 +11,7 @@ nlohmann::ordered_json ColorToJson(Color c) {
 }
 
 void Sprite::DumpState(nlohmann::ordered_json& object) const {
-    object["sprite"] = sprite.path;
+    if (!sprite.Empty()) object["sprite"] = sprite.path;
     object["color"] = ColorToJson(color);
 }
 
