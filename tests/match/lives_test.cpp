@@ -64,26 +64,38 @@ TEST_F(MatchScene, TheTwoPointBallLosesItsMarkerOnTheFloor) {
 
 TEST_F(MatchScene, TheHeartComesOnTheThirdDunkCountedWithALifeMissing) {
     SceneObject& heart = Get("HeartShowLife");
-    LifeController& life = *Get("LifeController").GetComponent<LifeController>();
-    for (int i = 0; i < 3; ++i) life.LifeHandle();  // three lives: nothing counts
+    auto dunks = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            SceneObject& ball = MakeBall(0, {0, 5, 0});
+            Dunk(ball, i % 2 ? "DunksCount2" : "DunksCount1");
+            GetScene().Destroy(&ball);  // before it can reach the floor
+            Frames(1);
+        }
+    };
+    Launcher().CancelInvokes();
+    dunks(3);  // three lives: nothing counts
     EXPECT_EQ(LifeController::LifeCounter, 0);
     EXPECT_TRUE(Parked(heart));
 
-    LoseBall();
+    LoseBallNow();
     Advance(0.3);
-    life.LifeHandle();
-    life.LifeHandle();
+    dunks(2);
     EXPECT_TRUE(Parked(heart));
     // A floor hit starts the count again.
-    LoseBall();
+    LoseBallNow();
     Advance(0.3);
     EXPECT_EQ(LifeController::LifeCounter, 0);
-    life.LifeHandle();
-    life.LifeHandle();
+    dunks(2);
     EXPECT_TRUE(Parked(heart));
-    life.LifeHandle();
+    dunks(1);
     EXPECT_TRUE(InPlay(heart));
     EXPECT_EQ(LifeController::LifeCounter, 0);
+    const Vec3 placed = heart.Position();
+    dunks(2);
+    EXPECT_EQ(heart.Position(), placed) << "two more dunks leave it where it is";
+    dunks(1);
+    EXPECT_NE(heart.Position(), placed) << "the third moves it";
+    EXPECT_TRUE(InPlay(heart));
 }
 
 TEST_F(MatchScene, ABallThroughTheHeartGivesTheLifeBackIntoTheTopEmptySlot) {
