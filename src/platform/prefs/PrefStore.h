@@ -68,6 +68,10 @@ public:
     bool CanSave() const;
 
     const std::filesystem::path& FilePath() const { return file_; }
+    // Logs "prefs saved: key=value ..." once each save is on disk, so a crash test can tell
+    // what must survive a kill. Call before Open.
+    void SetLogSaves(bool on) { logSaves_ = on; }
+    static std::string DescribeSave(const PrefEntries& entries);
     // Successful saves so far, and the values of the latest one: for tests and diagnostics.
     uint64_t WritesCompleted() const;
     PrefEntries LastWritten() const;
@@ -91,6 +95,7 @@ private:
     bool loaded_ = true;
     bool saveBlocked_ = false;  // the file on disk must not be replaced this session
     bool dirty_ = false;        // changed since the last hand-over
+    bool logSaves_ = false;     // set before the writer starts, read only by it
     std::thread writer_;
 
     // Shared with the writer, under mutex_. The writer never holds it while on the disk.

@@ -160,6 +160,21 @@ TEST_F(PrefStoreTest, SavesOnlyWhenSomethingChanged) {
     EXPECT_EQ(store.LastWritten(), store.Entries());
 }
 
+// A crash test trusts these lines: each one is logged only once its values are on disk.
+TEST_F(PrefStoreTest, SavesCanBeLoggedWithTheValuesOnDisk) {
+    PrefStore store(log_);
+    store.SetLogSaves(true);
+    ASSERT_TRUE(store.Open(dir_));
+    store.SetInt("Stars", 3);
+    store.SetInt("Dunks", 12);
+    store.EndFrame();
+    store.Flush();
+    EXPECT_TRUE(log_.Has("prefs saved: Dunks=12 Stars=3"));
+    PrefStore next(log_);
+    ASSERT_TRUE(next.Open(dir_));
+    EXPECT_EQ(next.GetInt("Stars"), 3);
+}
+
 TEST_F(PrefStoreTest, FlushAndDestructorSaveChangesNotYetHandedOver) {
     {
         PrefStore store(log_);
