@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -491,10 +492,11 @@ struct SdlRenderer::Impl {
                 // Clockwise from the top, in the square's own coordinates: the centre, the top
                 // middle, each corner passed, and where the sweep ends on the edge.
                 std::vector<Vec2> shape{{0.5f, 0.5f}, {0.5f, 1.f}};
-                const float angle = f * 2.f * static_cast<float>(M_PI);
+                constexpr float kPi = std::numbers::pi_v<float>;
+                const float angle = f * 2.f * kPi;
                 constexpr std::array<Vec2, 4> kCorners{{{1, 1}, {1, 0}, {0, 0}, {0, 1}}};
                 for (int i = 0; i < 4; ++i) {
-                    if (angle > static_cast<float>(M_PI) * (0.25f + 0.5f * i)) {
+                    if (angle > kPi * (0.25f + 0.5f * static_cast<float>(i))) {
                         shape.push_back(kCorners[i]);
                     }
                 }
@@ -539,14 +541,14 @@ struct SdlRenderer::Impl {
         const int px = std::max(1, static_cast<int>(std::lround(text.fontSize * canvasScale)));
         TextEntry& e = TextFor(text, px, c);
         if (!e.tex || e.ink.w <= 0) return;
+        // The line's box is placed in the rectangle; only its inked rows are drawn.
         const RectTransform::Rect rect = placement.Screen();
-        const float w = static_cast<float>(e.w) * std::abs(placement.k.x);
-        const float h = static_cast<float>(e.h) * std::abs(placement.k.y);
+        const float kx = std::abs(placement.k.x), ky = std::abs(placement.k.y);
+        const float w = static_cast<float>(e.w) * kx, h = static_cast<float>(e.h) * ky;
         float x = rect.x + (rect.w - w) * 0.5f;
         if (text.align == TextAlign::Left) x = rect.x;
         if (text.align == TextAlign::Right) x = rect.x + rect.w - w;
         const float top = static_cast<float>(screenH) - (rect.y + rect.h) + (rect.h - h) * 0.5f;
-        const float kx = std::abs(placement.k.x), ky = std::abs(placement.k.y);
         // Whole pixels: a glyph drawn between two is filtered soft.
         const SDL_FRect dst{std::round(x + static_cast<float>(e.ink.x) * kx),
                             std::round(top + static_cast<float>(e.ink.y) * ky),
