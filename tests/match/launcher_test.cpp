@@ -1,3 +1,4 @@
+#include <ostream>
 #include <set>
 
 #include "match/BallDestroy.h"
@@ -84,6 +85,9 @@ TEST_F(LaunchCycle, LaunchPointsOneAndTwoFireSidewaysAndTheOthersDrop) {
 struct Exit {
     float x, y;
     bool gone;
+    friend void PrintTo(const Exit& e, std::ostream* os) {
+        *os << "(" << e.x << ", " << e.y << ")";
+    }
 };
 class SideExit : public MatchScene, public ::testing::WithParamInterface<Exit> {};
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 
 #include "match/DunksCounter.h"
 #include "match/GamePlay.h"
@@ -13,6 +14,7 @@ struct Strike {
     float d;
     float factor;
     bool banded;
+    friend void PrintTo(const Strike& s, std::ostream* os) { *os << "d " << s.d; }
 };
 
 class PaddleBounce : public MatchScene, public ::testing::WithParamInterface<Strike> {};
