@@ -96,6 +96,39 @@ TEST_F(RendererTest, SpritesLandWhereTheCameraSeesThemInOrderAndTinted) {
     EXPECT_NEAR(half.b, 0x30 / 2, 2);
 }
 
+TEST_F(RendererTest, FlipXDrawsTheMirrorImage) {
+    // A sprite of our own, red on the left and blue on the right.
+    test::TempDir assets;
+    std::filesystem::create_directories(assets.Path() / "sprites" / "Test");
+    SDL_Surface* half = SDL_CreateRGBSurfaceWithFormat(0, 16, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Rect left{0, 0, 8, 8}, right{8, 0, 8, 8};
+    SDL_FillRect(half, &left, 0xFFFF0000u);
+    SDL_FillRect(half, &right, 0xFF0000FFu);
+    ASSERT_EQ(IMG_SavePNG(half, (assets.Path() / "sprites" / "Test" / "Half.png").c_str()), 0);
+    SDL_FreeSurface(half);
+    renderer_ = std::make_unique<SdlRenderer>(sdl_, assets.Path());
+
+    LoadSceneJson(R"({"scene": "T", "objects": [
+      {"name": "Main Camera", "tag": "MainCamera", "components": {"Camera": {}}},
+      {"name": "Plain", "position": [0, 2], "scale": [16, 16, 1],
+       "components": {"Sprite": {"sprite": "Test/Half"}}},
+      {"name": "Flipped", "position": [0, -2], "scale": [16, 16, 1],
+       "components": {"Sprite": {"sprite": "Test/Half", "flipX": true}}},
+      {"name": "Negative", "position": [0, 0], "scale": [-16, 16, 1],
+       "components": {"Sprite": {"sprite": "Test/Half"}}}]})");
+    Draw(5);  // past the frames in which scaled copies are made
+    const Rgb red{255, 0, 0}, blue{0, 0, 255};
+    struct Case {
+        const char* name;
+        Rgb left, right;
+    } cases[] = {{"Plain", red, blue}, {"Flipped", blue, red}, {"Negative", blue, red}};
+    for (const auto& c : cases) {
+        const Vec3 at = ScreenOf(c.name);
+        EXPECT_EQ(PixelAt(at.x - 20, at.y), c.left) << c.name;
+        EXPECT_EQ(PixelAt(at.x + 20, at.y), c.right) << c.name;
+    }
+}
+
 TEST_F(RendererTest, SteadyFramesMakeNoTexturesAndAGrowingSpriteMakesNoneEither) {
     LoadSceneJson(kWorld);
     Draw(5);  // sizes that hold get their copies within a few frames
@@ -196,6 +229,39 @@ TEST_F(RendererTest, CanvasDrawsOverTheWorldWithFillsCroppedAndButtonTints) {
     key.SetInteractable(false);  // 0.6 grey at 0.6 alpha, over the white sprite
     Draw();
     EXPECT_NEAR(PixelAt(centre.x, centre.y).r, 255 * (0.6 * 0.6 + 0.4), 2);
+}
+
+TEST_F(RendererTest, TextSitsAtTheSideItIsAlignedTo) {
+    LoadSceneJson(R"({"scene": "T", "objects": [
+      {"name": "UI", "components": {"Canvas": {}}, "children": [
+        {"name": "Left", "components": {"RectTransform": {"position": [0, 300],
+           "size": [1000, 200]}, "Text": {"text": "Hi", "align": "left"}}},
+        {"name": "Center", "components": {"RectTransform": {"size": [1000, 200]},
+           "Text": {"text": "Hi"}}},
+        {"name": "Right", "components": {"RectTransform": {"position": [0, -300],
+           "size": [1000, 200]}, "Text": {"text": "Hi", "align": "right"}}}]}]})");
+    Draw();
+    // Where the white glyphs begin and end along the rectangle, as fractions of its width.
+    auto inkSpan = [&](const std::string& name) {
+        const auto r = Get(name).GetComponent<RectTransform>()->ScreenRect();
+        float first = 1, last = 0;
+        for (float x = r.x; x < r.x + r.w; x += 1) {
+            for (float y = r.y; y < r.y + r.h; y += 1) {
+                if (PixelAt(x, y).r < 200) continue;
+                first = std::min(first, (x - r.x) / r.w);
+                last = std::max(last, (x - r.x) / r.w);
+            }
+        }
+        return std::pair{first, last};
+    };
+    const auto [leftFrom, leftTo] = inkSpan("Left");
+    const auto [midFrom, midTo] = inkSpan("Center");
+    const auto [rightFrom, rightTo] = inkSpan("Right");
+    EXPECT_LT(leftFrom, 0.03f);
+    EXPECT_LT(leftTo, 0.3f);
+    EXPECT_NEAR((midFrom + midTo) / 2, 0.5f, 0.03f);
+    EXPECT_GT(rightFrom, 0.7f);
+    EXPECT_GT(rightTo, 0.97f);
 }
 
 TEST_F(RendererTest, TextIsRenderedAgainOnlyWhenItsWordsSizeStyleOrHueChange) {
