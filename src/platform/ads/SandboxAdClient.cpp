@@ -98,7 +98,6 @@ protected:
         });
     }
 
-public:
     std::weak_ptr<Core> core_;
     std::string adUnitId_;
     std::string label_;
@@ -222,7 +221,6 @@ protected:
         if (auto core = this->core_.lock()) core->Note(what + "(" + this->adUnitId_ + ")");
     }
 
-public:
     bool shown_ = false;
     bool closed_ = false;
 };
