@@ -25,6 +25,14 @@ std::string Label(const std::string& kind, bool nonPersonalised) {
     return "Test Ad - " + kind + (nonPersonalised ? " - non-personalised" : " - personalised");
 }
 
+// "keywords game; npa=1", as the debug log shows a request.
+std::string Describe(const AdRequest& request) {
+    std::string out = "keywords";
+    for (const auto& k : request.keywords) out += " " + k;
+    for (const auto& [key, value] : request.extras) out += "; " + key + "=" + value;
+    return out;
+}
+
 }  // namespace
 
 struct SandboxAdClient::Core {
@@ -57,6 +65,7 @@ struct SandboxAdClient::Core {
         return "";
     }
     void Note(std::string call) { calls.push_back(std::move(call)); }
+    void Debug(const std::string& text) { engine.GetLog().Info("[ads sandbox] " + text); }
 };
 
 namespace {
@@ -87,6 +96,7 @@ protected:
         if (!core || destroyed_) return;
         core->Note("LoadAd(" + adUnitId_ + ")");
         core->loads.push_back({kind, adUnitId_, request});
+        core->Debug(std::string("load ") + kind + " " + adUnitId_ + ": " + Describe(request));
         const std::string failure = core->Failure(adUnitId_);
         const std::string label = Label(kind, request.NonPersonalised());
         std::weak_ptr<Self> self = this->weak_from_this();
@@ -329,6 +339,7 @@ SandboxAdClient::~SandboxAdClient() = default;
 void SandboxAdClient::SetGdprConsent(bool consent) {
     core_->consents.push_back(consent);
     core_->Note(std::string("SetGdprConsent(") + (consent ? "true" : "false") + ")");
+    core_->Debug(std::string("consent to personalised ads: ") + (consent ? "yes" : "no"));
 }
 
 void SandboxAdClient::Initialize(std::function<void()> onComplete) {
