@@ -160,6 +160,10 @@ TEST_F(BadScene, IsRefusedWithFileObjectAndFieldAndTheCurrentSceneStays) {
          "bad.json: A: Sprite.order: number out of range"},
         {"scale out of range", SceneWith(R"({"name": "A", "scale": 1e39})"),
          "bad.json: A: scale: number out of range"},
+        {"nesting too deep",
+         SceneWith(R"({"name": "A", "components": {"Sprite": {"order": )" + std::string(200, '[') +
+                   std::string(200, ']') + "}}}"),
+         "bad.json: nests deeper than 128 levels"},
         {"reference to no object",
          SceneWith(R"({"name": "A", "components": {"AudioSource": {}, "Button": {"onClick": [
                     {"target": "Nowhere", "component": "AudioSource", "method": "Play"}]}}})"),

@@ -1,5 +1,6 @@
 #include "platform/core/SceneLoader.h"
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -14,6 +15,38 @@ namespace pd {
 namespace {
 
 constexpr int kMaxTemplateDepth = 16;
+// Reading, checking and copying a file's values all recurse as deep as its brackets nest, so a
+// hostile file of nothing but '[' would overflow the stack. Real scenes stay far below this.
+constexpr int kMaxNesting = 128;
+
+// How deep the brackets of a JSON text nest, strings skipped; no recursion of its own.
+int NestingDepth(const std::string& text) {
+    int depth = 0, deepest = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+bool TooDeep(const std::string& text, const std::string& file, std::string& error) {
+    if (NestingDepth(text) <= kMaxNesting) return false;
+    error = file + ": nests deeper than " + std::to_string(kMaxNesting) + " levels";
+    return true;
+}
 
 bool ReadFile(const std::filesystem::path& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
@@ -156,6 +189,7 @@ std::shared_ptr<SceneDef> SceneLoader::LoadSceneFile(const std::string& sceneNam
 
 std::shared_ptr<SceneDef> SceneLoader::ParseScene(const std::string& text, const std::string& file,
                                                   std::string& error) {
+    if (TooDeep(text, file, error)) return nullptr;
     Json j = Json::parse(text, nullptr, false);
     if (j.is_discarded()) {
         error = file + ": not valid JSON";
@@ -226,6 +260,7 @@ std::shared_ptr<const ObjectDef> SceneLoader::LoadTemplate(const std::string& na
 std::shared_ptr<const ObjectDef> SceneLoader::ParseTemplate(const std::string& text,
                                                             const std::string& file,
                                                             std::string& error) {
+    if (TooDeep(text, file, error)) return nullptr;
     Json j = Json::parse(text, nullptr, false);
     if (j.is_discarded()) {
         error = file + ": not valid JSON";
