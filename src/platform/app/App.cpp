@@ -12,6 +12,7 @@
 
 #include "platform/app/AppLifecycle.h"
 #include "platform/app/Device.h"
+#include "platform/app/InputRecorder.h"
 #include "platform/app/InputScript.h"
 #include "platform/app/StateDump.h"
 #include "platform/app/Window.h"
@@ -165,14 +166,20 @@ private:
             code = 1;
         }
         if (shot_.Failed(engine.GetLog())) code = 1;
+        if (!options_.record.empty() && !recorder_.Write(options_.record, error)) {
+            engine.GetLog().Error("app: " + error);
+            code = 1;
+        }
         engine.SetRenderer(nullptr);
         renderer_.reset();
         offscreen_.reset();
         return code;
     }
 
-    void FeedScript(Engine& engine) {
+    // The frame's input is complete: SDL's events are in, the script's actions too.
+    void BeforeFrame(Engine& engine) {
         if (script_) script_->Feed(engine);
+        if (!options_.record.empty()) recorder_.Capture(engine);
     }
 
     void RunHeadless(Engine& engine) {
@@ -198,9 +205,9 @@ private:
                 renderer_->Render(engine);
                 shot_.Take(offscreen_.get(), engine.GetLog());
             }
-            FeedScript(engine);
+            BeforeFrame(engine);
         };
-        FeedScript(engine);
+        BeforeFrame(engine);
         engine.RunHeadless(options_.seconds.value_or(kHeadlessDefaultSeconds));
         engine.afterFrame = nullptr;
         engine.SetRenderer(nullptr);
@@ -236,7 +243,7 @@ private:
                 }
             }
             if (engine.QuitRequested()) break;
-            FeedScript(engine);
+            BeforeFrame(engine);
             const Uint64 now = SDL_GetPerformanceCounter();
             // The first frame follows the scene load, whose time is no time of play.
             const double dt = firstFrame ? kFrame : static_cast<double>(now - last) / frequency;
@@ -274,6 +281,7 @@ private:
 
     AppOptions options_;
     std::optional<InputScript> script_;
+    InputRecorder recorder_;
     ScreenshotAt shot_;
     std::unique_ptr<SdlRenderer> renderer_;
     std::unique_ptr<SDL_Renderer, RendererDeleter> offscreen_;

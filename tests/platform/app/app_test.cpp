@@ -11,6 +11,7 @@
 #include "Subprocess.h"
 #include "platform/app/AppLifecycle.h"
 #include "platform/app/Device.h"
+#include "platform/app/InputScript.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/PrefStore.h"
@@ -174,22 +175,23 @@ TEST_F(Binary, WindowedScreenshotUnderXvfbShowsTheScene) {
 TEST_F(Binary, MouseDragInAWindowSteersTheDemoPaddle) {
     if (!OnPath("xvfb-run") || !OnPath("xdotool")) GTEST_SKIP() << "no xvfb-run or xdotool";
     const auto dump = (scratch_.Path() / "drag.json").string();
+    const auto rec = (scratch_.Path() / "drag.txt").string();
     // Press low in the window, off the buttons, and drag to the right edge: the paddle goes
     // as far right as it may. The mouse reaches the game as finger events.
     const std::string session = std::string("\"$0\" --scene Demo --seconds 4 --data-dir \"$1\"") +
-                                " --dump-state \"$2\" & "
+                                " --dump-state \"$2\" --record \"$3\" & "
                                 "w=$(xdotool search --sync --name 'Paddle Dunk' | head -n 1); "
                                 "sleep 1; xdotool mousemove --window $w 240 700 mousedown 1; "
                                 "for x in 300 380 460 480; do sleep 0.1; "
                                 "xdotool mousemove --window $w $x 700; done; "
                                 "sleep 0.5; xdotool mouseup 1; wait";
-    const auto r =
-        Subprocess::Run({"xvfb-run", "-a", "sh", "-c", session, PADDLEDUNK_BINARY, Data(), dump},
-                        {{"PADDLEDUNK_ASSETS", PADDLEDUNK_TEST_ASSETS},
-                         {"SDL_VIDEODRIVER", ""},
-                         {"SDL_AUDIODRIVER", "dummy"},
-                         {"ASAN_OPTIONS", "detect_leaks=0"}},
-                        scratch_.Path());
+    const auto r = Subprocess::Run(
+        {"xvfb-run", "-a", "sh", "-c", session, PADDLEDUNK_BINARY, Data(), dump, rec},
+        {{"PADDLEDUNK_ASSETS", PADDLEDUNK_TEST_ASSETS},
+         {"SDL_VIDEODRIVER", ""},
+         {"SDL_AUDIODRIVER", "dummy"},
+         {"ASAN_OPTIONS", "detect_leaks=0"}},
+        scratch_.Path());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto j = nlohmann::json::parse(Subprocess::Slurp(dump));
     double paddleX = 0;
@@ -197,6 +199,20 @@ TEST_F(Binary, MouseDragInAWindowSteersTheDemoPaddle) {
         if (o["path"] == "Paddle") paddleX = o["position"][0].get<double>();
     }
     EXPECT_NEAR(paddleX, 3.9, 0.05);
+    // The session as a script: one press, the drag, one release.
+    std::string error;
+    const auto recorded = InputScript::Load(rec, error);
+    ASSERT_TRUE(recorded) << error;
+    std::string kinds;
+    for (const auto& a : recorded->Actions()) {
+        kinds += a.kind == ScriptAction::Kind::Press     ? 'p'
+                 : a.kind == ScriptAction::Kind::Move    ? 'm'
+                 : a.kind == ScriptAction::Kind::Release ? 'r'
+                                                         : '?';
+    }
+    EXPECT_TRUE(kinds.size() >= 3 && kinds.front() == 'p' && kinds.back() == 'r' &&
+                kinds.find_first_not_of('m', 1) == kinds.size() - 1)
+        << kinds;
 }
 
 // A fake xdg-open, first on PATH, that writes the link it was given to a file.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/app/InputRecorder.h"
 #include "platform/app/InputScript.h"
 #include "platform/input/Input.h"
 #include "support/EngineFixture.h"
@@ -99,13 +100,18 @@ protected:
         std::string error;
         script_ = InputScript::Parse(text, "t.txt", error);
         ASSERT_TRUE(script_) << error;
-        GetEngine().afterFrame = [this] { script_->Feed(GetEngine()); };
-        script_->Feed(GetEngine());
+        auto beforeFrame = [this] {
+            script_->Feed(GetEngine());
+            recorder_.Capture(GetEngine());
+        };
+        GetEngine().afterFrame = beforeFrame;
+        beforeFrame();
         Advance(seconds);
         GetEngine().afterFrame = nullptr;
     }
     TouchLog* log_ = nullptr;
     std::optional<InputScript> script_;
+    InputRecorder recorder_;
 };
 
 TEST_F(ScriptPlayback, ActionsLandOnTheFrameThatStartsAtTheirTime) {
@@ -148,6 +154,33 @@ TEST_F(ScriptPlayback, ClickOnAMissingObjectIsLoggedAndSkipped) {
     int began = 0;
     for (const auto& e : log_->entries) began += e.began;
     EXPECT_EQ(began, 1);
+}
+
+TEST_F(ScriptPlayback, RecordingPlaysBackOnTheSameFrames) {
+    Play("0.5 press 100 200\n0.75 move 300 400.5\n1 release\n1.5 tap 540 960\n2 back\n", 2.5);
+    const auto first = log_->entries;
+    std::string error;
+    const auto recorded = InputScript::Parse(recorder_.Text(), "rec.txt", error);
+    ASSERT_TRUE(recorded) << error << "\n" << recorder_.Text();
+    using K = ScriptAction::Kind;
+    std::vector<K> kinds;
+    for (const auto& a : recorded->Actions()) kinds.push_back(a.kind);
+    EXPECT_EQ(kinds,
+              (std::vector<K>{K::Press, K::Move, K::Release, K::Press, K::Release, K::Back}));
+    EXPECT_FLOAT_EQ(recorded->Actions()[1].point.y, 400.5f);  // top-left origin, as written
+
+    const std::string text = recorder_.Text();
+    recorder_ = InputRecorder();
+    SetUp();  // a fresh engine and scene, as for the next launch
+    Play(text, 2.5);
+    ASSERT_EQ(log_->entries.size(), first.size());
+    for (size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(log_->entries[i].frame, first[i].frame);
+        EXPECT_EQ(log_->entries[i].began, first[i].began);
+        EXPECT_EQ(log_->entries[i].ended, first[i].ended);
+        EXPECT_EQ(log_->entries[i].back, first[i].back);
+        EXPECT_EQ(log_->entries[i].at, first[i].at);
+    }
 }
 
 }  // namespace

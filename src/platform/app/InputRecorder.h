@@ -1,0 +1,28 @@
+#pragma once
+#include <filesystem>
+#include <string>
+
+#include "platform/core/Math.h"
+
+namespace pd {
+
+class Engine;
+
+// Writes down the touches and back presses a session received, as a script that plays them
+// again on the same frames (--record).
+class InputRecorder {
+public:
+    // After the frame's input has arrived, before the frame runs.
+    void Capture(Engine& engine);
+    const std::string& Text() const { return text_; }
+    bool Write(const std::filesystem::path& file, std::string& error) const;
+
+private:
+    void Line(double time, const std::string& action);
+    void Line(double time, const std::string& action, Vec2 atFromTop);
+
+    std::string text_ = "# recorded by paddledunk --record\n";
+    Vec2 last_;
+};
+
+}  // namespace pd
