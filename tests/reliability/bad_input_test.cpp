@@ -304,6 +304,34 @@ TEST(BadScript, ABadLineStopsTheGameWithItsLineNumber) {
     }
 }
 
+// Values a file may hold that no play would reach are still the player's: a real run of the
+// match neither trips over them nor resets them.
+TEST(ValidExtremes, AreKeptThroughARealRunOfTheMatch) {
+    for (const char* value : {"-5", "-2147483648", "2147483647"}) {
+        SCOPED_TRACE(value);
+        TempDir scratch;
+        const fs::path data = scratch.Path() / "data";
+        fs::create_directories(data);
+        const std::string v = std::string("{\"i\": ") + value + "}";
+        Spit(data / "prefs.json", "{\"format\": 1, \"values\": {\"BallColor\": " + v +
+                                      ", \"Dunks\": " + v + ", \"PaddleColor\": " + v +
+                                      ", \"Stars\": " + v + "}}");
+        const GameRun r = RunGame(
+            {"--headless", "--seconds", "3", "--scene", "GamePlay", "--data-dir", data.string()},
+            scratch.Path());
+        EXPECT_FALSE(r.hung);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        const auto saved = DecodePrefs(Slurp(data / "prefs.json"));
+        ASSERT_EQ(saved.status, PrefDecodeResult::Status::Ok);
+        for (const auto& [key, kept] : saved.entries) {
+            if (key == "Stars" || key == "BallColor" || key == "PaddleColor") {
+                EXPECT_EQ(kept, PrefValue::Int(std::stoi(value))) << key;
+            }
+        }
+        EXPECT_FALSE(fs::exists(data / "prefs.json.bad-1"));
+    }
+}
+
 // As root chmod does not stop a write, so the folder sits below a regular file instead.
 TEST(UnwritableData, TheGameRunsOnAndSaysItCannotSave) {
     TempDir scratch;
