@@ -1,5 +1,6 @@
 #include "game/Autoplay.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "match/BallGenerate.h"
@@ -13,6 +14,11 @@
 namespace pd {
 
 namespace {
+
+constexpr float kFingerSpeed = 14.f;  // world units a second
+constexpr float kSlip = 0.3f;         // every catch is off by up to this much
+constexpr int kMisjudgeOneIn = 5;     // and about one ball in five is misjudged
+constexpr float kMisjudge = 1.4f;
 
 // Where the baskets' sensors are, read from the scene once per decision.
 struct Target {
@@ -118,15 +124,25 @@ void Autoplay::EarlyUpdate() {
         const Vec2 v = body->Velocity();
         const float g = engine_.Physics().Gravity().y * body->gravityScale;
         const float t = TimeToHeight(p.y, v.y, g, contactY);
+        const bool falling = v.y < 0;
+        if (falling && !falling_) {
+            slip_ = random_.Range(-kSlip, kSlip);
+            if (random_.Range(0, kMisjudgeOneIn) == 0) {
+                slip_ += random_.Range(0, 2) == 0 ? -kMisjudge : kMisjudge;
+            }
+        }
+        falling_ = falling;
         if (t >= 0 && p.y >= contactY - 0.05f) {
             const float landingX = p.x + v.x * t;
-            targetX = landingX + ChooseAim(landingX, contactY).offset;
+            targetX = landingX + ChooseAim(landingX, contactY).offset + slip_;
         } else {
             targetX = p.x;  // below the line already: nothing to save, just follow
         }
     }
     lastTargetX_ = targetX;
-    Hold(*camera, targetX, paddleY);
+    const float reach = kFingerSpeed * engine_.Time().unscaledDeltaTime;
+    fingerX_ += std::clamp(targetX - fingerX_, -reach, reach);
+    Hold(*camera, fingerX_, paddleY);
 }
 
 }  // namespace pd

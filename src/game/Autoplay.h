@@ -7,12 +7,14 @@ class SceneObject;
 class Camera;
 
 // The built-in player. It plays the match as a finger would: it only sets the primary touch.
-// Each frame it predicts where the ball in flight comes down to the paddle's line, puts the
-// paddle there with the strike offset that sends the ball towards the nearer reachable basket,
-// and after a game over it lets go and taps to start the next round.
+// Each frame it predicts where the ball in flight comes down to the paddle's line and moves the
+// finger there, with the strike offset that sends the ball towards a basket; after a game over
+// it lets go and taps to start the next round. Like a person it is not perfect: the finger has
+// a top speed, each catch is a little off, and now and then it misjudges a ball, so rounds end.
 class Autoplay : public Engine::System {
 public:
-    explicit Autoplay(Engine& engine) : engine_(engine) {}
+    explicit Autoplay(Engine& engine)
+        : engine_(engine), random_(engine.Config().seed * 7919 + 17) {}
     void EarlyUpdate() override;
 
     // The offset paddle x - ball x to strike with, for a ball coming down at landingX; public
@@ -27,7 +29,11 @@ private:
     void Hold(Camera& camera, float worldX, float worldY);
 
     Engine& engine_;
+    Random random_;  // its own, so that playing does not change the game's draws
     bool holding_ = false;
+    bool falling_ = false;  // the ball in flight is on its way down
+    float slip_ = 0;        // this catch's error in world units
+    float fingerX_ = 0;
     double gameOverSince_ = -1;
     float lastTargetX_ = 0;
 };
