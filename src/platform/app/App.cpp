@@ -146,6 +146,7 @@ private:
         }
         engine.GetDevice().SetOptions(options_);
         registerGame(engine);
+        engine.Prefs().SetLogSaves(options_.logSaves);
         engine.Init();
         const std::string first = !options_.scene.empty()
                                       ? options_.scene
@@ -319,6 +320,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, AppOptions& o) {
         ->check(CLI::IsMember({"ask", "accept", "refuse"}));
     cli.add_flag("--autoplay", o.autoplay, "Let the built-in player play");
     cli.add_option("--record", o.record, "Write this session's input as a script to this file");
+    cli.add_flag("--log-saves", o.logSaves,
+                 "Log each preference save once it is on disk (for crash tests)");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

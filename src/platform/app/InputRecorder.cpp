@@ -20,6 +20,13 @@ std::string Number(double v, const char* format) {
     }
     return s;
 }
+
+// Every digit a float holds: a finger off by a hundredth of a pixel is a different game.
+std::string Coordinate(float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
+    return buf;
+}
 }  // namespace
 
 void InputRecorder::Line(double time, const std::string& action) {
@@ -27,13 +34,16 @@ void InputRecorder::Line(double time, const std::string& action) {
 }
 
 void InputRecorder::Line(double time, const std::string& action, Vec2 at) {
-    text_ += Number(time, "%.6f") + " " + action + " " + Number(at.x, "%.2f") + " " +
-             Number(at.y, "%.2f") + "\n";
+    text_ += Number(time, "%.6f") + " " + action + " " + Coordinate(at.x) + " " + Coordinate(at.y) +
+             "\n";
 }
 
 void InputRecorder::Capture(Engine& engine) {
+    Capture(engine, engine.Time().unscaledTime);
+}
+
+void InputRecorder::Capture(Engine& engine, double now) {
     const Input& in = engine.GetInput();
-    const double now = engine.Time().unscaledTime;
     const Vec2 p = in.TouchPosition();
     const Vec2 fromTop{p.x, static_cast<float>(engine.ScreenHeight()) - p.y};
     // A finger handing over to the next one ends one touch and begins another, in that order;

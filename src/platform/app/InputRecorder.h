@@ -14,6 +14,11 @@ class InputRecorder {
 public:
     // After the frame's input has arrived, before the frame runs.
     void Capture(Engine& engine);
+    // Inside the frame, once every system that gives input has had its turn: `time` is the
+    // clock as it read before the frame, which is what playback compares against.
+    void Capture(Engine& engine, double time);
+    // A '#' line, for what the playback must be told besides the input (the seed).
+    void Note(const std::string& text) { text_ += "# " + text + "\n"; }
     const std::string& Text() const { return text_; }
     bool Write(const std::filesystem::path& file, std::string& error) const;
 

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/app/InputScript.h"
+#include "platform/app/Subprocess.h"
+
+namespace pd {
+namespace {
+
+using test::Subprocess;
+
+class Replay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("pd_replay_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    // A headless run on a data folder of its own; returns its state dump.
+    nlohmann::json Run(const std::string& label, std::vector<std::string> extra) {
+        const auto data = dir_ / ("data_" + label);
+        const auto dump = dir_ / (label + ".json");
+        std::vector<std::string> args = {PADDLEDUNK_BINARY, "--headless",   "--data-dir",
+                                         data.string(),     "--dump-state", dump.string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const auto r = Subprocess::Run(args,
+                                       {{"PADDLEDUNK_ASSETS", PADDLEDUNK_TEST_ASSETS},
+                                        {"SDL_VIDEODRIVER", "dummy"},
+                                        {"SDL_AUDIODRIVER", "dummy"}},
+                                       dir_);
+        EXPECT_EQ(r.exitCode, 0) << label << ": " << r.err;
+        std::ifstream in(dump);
+        if (!in) {
+            ADD_FAILURE() << label << " wrote no dump";
+            return {};
+        }
+        return nlohmann::json::parse(in);
+    }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    // Everything but the clock, which may stand a frame apart.
+    static void ExpectSameState(const nlohmann::json& recorded, const nlohmann::json& replayed) {
+        EXPECT_EQ(recorded["scene"], replayed["scene"]);
+        EXPECT_EQ(recorded["counters"], replayed["counters"]);
+        EXPECT_EQ(recorded["prefs"], replayed["prefs"]);
+        ASSERT_EQ(recorded["objects"].size(), replayed["objects"].size());
+        for (size_t i = 0; i < recorded["objects"].size(); ++i) {
+            EXPECT_EQ(recorded["objects"][i], replayed["objects"][i])
+                << "object " << recorded["objects"][i]["path"];
+        }
+    }
+
+    std::filesystem::path dir_;
+};
+
+std::vector<ScriptAction> Recorded(const std::string& file, std::string& text) {
+    std::ifstream in(file);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+    std::string error;
+    auto script = InputScript::Parse(text, file, error);
+    EXPECT_TRUE(script) << error;
+    return script ? script->Actions() : std::vector<ScriptAction>{};
+}
+
+TEST_F(Replay, AutoplayedMatchReplaysFromItsRecording) {
+    // A minute: the player loses a round in it, so a release and the next round's press are in.
+    const auto recorded = Run("record", {"--autoplay", "--scene", "GamePlay", "--seconds", "60",
+                                         "--seed", "1", "--record", Path("match.txt")});
+    std::string text;
+    const auto actions = Recorded(Path("match.txt"), text);
+    EXPECT_NE(text.find("# seed 1\n"), std::string::npos) << text.substr(0, 200);
+    // The player's finger went down, moved the paddle about and came up between rounds.
+    int presses = 0, moves = 0, releases = 0;
+    for (const auto& a : actions) {
+        presses += a.kind == ScriptAction::Kind::Press;
+        moves += a.kind == ScriptAction::Kind::Move;
+        releases += a.kind == ScriptAction::Kind::Release;
+    }
+    EXPECT_GE(presses, 1);
+    EXPECT_GT(moves, 100);
+    EXPECT_GE(releases, 1) << "no round ended in 60 s; the comparison covers less than it should";
+
+    const auto replayed = Run("replay", {"--scene", "GamePlay", "--seconds", "60", "--seed", "1",
+                                         "--script", Path("match.txt")});
+    ExpectSameState(recorded, replayed);
+}
+
+TEST_F(Replay, ScriptedTapsAndBackKeyRecordAsTheyPlayed) {
+    // Taps, a drag and the back key (which pauses and resumes the match), recorded from a
+    // script and then played from the recording.
+    std::ofstream(Path("hand.txt")) << "0.5 press 540 1500\n0.8 move 700 1500\n1.2 move 300 1500\n"
+                                       "1.6 release\n2 back\n2.5 tap 540 960\n3 back\n"
+                                       "3.2 tap 200 1500\n4 press 900 1500\n4.5 release\n";
+    const auto recorded =
+        Run("record", {"--scene", "GamePlay", "--seconds", "6", "--seed", "3", "--script",
+                       Path("hand.txt"), "--record", Path("rec.txt")});
+    std::string text;
+    int backs = 0;
+    for (const auto& a : Recorded(Path("rec.txt"), text)) {
+        backs += a.kind == ScriptAction::Kind::Back;
+    }
+    EXPECT_EQ(backs, 2) << text;
+    const auto replayed = Run("replay", {"--scene", "GamePlay", "--seconds", "6", "--seed", "3",
+                                         "--script", Path("rec.txt")});
+    ExpectSameState(recorded, replayed);
+}
+
+}  // namespace
+}  // namespace pd
