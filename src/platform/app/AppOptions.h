@@ -22,6 +22,7 @@ struct AppOptions {
     std::string signin = "ask";  // the sandbox sign-in: "ask", "accept" or "refuse"
     bool autoplay = false;       // the built-in player plays
     std::string record;          // where to write this session's input as a script
+    bool logSaves = false;       // log each preference save once it is on disk
 };
 
 }  // namespace pd

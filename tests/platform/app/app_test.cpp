@@ -59,9 +59,10 @@ TEST_F(Binary, BadOptionExitsWithTwo) {
 TEST_F(Binary, HelpDescribesEveryOption) {
     const auto r = Run({"--help"});
     EXPECT_EQ(r.exitCode, 0);
-    for (const char* option : {"--headless", "--data-dir", "--scene", "--seconds", "--seed",
-                               "--script", "--log", "--dump-state", "--screenshot", "--at",
-                               "--offline", "--ads", "--signin", "--autoplay", "--record"}) {
+    for (const char* option :
+         {"--headless", "--data-dir", "--scene", "--seconds", "--seed", "--script", "--log",
+          "--dump-state", "--screenshot", "--at", "--offline", "--ads", "--signin", "--autoplay",
+          "--record", "--log-saves"}) {
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     }
 }
