@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeindex>
 #include <unordered_map>
@@ -93,6 +94,13 @@ struct ComponentType {
 // How each field type reads from a scene file.
 template <class M, class = void>
 struct FieldTraits;
+
+// Reading, checking and copying JSON values all recurse as deep as the brackets nest, so a
+// hostile file of nothing but '[' would overflow the stack: files nested deeper than this are
+// refused before they are read. Real scene and settings files stay far below it.
+inline constexpr int kMaxJsonNesting = 128;
+// How deep the brackets of a JSON text nest, strings skipped; no recursion of its own.
+int JsonNestingDepth(std::string_view text);
 
 std::string CheckNumber(const Json& j, bool integer);
 std::string CheckPoint(const Json& j, int minDims, int maxDims);

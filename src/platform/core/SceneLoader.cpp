@@ -1,6 +1,5 @@
 #include "platform/core/SceneLoader.h"
 
-#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -15,36 +14,9 @@ namespace pd {
 namespace {
 
 constexpr int kMaxTemplateDepth = 16;
-// Reading, checking and copying a file's values all recurse as deep as its brackets nest, so a
-// hostile file of nothing but '[' would overflow the stack. Real scenes stay far below this.
-constexpr int kMaxNesting = 128;
-
-// How deep the brackets of a JSON text nest, strings skipped; no recursion of its own.
-int NestingDepth(const std::string& text) {
-    int depth = 0, deepest = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return deepest;
-}
-
 bool TooDeep(const std::string& text, const std::string& file, std::string& error) {
-    if (NestingDepth(text) <= kMaxNesting) return false;
-    error = file + ": nests deeper than " + std::to_string(kMaxNesting) + " levels";
+    if (JsonNestingDepth(text) <= kMaxJsonNesting) return false;
+    error = file + ": nests deeper than " + std::to_string(kMaxJsonNesting) + " levels";
     return true;
 }
 

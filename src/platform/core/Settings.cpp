@@ -41,6 +41,11 @@ bool IsAllowedLink(const std::string& url) {
 }
 
 Json ReadSettings(const std::string& text, const std::string& file, Log& log) {
+    if (JsonNestingDepth(text) > kMaxJsonNesting) {
+        log.Error(file + ": nests deeper than " + std::to_string(kMaxJsonNesting) +
+                  " levels; it is ignored");
+        return Json::object();
+    }
     Json j = Json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
         log.Error(file + ": not a valid settings file (a JSON object); it is ignored");
@@ -53,6 +58,11 @@ Json ReadSettings(const std::string& text, const std::string& file, Log& log) {
             continue;
         }
         out[key] = value;
+    }
+    // The app reads it as a text; a number here ended the game before its first frame.
+    if (out.contains("firstScene") && !out["firstScene"].is_string()) {
+        log.Error(file + ": firstScene must be the name of a scene; it is ignored");
+        out.erase("firstScene");
     }
     if (out.contains("links")) {
         Json& links = out["links"];
