@@ -15,6 +15,7 @@
 #include "platform/app/InputScript.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Settings.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/PrefFormat.h"
 #include "platform/prefs/PrefStore.h"
@@ -140,6 +141,55 @@ inline bool PlayScene(const std::string& text, const std::filesystem::path& asse
     }
     for (int i = 0; i < kLongFrames && !engine.QuitRequested(); ++i) engine.Frame(0.25f);
     return true;
+}
+
+// What the reader keeps is only what the game may use: known sections, an openable link, a
+// scene name that is a text.
+inline std::string CheckSettingsText(std::string_view text) {
+    Log log;
+    log.SetEcho(false);
+    const Json s = ReadSettings(std::string(text), "settings.json", log);
+    if (!s.is_object()) return "settings are not an object";
+    for (const auto& [key, value] : s.items()) {
+        if (key != "firstScene" && key != "physics" && key != "GPGSIds" && key != "ads" &&
+            key != "links") {
+            return "an unknown section was kept";
+        }
+    }
+    if (s.contains("firstScene") && !s["firstScene"].is_string()) return "firstScene not a text";
+    if (s.contains("links")) {
+        if (!s["links"].is_object()) return "links kept although not an object";
+        for (const auto& [name, url] : s["links"].items()) {
+            if (!url.is_string() || !IsAllowedLink(url.get<std::string>())) {
+                return "a link that may not be opened was kept";
+            }
+        }
+    }
+    return "";
+}
+
+// The bytes as the data folder's settings.json over the game's own, then the game started as
+// the app starts it: its first scene, played for a few frames.
+inline void PlaySettings(std::string_view bytes, const std::filesystem::path& dir,
+                         const std::filesystem::path& assetDir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir);
+    Spit(dir / "settings.json", bytes);
+    EngineConfig config = SceneConfig(assetDir);
+    config.dataDir = dir;
+    Engine engine(config);
+    engine.GetLog().SetEcho(std::getenv("PADDLEDUNK_FUZZ_ECHO") != nullptr);
+    RegisterGame(engine);
+    engine.ResetCounters();
+    engine.Init();
+    if (!engine.GetScene().LoadScene(engine.Settings().value("firstScene", std::string("Boot")))) {
+        return;
+    }
+    engine.GetScene().EndOfFrame();
+    for (int i = 0; i < 6; ++i) engine.Frame(1.f / 60.f);
+    for (int i = 0; i < 4 && !engine.QuitRequested(); ++i) engine.Frame(0.25f);
 }
 
 // Either actions in time and line order, or one error that points at a line.

@@ -42,6 +42,16 @@ TEST(FuzzRegressions, SceneFiles) {
     }
 }
 
+TEST(FuzzRegressions, SettingsFiles) {
+    test::TempDir scratch;
+    for (const auto& file : Regressions("fuzz_settings")) {
+        SCOPED_TRACE(file.filename().string());
+        const std::string bytes = fuzz::Slurp(file);
+        EXPECT_EQ(fuzz::CheckSettingsText(bytes), "");
+        fuzz::PlaySettings(bytes, scratch.Path() / "data", PADDLEDUNK_TEST_ASSETS);
+    }
+}
+
 TEST(FuzzRegressions, InputScripts) {
     for (const auto& file : Regressions("fuzz_script")) {
         SCOPED_TRACE(file.filename().string());
