@@ -213,6 +213,10 @@ void AudioSystem::Halt(int channel) {
 
 void AudioSystem::Record(const AudioSource& source, SoundEvent::Kind kind, const std::string& clip,
                          bool loop) {
+    // A long session must not grow without end: the oldest half goes once the list is full.
+    if (events_.size() >= kMaxEvents) {
+        events_.erase(events_.begin(), events_.begin() + kMaxEvents / 2);
+    }
     events_.push_back(
         {engine_.Time().time, source.Object().Path(), clip, kind, source.volume, loop});
 }

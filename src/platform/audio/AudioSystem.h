@@ -45,6 +45,8 @@ public:
     // Seconds; 0 for a clip that cannot be loaded.
     double ClipLength(const ClipPath& clip);
 
+    // The latest sound events (at most kMaxEvents), oldest first.
+    static constexpr size_t kMaxEvents = 4096;
     const std::vector<SoundEvent>& Events() const { return events_; }
     void ClearEvents() { events_.clear(); }
     // Channels sounding now, paused ones included: the device's own count when there is one.

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+#include "game/GameRegistry.h"
+#include "match/BallGenerate.h"
+#include "platform/app/Device.h"
+#include "platform/core/Engine.h"
+#include "platform/tween/Tween.h"
+#include "support/EngineFixture.h"
+
+namespace pd {
+namespace {
+
+long ResidentKilobytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Hours of autoplayed match, fast-forwarded: what the scene holds must stay flat. Only the
+// balls lost in the running round may pile up, and a round ends after a few of them.
+TEST(Soak, HoursOfPlayLeaveNothingBehind) {
+    const char* env = std::getenv("PADDLEDUNK_SOAK_HOURS");
+    const int hours = env && *env ? std::atoi(env) : 2;
+    test::TempDir data;
+    EngineConfig config;
+    config.assetDir = PADDLEDUNK_TEST_ASSETS;
+    config.dataDir = data.Path();
+    config.seed = 11;
+    Engine engine(config);
+    engine.GetLog().SetEcho(false);
+    engine.GetLog().SetKeep(false);
+    AppOptions options;
+    options.headless = true;
+    options.autoplay = true;
+    engine.GetDevice().SetOptions(options);
+    RegisterGame(engine);
+    ASSERT_TRUE(engine.Init());
+    ASSERT_TRUE(engine.GetScene().LoadScene("Boot"));
+    engine.GetScene().EndOfFrame();
+    engine.RunHeadless(60);  // past the boot, into the match
+
+    auto lostBalls = [&] {
+        SceneObject* o = engine.GetScene().Find("BallGenerate");
+        auto* launcher = o ? o->GetComponent<BallGenerate>() : nullptr;
+        return launcher ? launcher->Balls.size() : 0u;
+    };
+    const size_t baseObjects = engine.GetScene().ObjectCount() - lostBalls();
+    const long baseRss = ResidentKilobytes();
+    size_t maxExtra = 0;
+    // A ball that sits still in flight for a whole minute has stuck on something: the game
+    // would wait for it forever.
+    auto ballInFlight = [&]() -> SceneObject* {
+        SceneObject* o = engine.GetScene().Find("BallGenerate");
+        return o && o->ChildCount() > 0 ? o->Child(0) : nullptr;
+    };
+    int stuckMinutes = 0;
+    for (int h = 1; h <= hours; ++h) {
+        for (int minute = 0; minute < 60; ++minute) {
+            SceneObject* before = ballInFlight();
+            const ObjectId id = before ? before->Id() : ObjectId{};
+            const Vec3 at = before ? before->Position() : Vec3{};
+            engine.RunHeadless(60);
+            SceneObject* after = ballInFlight();
+            if (before && after && after->Id() == id && after->Position() == at) ++stuckMinutes;
+        }
+        const size_t objects = engine.GetScene().ObjectCount();
+        const size_t lost = lostBalls();
+        maxExtra = std::max(maxExtra, objects - std::min(objects, baseObjects + lost));
+        std::cout << "hour " << h << ": objects " << objects << " (lost balls " << lost
+                  << "), tweens " << engine.Tweens().Count() << ", delayed calls "
+                  << engine.GetScheduler().PendingInvokes() << ", routines "
+                  << engine.GetScheduler().RunningRoutines() << ", resident "
+                  << ResidentKilobytes() / 1024.0 << " MB (" << (ResidentKilobytes() - baseRss)
+                  << " kB since the first hour)\n";
+        EXPECT_EQ(engine.GetScene().Name(), "GamePlay");
+    }
+    EXPECT_EQ(stuckMinutes, 0) << "a ball stuck in flight stalled the game";
+    // A star or popup alive at the moment of a sample is fine; a pile is not.
+    EXPECT_LE(maxExtra, 8u) << "objects grow beyond the lost balls of the running round";
+    EXPECT_LE(engine.Tweens().Count(), 40u);
+    EXPECT_LE(engine.GetScheduler().PendingInvokes(), 40u);
+}
+
+}  // namespace
+}  // namespace pd
