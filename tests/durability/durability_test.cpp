@@ -1,0 +1,104 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/prefs/PrefStore.h"
+#include "support/EngineFixture.h"
+
+namespace pd {
+namespace {
+
+int EnvInt(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::atoi(v) : fallback;
+}
+
+// The values of the last "prefs saved:" line of a log: what was on disk before the kill.
+std::map<std::string, long long> LastSaved(const std::filesystem::path& log) {
+    std::ifstream in(log);
+    std::string line, last;
+    while (std::getline(in, line)) {
+        if (line.rfind("prefs saved:", 0) == 0) last = line;
+    }
+    std::map<std::string, long long> out;
+    std::istringstream words(last.substr(last.empty() ? 0 : 12));
+    std::string word;
+    while (words >> word) {
+        const size_t eq = word.find('=');
+        if (eq != std::string::npos) out[word.substr(0, eq)] = std::atoll(word.c_str() + eq + 1);
+    }
+    return out;
+}
+
+pid_t StartGame(const std::filesystem::path& data, const std::filesystem::path& log, int seed) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        const std::string seedText = std::to_string(seed);
+        execl(PADDLEDUNK_BINARY, PADDLEDUNK_BINARY, "--headless", "--autoplay", "--scene",
+              "GamePlay", "--seconds", "100000", "--seed", seedText.c_str(), "--data-dir",
+              data.c_str(), "--log", log.c_str(), "--log-saves", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+// Kills the game at random moments while it plays and saves; after every kill the saved file
+// must read, the stars and the best score never go down, and whatever the log reported as
+// saved before the kill is there.
+TEST(Durability, KillsAtRandomMomentsLoseNothingThatWasSaved) {
+    const int kills = EnvInt("PADDLEDUNK_KILLS", 25);
+    Random random(static_cast<uint64_t>(EnvInt("PADDLEDUNK_KILL_SEED", 1)));
+    test::TempDir dir;
+    const auto log = dir.Path() / "run.log";
+    int corruptions = 0, lost = 0, saves = 0;
+    long long stars = 0, dunks = 0;
+    for (int i = 0; i < kills; ++i) {
+        const pid_t pid = StartGame(dir.Path(), log, i + 1);
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(random.Range(20, 400)));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the game ended by itself before the kill";
+
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+            if (entry.path().filename().string().rfind("prefs.json.bad", 0) == 0) ++corruptions;
+        }
+        const auto saved = LastSaved(log);
+        if (!saved.empty()) ++saves;
+        Log quiet;
+        quiet.SetEcho(false);
+        PrefStore store(quiet);
+        if (!store.Open(dir.Path())) ++corruptions;
+        const long long nowStars = store.GetInt("Stars"), nowDunks = store.GetInt("Dunks");
+        if (nowStars < stars || nowDunks < dunks) ++lost;
+        for (const auto& [key, value] : saved) {
+            if ((key == "Stars" || key == "Dunks") && store.GetInt(key) < value) ++lost;
+        }
+        stars = nowStars;
+        dunks = nowDunks;
+    }
+    std::cout << "kills " << kills << ", runs that reported saves " << saves << ", corruptions "
+              << corruptions << ", values lost " << lost << ", stars at the end " << stars
+              << ", best score " << dunks << "\n";
+    EXPECT_EQ(corruptions, 0);
+    EXPECT_EQ(lost, 0);
+    EXPECT_GT(stars, 0) << "the runs never saved anything, so the test showed nothing";
+}
+
+}  // namespace
+}  // namespace pd
