@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the "fuzz" preset and fuzzes every loader for a while:
 #   scripts/fuzz.sh [seconds-per-target]      (default 60)
-# Each target starts from a copy of fuzz/corpus/<target> (plus its saved regressions and, for
-# scenes, today's scene files), with -seed=1 so two runs of one tree take the same path.
+# Each target starts from a copy of fuzz/corpus/<target> (plus its saved regressions and
+# today's scene and settings files), with -seed=1 so two runs of one tree take the same path.
 # Prints one line per target; exits non-zero when any target crashed, hung, leaked or ran out
 # of memory. What it found is kept in build/fuzz/findings/<target>/.
 set -euo pipefail
@@ -48,6 +48,9 @@ for t in "${targets[@]}"; do
   cp fuzz/corpus/"$t"/* "$corpus"/ 2>/dev/null || true
   cp fuzz/regressions/"$t"/* "$corpus"/ 2>/dev/null || true
   extra=()
+  if [[ "$t" == fuzz_settings ]]; then
+    cp assets/settings.json "$corpus"/current-settings.json
+  fi
   if [[ "$t" == fuzz_scene ]]; then
     cp assets/scenes/*.json "$corpus"/ 2>/dev/null || true
     PADDLEDUNK_FUZZ_DICT="$work/$t/words.dict" "$bin/$t"
