@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,6 +94,8 @@ TEST_F(BadPrefs, UnreadableFilesAreKeptAsideAndReadableOnesAreNeverReplaced) {
             EXPECT_EQ(Prefs().Entries(), decoded.entries);
             EXPECT_EQ(Slurp(file), c.bytes) << "a readable file was rewritten on start";
             EXPECT_FALSE(fs::exists(aside));
+            EXPECT_FALSE(LogContains("unreadable"));
+            EXPECT_TRUE(Prefs().CanSave());
         } else {
             EXPECT_TRUE(Prefs().Entries().empty());
             EXPECT_TRUE(LogContains(file.string() + " is unreadable ("));
@@ -118,14 +119,6 @@ TEST_F(BadPrefs, UnreadableFilesAreKeptAsideAndReadableOnesAreNeverReplaced) {
             EXPECT_EQ(Slurp(aside), c.bytes);
         }
     }
-}
-
-TEST_F(BadPrefs, NegativeStarsAreAValueNotAFault) {
-    Spit(dataDir_.Path() / "prefs.json", Field("Stars", "{\"i\": -5}"));
-    Boot();
-    EXPECT_EQ(Prefs().GetInt("Stars"), -5);
-    EXPECT_TRUE(Prefs().CanSave());
-    EXPECT_FALSE(LogContains("unreadable"));
 }
 
 // ---- Scene files ------------------------------------------------------------------------
