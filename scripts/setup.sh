@@ -17,7 +17,7 @@ packages=(
   libbox2d-dev nlohmann-json3-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core librsvg2-bin sox libsox-fmt-base
-  xvfb xauth xdotool clang libclang-rt-14-dev
+  xvfb xauth xdotool clang libclang-rt-14-dev time
 )
 
 missing=()

@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# Runs every benchmark against an existing build and prints one table of the game's figures
+# against their aims. Builds nothing.
+#
+#   bash bench/run.sh [build folder, default build/release]
+#
+# WINDOWED_SECONDS (default 600) sets the length of the windowed memory run; RUNS (default 5)
+# how often the short process-level measurements are repeated (their median is shown).
+set -uo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${1:-$root/build/release}"
+build="$(cd "$build" && pwd)" || exit 2
+bin="$build/paddledunk"
+windowedSeconds="${WINDOWED_SECONDS:-600}"
+runs="${RUNS:-5}"
+for need in "$bin" "$build/bench/bench_game" "$build/bench/bench_sdl_window"; do
+  [[ -x "$need" ]] || { echo "bench/run.sh: $need is missing; build the release preset first" >&2; exit 2; }
+done
+for tool in xvfb-run /usr/bin/time strip awk; do
+  command -v "$tool" >/dev/null || { echo "bench/run.sh: needs $tool" >&2; exit 2; }
+done
+
+loadStart="$(cut -d' ' -f1-3 /proc/loadavg)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+logs="${BENCH_LOGS:-$build/bench-logs}"
+mkdir -p "$logs"
+export PADDLEDUNK_ASSETS="$build/assets"
+export SDL_AUDIODRIVER=dummy
+unset SDL_VIDEODRIVER
+
+median() { sort -g | awk '{a[NR]=$1} END {if (NR) print (NR % 2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+now() { date +%s.%N; }
+# A counter of one benchmark from Google Benchmark's JSON output.
+counter() {  # file benchmark-name counter
+  awk -v name="\"$2\"" -v key="\"$3\"" '
+    $1 == "\"name\":" { inside = ($2 == name ",") }
+    inside && $1 == key ":" { gsub(/,/, "", $2); print $2; exit }' "$1"
+}
+
+rows=()
+row() {  # name figure aim met
+  rows+=("$1|$2|$3|$4")
+}
+judge() {  # value op limit -> yes/no
+  awk -v v="$1" -v l="$3" -v op="$2" 'BEGIN {
+    if (v == "") { print "n/a"; exit }
+    ok = (op == "<=") ? (v <= l) : (v >= l); print ok ? "yes" : "NO" }'
+}
+fmt() { awk -v v="$1" -v f="$2" 'BEGIN { if (v == "") print "n/a"; else printf f, v }'; }
+
+echo "==> Benchmarks of the engine's parts (logs in $logs)" >&2
+for part in "$build"/bench/bench_*; do
+  name="$(basename "$part")"
+  case "$name" in bench_game | bench_sdl_window) continue ;; esac
+  [[ -x "$part" ]] || continue
+  "$part" --benchmark_min_time=0.2 >"$logs/$name.txt" 2>&1 || echo "   $name failed, see $logs/$name.txt" >&2
+done
+
+echo "==> Whole-game benchmark" >&2
+game="$logs/bench_game.json"
+"$build/bench/bench_game" --benchmark_format=json --benchmark_out="$game" \
+  --benchmark_out_format=json >"$logs/bench_game.txt" 2>&1 || echo "   bench_game failed" >&2
+
+echo "==> Headless hour of autoplayed match, from process start" >&2
+: >"$work/speed"
+: >"$work/headless-rss"
+for ((i = 0; i < runs; i++)); do
+  t0=$(now)
+  /usr/bin/time -f '%M' -o "$work/rss" "$bin" --headless --autoplay --scene GamePlay \
+    --seconds 3600 --seed 1 --data-dir "$work/data-headless-$i" >/dev/null 2>&1
+  t1=$(now)
+  awk -v a="$t0" -v b="$t1" 'BEGIN { print 3600 / (b - a) }' >>"$work/speed"
+  cat "$work/rss" >>"$work/headless-rss"
+done
+speed=$(median <"$work/speed")
+row "headless speed, 3600 s match (game s / wall s)" "$(fmt "$speed" '%.0fx')" ">= 3000x" \
+  "$(judge "$speed" '>=' 3000)"
+
+engineX=$(counter "$game" BM_EngineOverBareBox2D/iterations:1 engine_x)
+bareX=$(counter "$game" BM_EngineOverBareBox2D/iterations:1 bare_x)
+ratio=$(counter "$game" BM_EngineOverBareBox2D/iterations:1 ratio)
+row "  in-process engine / bare Box2D (game s / wall s)" \
+  "$(fmt "$engineX" '%.0fx') / $(fmt "$bareX" '%.0fx')" "" ""
+row "engine cost over bare Box2D, same world and step" "$(fmt "$ratio" '%.1fx')" "<= 3x" \
+  "$(judge "$ratio" '<=' 3)"
+
+m=BM_MatchFrame/iterations:1
+med=$(counter "$game" $m median_us)
+p99=$(counter "$game" $m p99_us)
+row "match frame, no drawing: median" "$(fmt "$med" '%.1f us')" "<= 20 us" "$(judge "$med" '<=' 20)"
+row "match frame, no drawing: p99" "$(fmt "$p99" '%.1f us')" "<= 100 us" "$(judge "$p99" '<=' 100)"
+row "  worst frame of the 36000" "$(fmt "$(counter "$game" $m max_us)" '%.0f us')" "" ""
+
+r=BM_RenderedMatchFrame/iterations:1
+med=$(counter "$game" $r median_ms)
+p99=$(counter "$game" $r p99_ms)
+row "drawn match frame 1080x1920, software: median" "$(fmt "$med" '%.2f ms')" "<= 4 ms" \
+  "$(judge "$med" '<=' 4)"
+row "drawn match frame 1080x1920, software: p99" "$(fmt "$p99" '%.2f ms')" "<= 8 ms" \
+  "$(judge "$p99" '<=' 8)"
+
+echo "==> Start-up to the first presented frame, windowed (xvfb)" >&2
+: >"$work/starts"
+for ((i = 0; i < runs; i++)); do
+  xvfb-run -a "$bin" --seconds 0.05 --data-dir "$work/data-start" --log "$work/start.log" \
+    >/dev/null 2>&1
+  sed -n 's/.*first frame presented \([0-9.]*\) ms after start.*/\1/p' "$work/start.log" \
+    >>"$work/starts"
+done
+start=$(median <"$work/starts")
+row "process start to first presented frame (Boot)" "$(fmt "$start" '%.0f ms')" "<= 150 ms" \
+  "$(judge "$start" '<=' 150)"
+
+echo "==> Peak memory: ${windowedSeconds} s windowed autoplay and the driver baseline" >&2
+xvfb-run -a /usr/bin/time -f '%M' -o "$work/base-rss" "$build/bench/bench_sdl_window" 10 \
+  >/dev/null 2>&1
+xvfb-run -a /usr/bin/time -f '%M' -o "$work/win-rss" "$bin" --autoplay --scene GamePlay \
+  --seconds "$windowedSeconds" --seed 1 --data-dir "$work/data-window" >/dev/null 2>&1
+base=$(tail -n 1 "$work/base-rss")
+win=$(tail -n 1 "$work/win-rss")
+over=$(awk -v a="$win" -v b="$base" 'BEGIN { if (a != "" && b != "") print (a - b) / 1024 }')
+row "peak RSS windowed ${windowedSeconds} s, over the driver's" "$(fmt "$over" '%.1f MB')" \
+  "<= 60 MB" "$(judge "$over" '<=' 60)"
+row "  game / bare SDL window" \
+  "$(fmt "$(awk -v a="$win" 'BEGIN { print a / 1024 }')" '%.1f') / $(fmt "$(awk -v a="$base" 'BEGIN { print a / 1024 }')" '%.1f MB')" \
+  "" ""
+hrss=$(median <"$work/headless-rss")
+row "peak RSS headless 3600 s" "$(fmt "$(awk -v a="$hrss" 'BEGIN { print a / 1024 }')" '%.1f MB')" \
+  "<= 60 MB" "$(judge "$(awk -v a="$hrss" 'BEGIN { print a / 1024 }')" '<=' 60)"
+
+# Growth: the extra cost per object should not rise with their number.
+growth() {  # benchmark counts... ; label
+  local bm=$1 label=$2 base=$3
+  shift 3
+  local t0 prev="" last=""
+  t0=$(counter "$game" "$bm/$base/iterations:1" median_us)
+  for n in "$@"; do
+    local t per
+    t=$(counter "$game" "$bm/$n/iterations:1" median_us)
+    per=$(awk -v t="$t" -v t0="$t0" -v n="$n" -v b="$base" 'BEGIN { if (t != "") print (t - t0) / (n - b) }')
+    row "  frame with $n $label" "$(fmt "$t" '%.1f us') ($(fmt "$per" '%+.3f us') each)" "" ""
+    prev=$last
+    last=$per
+  done
+  # Linear or better: the last step costs at most twice per object what the one before did.
+  local met
+  met=$(awk -v a="$last" -v b="$prev" 'BEGIN { if (a == "" || b == "") print "n/a";
+        else print (a <= 2 * (b > 0.05 ? b : 0.05)) ? "yes" : "NO" }')
+  row "frame cost per $label, largest count" "$(fmt "$last" '%.3f us')" "<= 2x the step before" "$met"
+}
+growth BM_FrameWithObjects "scene objects" 1 10 100 1000
+growth BM_FrameWithLostBalls "lost balls" 0 1 10 100
+
+strip -o "$work/paddledunk.stripped" "$bin"
+binBytes=$(stat -c %s "$work/paddledunk.stripped")
+assetBytes=$(du -sbL "$build/assets" | awk '{print $1}')
+total=$(awk -v a="$binBytes" -v b="$assetBytes" 'BEGIN { print (a + b) / 1048576 }')
+row "shipped size: stripped binary + baked assets" "$(fmt "$total" '%.2f MB')" "<= 5 MB" \
+  "$(judge "$total" '<=' 5)"
+row "  binary / assets" "$(fmt "$(awk -v a="$binBytes" 'BEGIN { print a / 1048576 }')" '%.2f') / $(fmt "$(awk -v a="$assetBytes" 'BEGIN { print a / 1048576 }')" '%.2f MB')" "" ""
+
+echo
+printf '%-54s %-26s %-22s %s\n' "benchmark" "figure" "aim" "met?"
+printf '%-54s %-26s %-22s %s\n' "---------" "------" "---" "----"
+for r in "${rows[@]}"; do
+  IFS='|' read -r name figure aim met <<<"$r"
+  printf '%-54s %-26s %-22s %s\n' "$name" "$figure" "$aim" "$met"
+done
+echo
+echo "machine: $(nproc) cores; load average $loadStart at the start, $(cut -d' ' -f1-3 /proc/loadavg) at the end"
+echo "windowed run: ${windowedSeconds} s of game time; process figures are medians of $runs runs"
