@@ -1,5 +1,6 @@
 #include "platform/app/InputRecorder.h"
 
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 
@@ -21,11 +22,12 @@ std::string Number(double v, const char* format) {
     return s;
 }
 
-// Every digit a float holds: a finger off by a hundredth of a pixel is a different game.
-std::string Coordinate(float v) {
+// The shortest text that reads back as the same number: a finger off by a hundredth of a pixel
+// is a different game.
+std::string Coordinate(double v) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
-    return buf;
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc() ? std::string(buf, end) : "0";
 }
 }  // namespace
 
@@ -33,9 +35,9 @@ void InputRecorder::Line(double time, const std::string& action) {
     text_ += Number(time, "%.6f") + " " + action + "\n";
 }
 
-void InputRecorder::Line(double time, const std::string& action, Vec2 at) {
-    text_ += Number(time, "%.6f") + " " + action + " " + Coordinate(at.x) + " " + Coordinate(at.y) +
-             "\n";
+void InputRecorder::Line(double time, const std::string& action, double x, double yFromTop) {
+    text_ += Number(time, "%.6f") + " " + action + " " + Coordinate(x) + " " +
+             Coordinate(yFromTop) + "\n";
 }
 
 void InputRecorder::Capture(Engine& engine) {
@@ -45,15 +47,16 @@ void InputRecorder::Capture(Engine& engine) {
 void InputRecorder::Capture(Engine& engine, double now) {
     const Input& in = engine.GetInput();
     const Vec2 p = in.TouchPosition();
-    const Vec2 fromTop{p.x, static_cast<float>(engine.ScreenHeight()) - p.y};
+    // In double the flip is exact, and so is the playback's flip back.
+    const double x = p.x, fromTop = static_cast<double>(engine.ScreenHeight()) - p.y;
     // A finger handing over to the next one ends one touch and begins another, in that order;
     // a tap inside one frame begins and ends, in that order.
     const bool endFirst = in.TouchEnded() && in.TouchBegan() && in.TouchHeld();
     if (endFirst) Line(now, "release");
     if (in.TouchBegan()) {
-        Line(now, "press", fromTop);
+        Line(now, "press", x, fromTop);
     } else if (in.TouchHeld() && !(p == last_)) {
-        Line(now, "move", fromTop);
+        Line(now, "move", x, fromTop);
     }
     if (in.TouchEnded() && !endFirst) Line(now, "release");
     if (in.BackPressed()) Line(now, "back");

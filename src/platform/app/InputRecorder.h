@@ -24,7 +24,7 @@ public:
 
 private:
     void Line(double time, const std::string& action);
-    void Line(double time, const std::string& action, Vec2 atFromTop);
+    void Line(double time, const std::string& action, double x, double yFromTop);
 
     std::string text_ = "# recorded by paddledunk --record\n";
     Vec2 last_;

@@ -93,7 +93,7 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, const std::
             const auto y = Number(words[3]);
             if (!x) return fail("bad number \"" + std::string(words[2]) + "\" for X");
             if (!y) return fail("bad number \"" + std::string(words[3]) + "\" for Y");
-            a.point = {static_cast<float>(*x), static_cast<float>(*y)};
+            a.point = {*x, *y};
             wanted = 4;
         } else if (action == "release" || action == "back") {
             a.kind = action == "back" ? ScriptAction::Kind::Back : ScriptAction::Kind::Release;
@@ -132,8 +132,8 @@ std::optional<InputScript> InputScript::Load(const std::filesystem::path& path,
 
 bool InputScript::Deliver(Engine& engine, const ScriptAction& a) {
     Input& input = engine.GetInput();
-    const auto fromTop = [&](Vec2 p) {
-        return Vec2{p.x, static_cast<float>(engine.ScreenHeight()) - p.y};
+    const auto fromTop = [&](const auto& p) {
+        return Vec2{static_cast<float>(p.x), static_cast<float>(engine.ScreenHeight() - p.y)};
     };
     switch (a.kind) {
         case ScriptAction::Kind::Press:
@@ -180,12 +180,13 @@ void InputScript::Feed(Engine& engine) {
     if (releasePending_) {
         releasePending_ = false;
         if (pendingKind_ == ScriptAction::Kind::Back) {
+            // The key is apart from the touch: a finger moving meanwhile keeps its frames.
             engine.GetInput().Back(false);
         } else {
             engine.GetInput().Release();
+            // Whatever comes next gets a frame of its own, so a second tap is a fresh touch.
+            return;
         }
-        // Whatever comes next gets a frame of its own, so a second tap is a fresh touch.
-        return;
     }
     const double now = engine.Time().unscaledTime + kClockSlack;
     while (next_ < actions_.size() && actions_[next_].time <= now) {

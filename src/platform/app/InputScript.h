@@ -16,7 +16,11 @@ struct ScriptAction {
     enum class Kind { Tap, Press, Move, Release, Click, Back };
     double time = 0;  // seconds on the run's clock (unscaled, so a paused game can be resumed)
     Kind kind = Kind::Tap;
-    Vec2 point;        // as written: pixels of the game view, origin top left
+    // As written: pixels of the game view, origin top left. Doubles, so that a recorded touch
+    // turned back to the bottom-left origin is the very float the device gave.
+    struct {
+        double x = 0, y = 0;
+    } point;
     std::string name;  // the object a click aims at
     int line = 0;
 };
