@@ -90,6 +90,22 @@ double MillisecondsSinceProcessStart() {
     return (now.tv_sec + now.tv_nsec * 1e-9 - static_cast<double>(start) / ticks) * 1000.0;
 }
 
+// Input reaches the engine before the frame (SDL, a script) and inside it (the built-in player's
+// EarlyUpdate). Added after every system that gives input, this one sees all of it, stamped with
+// the clock as it read before the frame: the time the playback compares against.
+class RecordPoint : public Engine::System {
+public:
+    RecordPoint(Engine& engine, InputRecorder& recorder)
+        : engine_(engine), recorder_(recorder), stamp_(engine.Time().unscaledTime) {}
+    void EarlyUpdate() override { recorder_.Capture(engine_, stamp_); }
+    void LateUpdate() override { stamp_ = engine_.Time().unscaledTime; }
+
+private:
+    Engine& engine_;
+    InputRecorder& recorder_;
+    double stamp_;
+};
+
 class AppRun {
 public:
     AppRun(AppOptions options, std::optional<InputScript> script)
@@ -153,6 +169,11 @@ private:
                                       : engine.Settings().value("firstScene", std::string("Boot"));
         if (!engine.GetScene().LoadScene(first)) return 1;
         engine.GetScene().EndOfFrame();
+        std::optional<RecordPoint> recordPoint;
+        if (!options_.record.empty()) {
+            recorder_.Note("seed " + std::to_string(engine.Config().seed));
+            engine.AddSystem(&recordPoint.emplace(engine, recorder_));
+        }
 
         int code = 0;
         if (windowed) {
@@ -167,6 +188,7 @@ private:
             code = 1;
         }
         if (shot_.Failed(engine.GetLog())) code = 1;
+        if (recordPoint) engine.RemoveSystem(&*recordPoint);
         if (!options_.record.empty() && !recorder_.Write(options_.record, error)) {
             engine.GetLog().Error("app: " + error);
             code = 1;
@@ -177,10 +199,9 @@ private:
         return code;
     }
 
-    // The frame's input is complete: SDL's events are in, the script's actions too.
+    // SDL's events are in; the script's actions join them.
     void BeforeFrame(Engine& engine) {
         if (script_) script_->Feed(engine);
-        if (!options_.record.empty()) recorder_.Capture(engine);
     }
 
     void RunHeadless(Engine& engine) {
