@@ -17,6 +17,7 @@
 #include "platform/app/StateDump.h"
 #include "platform/app/Window.h"
 #include "platform/core/Engine.h"
+#include "platform/core/SceneLoader.h"
 #include "platform/input/Input.h"
 #include "platform/input/SdlInput.h"
 #include "platform/prefs/PrefStore.h"
@@ -164,9 +165,16 @@ private:
         registerGame(engine);
         engine.Prefs().SetLogSaves(options_.logSaves);
         engine.Init();
-        const std::string first = !options_.scene.empty()
-                                      ? options_.scene
-                                      : engine.Settings().value("firstScene", std::string("Boot"));
+        // Every run boots as usual (persistent services, screen fit); the boot scene then goes
+        // to --scene when one is given. A scene asked for is checked now, so a typo fails fast.
+        if (!options_.scene.empty()) {
+            std::string error;
+            if (!SceneLoader(engine).LoadSceneFile(options_.scene, error)) {
+                engine.GetLog().Error(error);
+                return 1;
+            }
+        }
+        const std::string first = engine.Settings().value("firstScene", std::string("Boot"));
         if (!engine.GetScene().LoadScene(first)) return 1;
         engine.GetScene().EndOfFrame();
         std::optional<RecordPoint> recordPoint;
