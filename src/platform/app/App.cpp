@@ -162,6 +162,8 @@ private:
             engine.SetScreenSize(window->View().w, window->View().h);
         }
         engine.GetDevice().SetOptions(options_);
+        // Nothing in a run reads its own log back; keeping every line would grow for hours.
+        engine.GetLog().SetKeep(false);
         registerGame(engine);
         engine.Prefs().SetLogSaves(options_.logSaves);
         engine.Init();
