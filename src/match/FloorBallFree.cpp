@@ -3,12 +3,12 @@
 #include <string>
 
 #include "match/BallGenerate.h"
+#include "match/GamePlay.h"
 #include "match/LifeController.h"
 #include "match/SceneLookup.h"
 #include "platform/app/Device.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/Collider.h"
-#include "platform/tween/Tween.h"
 #include "services/LeaderBoardController.h"
 
 namespace pd {
@@ -70,15 +70,7 @@ void FloorBallFree::GameOver() {
     if (auto* launcher = SceneLookup::FindComponent<BallGenerate>(scene, "BallGenerate")) {
         launcher->SetEnabled(false);
     }
-    SceneLookup::SetColor(scene.Find("Arrows"), Color::White());
-    SceneObject* pointer = scene.Find("Pointer");
-    SceneLookup::SetColor(pointer, Color::White());
-    if (pointer) {
-        pointer->SetLocalPosition({-0.4599999f, -5.08f, 0});
-        Tween::MoveTo(*pointer, {1.63f, -5.08f, 0}, 1.f)
-            .SetEase(Ease::Linear)
-            .SetLoops(-1, Loop::Yoyo);
-    }
+    GamePlay::ShowHint(scene);
 }
 
 void FloorBallFree::Describe(ComponentSchema<FloorBallFree>& s) {

@@ -60,6 +60,19 @@ void GamePlay::Start() {
     engine.Time().timeScale = 1.f;
     GameStartTutorial = true;
 
+    ShowHint(scene);
+    for (const auto& c : kCannons) {
+        const int n = engine.Prefs().GetInt(PrefKeys::CannonColor);
+        SceneLookup::SetSprite(scene.Find(c.object),
+                               "Gameplay/Cannons/Cannon" + std::to_string(n) + c.part);
+    }
+    const int m = engine.Prefs().GetInt(PrefKeys::PaddleColor);
+    SceneLookup::SetSprite(scene.Find("Paddle"), "Gameplay/Bars/" + std::to_string(m));
+}
+
+// The tutorial hint: arrows and a pointer swinging left and right, at the match's start and
+// again at every game over.
+void GamePlay::ShowHint(Scene& scene) {
     SceneLookup::SetColor(scene.Find("Arrows"), Color::White());
     SceneObject* pointer = scene.Find("Pointer");
     SceneLookup::SetColor(pointer, Color::White());
@@ -69,13 +82,6 @@ void GamePlay::Start() {
             .SetEase(Ease::Linear)
             .SetLoops(-1, Loop::Yoyo);
     }
-    for (const auto& c : kCannons) {
-        const int n = engine.Prefs().GetInt(PrefKeys::CannonColor);
-        SceneLookup::SetSprite(scene.Find(c.object),
-                               "Gameplay/Cannons/Cannon" + std::to_string(n) + c.part);
-    }
-    const int m = engine.Prefs().GetInt(PrefKeys::PaddleColor);
-    SceneLookup::SetSprite(scene.Find("Paddle"), "Gameplay/Bars/" + std::to_string(m));
 }
 
 void GamePlay::HideHint() {

@@ -20,6 +20,8 @@ public:
     void HomeBtn();
     void ReplayBtn();
     Routine LifeObjectShow();
+    // Shows the tutorial hint and sets its pointer swinging (match start and game over).
+    static void ShowHint(Scene& scene);
 
     void Start() override;
     void Update() override;
