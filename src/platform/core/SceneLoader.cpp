@@ -139,6 +139,21 @@ struct SceneLoader::Context : RefChecker {
     }
 };
 
+namespace {
+
+// The text as JSON, or false with the reason in `error`.
+bool ParseJson(const std::string& text, const std::string& file, Json& out, std::string& error) {
+    if (TooDeep(text, file, error)) return false;
+    out = Json::parse(text, nullptr, false);
+    if (out.is_discarded()) {
+        error = file + ": not valid JSON";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::shared_ptr<SceneDef> SceneLoader::LoadSceneFile(const std::string& sceneName,
                                                      std::string& error) {
     const bool plainName = !sceneName.empty() &&
@@ -161,12 +176,8 @@ std::shared_ptr<SceneDef> SceneLoader::LoadSceneFile(const std::string& sceneNam
 
 std::shared_ptr<SceneDef> SceneLoader::ParseScene(const std::string& text, const std::string& file,
                                                   std::string& error) {
-    if (TooDeep(text, file, error)) return nullptr;
-    Json j = Json::parse(text, nullptr, false);
-    if (j.is_discarded()) {
-        error = file + ": not valid JSON";
-        return nullptr;
-    }
+    Json j;
+    if (!ParseJson(text, file, j, error)) return nullptr;
     Context ctx;
     ctx.loader = this;
     ctx.file = file;
@@ -232,12 +243,8 @@ std::shared_ptr<const ObjectDef> SceneLoader::LoadTemplate(const std::string& na
 std::shared_ptr<const ObjectDef> SceneLoader::ParseTemplate(const std::string& text,
                                                             const std::string& file,
                                                             std::string& error) {
-    if (TooDeep(text, file, error)) return nullptr;
-    Json j = Json::parse(text, nullptr, false);
-    if (j.is_discarded()) {
-        error = file + ": not valid JSON";
-        return nullptr;
-    }
+    Json j;
+    if (!ParseJson(text, file, j, error)) return nullptr;
     Context ctx;
     ctx.loader = this;
     ctx.file = file;
