@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the "fuzz" preset and fuzzes every loader for a while:
 #   scripts/fuzz.sh [seconds-per-target]      (default 60)
-# Each target starts from a copy of fuzz/corpus/<target> (plus its saved regressions and
-# today's scene and settings files), with -seed=1 so two runs of one tree take the same path.
+# Each target first replays its past findings (fuzz/regressions/<target>), then fuzzes from a
+# copy of fuzz/corpus/<target> plus today's scene and settings files, with -seed=1 so two runs
+# of one tree take the same path.
 # Prints one line per target; exits non-zero when any target crashed, hung, leaked or ran out
 # of memory. What it found is kept in build/fuzz/findings/<target>/.
 set -euo pipefail
@@ -46,7 +47,6 @@ for t in "${targets[@]}"; do
   artifacts="$findings/$t"
   mkdir -p "$corpus" "$artifacts"
   cp fuzz/corpus/"$t"/* "$corpus"/ 2>/dev/null || true
-  cp fuzz/regressions/"$t"/* "$corpus"/ 2>/dev/null || true
   extra=()
   if [[ "$t" == fuzz_settings ]]; then
     cp assets/settings.json "$corpus"/current-settings.json
@@ -57,9 +57,17 @@ for t in "${targets[@]}"; do
     extra+=("-dict=$work/$t/words.dict")
   fi
   log="$work/$t/log.txt"
-  echo "==> $t for ${seconds}s"
   touch "$work/$t/started"
   rc=0
+  # Past findings run once each: as seeds their size (some are hundreds of KB) would make
+  # every mutation that large and the run crawl.
+  regressions=(fuzz/regressions/"$t"/*)
+  if [[ -e "${regressions[0]}" ]]; then
+    echo "==> $t: replaying ${#regressions[@]} past findings"
+    "$bin/$t" -rss_limit_mb=4096 -artifact_prefix="$artifacts/" "${regressions[@]}" \
+      >"$work/$t/replay.txt" 2>&1 || rc=$?
+  fi
+  echo "==> $t for ${seconds}s"
   "$bin/$t" -seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$artifacts/" "${extra[@]}" "$corpus" >"$log" 2>&1 || rc=$?
   execs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
@@ -72,7 +80,8 @@ for t in "${targets[@]}"; do
   rows+=("$(printf '%-14s %8s %12s %10s %9s' "$t" "$seconds" "$execs" $((execs / seconds)) "$found")")
   if ((rc != 0)) || ((found > 0)); then
     status=1
-    grep -m1 -E '^(==[0-9]+==ERROR|SUMMARY|.*runtime error|fuzz_[a-z]+: )' "$log" >&2 || true
+    grep -h -m1 -E '^(==[0-9]+==ERROR|SUMMARY|.*runtime error|fuzz_[a-z]+: )' \
+      "$work/$t/replay.txt" "$log" 2>/dev/null >&2 || true
     echo "    see $log and $artifacts/" >&2
   fi
 done
