@@ -136,6 +136,7 @@ growth() {  # benchmark counts... ; label
   shift 3
   local t0 prev="" last=""
   t0=$(counter "$game" "$bm/$base/iterations:1" median_us)
+  row "  frame with $base $label" "$(fmt "$t0" '%.1f us')" "" ""
   for n in "$@"; do
     local t per
     t=$(counter "$game" "$bm/$n/iterations:1" median_us)
