@@ -10,11 +10,23 @@ foreach(src ${SCENE_SOURCES} ${CMAKE_SOURCE_DIR}/assets/settings.json)
   list(APPEND ASSET_OUTPUTS ${out})
 endforeach()
 
+# The game's texts are Latin: the fonts ship cut down to Latin-1 and common punctuation, which
+# takes them from 1.5 MB to a tenth of that. Without fonttools the whole fonts are copied.
 set(DEJAVU_DIR /usr/share/fonts/truetype/dejavu)
+find_program(PYFTSUBSET pyftsubset)
+set(FONT_GLYPHS "U+0020-007E,U+00A0-00FF,U+2013-2014,U+2018-201D,U+2022,U+2026,U+20AC,U+2190-2193,U+2605,U+2713,U+00D7")
 foreach(font DejaVuSans.ttf DejaVuSans-Bold.ttf)
   set(out ${PADDLEDUNK_ASSET_DIR}/fonts/${font})
-  add_custom_command(OUTPUT ${out} COMMAND ${CMAKE_COMMAND} -E copy ${DEJAVU_DIR}/${font} ${out}
-                     DEPENDS ${DEJAVU_DIR}/${font} VERBATIM)
+  if(PYFTSUBSET)
+    add_custom_command(OUTPUT ${out}
+                       COMMAND ${CMAKE_COMMAND} -E make_directory ${PADDLEDUNK_ASSET_DIR}/fonts
+                       COMMAND ${PYFTSUBSET} ${DEJAVU_DIR}/${font} --unicodes=${FONT_GLYPHS}
+                               --layout-features=kern,liga --output-file=${out}
+                       DEPENDS ${DEJAVU_DIR}/${font} COMMENT "font ${font} (Latin subset)" VERBATIM)
+  else()
+    add_custom_command(OUTPUT ${out} COMMAND ${CMAKE_COMMAND} -E copy ${DEJAVU_DIR}/${font} ${out}
+                       DEPENDS ${DEJAVU_DIR}/${font} VERBATIM)
+  endif()
   list(APPEND ASSET_OUTPUTS ${out})
 endforeach()
 

@@ -84,7 +84,12 @@ void Autoplay::Hold(Camera& camera, float worldX, float worldY) {
 
 void Autoplay::EarlyUpdate() {
     Scene& scene = engine_.GetScene();
-    Camera* camera = Camera::Main(scene);
+    // The camera search walks every component; the camera stays until the scene goes.
+    Camera* camera = camera_.Get<Camera>();
+    if (!camera) {
+        camera = Camera::Main(scene);
+        camera_ = ObjectRef::To(camera ? &camera->Object() : nullptr);
+    }
     SceneObject* launcherObject = scene.Find("BallGenerate");
     SceneObject* paddle = scene.Find("Paddle");
     if (!camera || !launcherObject || !paddle) return;

@@ -34,6 +34,7 @@ private:
     bool falling_ = false;  // the ball in flight is on its way down
     float slip_ = 0;        // this catch's error in world units
     float fingerX_ = 0;
+    ObjectRef camera_;
     double gameOverSince_ = -1;
     float lastTargetX_ = 0;
 };

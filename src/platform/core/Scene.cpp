@@ -40,6 +40,7 @@ SceneObject* Scene::CreateObject(std::string name, SceneObject* parent) {
     if (parent) {
         obj->parent_ = parent;
         parent->children_.push_back(obj);
+        obj->RefreshActivity();
     }
     return obj;
 }
@@ -93,6 +94,7 @@ void Scene::OnComponentAdded(Component* c, bool runCreated) {
 
 void Scene::MarkTree(SceneObject* object, std::vector<SceneObject*>& out) {
     object->destroyPending_ = true;
+    object->inHierarchy_ = false;
     out.push_back(object);
     for (SceneObject* child : object->children_) MarkTree(child, out);
 }

@@ -19,17 +19,16 @@ void SceneObject::SetName(std::string name) {
     scene_->IndexRename(this, old);
 }
 
-bool SceneObject::ActiveInHierarchy() const {
-    for (const SceneObject* o = this; o; o = o->parent_) {
-        if (!o->active_) return false;
-    }
-    return !destroyPending_;
-}
-
 void SceneObject::SetActive(bool active) {
     if (active_ == active) return;
     active_ = active;
+    RefreshActivity();
     NotifyActivity();
+}
+
+void SceneObject::RefreshActivity() {
+    inHierarchy_ = active_ && !destroyPending_ && (!parent_ || parent_->inHierarchy_);
+    for (SceneObject* child : children_) child->RefreshActivity();
 }
 
 void SceneObject::NotifyActivity() {
@@ -69,6 +68,7 @@ void SceneObject::SetParent(SceneObject* parent) {
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    RefreshActivity();
     SetPosition(world);
     if (wasActive != ActiveInHierarchy()) NotifyActivity();
 }

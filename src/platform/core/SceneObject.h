@@ -29,7 +29,9 @@ public:
     bool CompareTag(std::string_view tag) const { return tag_ == tag; }
 
     bool ActiveSelf() const { return active_; }
-    bool ActiveInHierarchy() const;
+    // Kept up to date as objects are switched and moved, since every frame asks it of every
+    // component.
+    bool ActiveInHierarchy() const { return inHierarchy_; }
     void SetActive(bool active);
 
     // Transform. A world point is the parent's world point plus the local point scaled by the
@@ -79,6 +81,7 @@ private:
     friend class Scene;
     void Attach(std::unique_ptr<Component> c, const ComponentType* type, bool runCreated);
     void NotifyActivity();
+    void RefreshActivity();
 
     Scene* scene_;
     ObjectId id_;
@@ -86,6 +89,7 @@ private:
     std::string tag_ = "Untagged";
     bool active_ = true;
     bool destroyPending_ = false;
+    bool inHierarchy_ = true;  // active here and in every parent, and not being destroyed
     bool persistent_ = false;
     Vec3 localPosition_;
     Vec3 localScale_{1, 1, 1};

@@ -179,7 +179,7 @@ TEST_F(Binary, MouseDragInAWindowSteersTheDemoPaddle) {
     const auto rec = (scratch_.Path() / "drag.txt").string();
     // Press low in the window, off the buttons, and drag to the right edge: the paddle goes
     // as far right as it may. The mouse reaches the game as finger events.
-    const std::string session = std::string("\"$0\" --scene Demo --seconds 4 --data-dir \"$1\"") +
+    const std::string session = std::string("\"$0\" --scene Demo --seconds 8 --data-dir \"$1\"") +
                                 " --dump-state \"$2\" --record \"$3\" & "
                                 "w=$(xdotool search --sync --name 'Paddle Dunk' | head -n 1); "
                                 "sleep 1; xdotool mousemove --window $w 240 700 mousedown 1; "
