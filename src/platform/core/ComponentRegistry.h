@@ -84,6 +84,9 @@ struct MethodInfo {
 struct ComponentType {
     std::string name;
     std::type_index type = typeid(void);
+    // Whether the type has its own per-frame and per-step hooks: the frame only visits those.
+    bool hasUpdate = true;
+    bool hasFixedUpdate = true;
     std::function<std::unique_ptr<Component>()> make;
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
@@ -281,6 +284,10 @@ public:
         type->name = name;
         type->type = typeid(T);
         type->make = [] { return std::make_unique<T>(); };
+        // A type that does not override a hook names the base's member, of the base's type.
+        type->hasUpdate = !std::is_same_v<decltype(&T::Update), decltype(&Component::Update)>;
+        type->hasFixedUpdate =
+            !std::is_same_v<decltype(&T::FixedUpdate), decltype(&Component::FixedUpdate)>;
         ComponentSchema<T> schema(*type);
         T::Describe(schema);
         byType_[typeid(T)] = type.get();

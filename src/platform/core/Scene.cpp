@@ -88,6 +88,8 @@ void Scene::OnComponentAdded(Component* c, bool runCreated) {
         return;
     }
     all_.push_back(c);
+    if (!c->type_ || c->type_->hasUpdate) updaters_.push_back(c);
+    if (!c->type_ || c->type_->hasFixedUpdate) fixedUpdaters_.push_back(c);
     pendingStart_.push_back(c);
     if (runCreated) c->OnCreated();
 }
@@ -213,15 +215,15 @@ void Scene::RunStarts() {
 }
 
 void Scene::RunFixedUpdates() {
-    for (size_t i = 0, n = all_.size(); i < n; ++i) {
-        Component* c = all_[i];
+    for (size_t i = 0, n = fixedUpdaters_.size(); i < n; ++i) {
+        Component* c = fixedUpdaters_[i];
         if (c->started_ && c->IsActiveAndEnabled()) c->FixedUpdate();
     }
 }
 
 void Scene::RunUpdates() {
-    for (size_t i = 0, n = all_.size(); i < n; ++i) {
-        Component* c = all_[i];
+    for (size_t i = 0, n = updaters_.size(); i < n; ++i) {
+        Component* c = updaters_[i];
         if (c->started_ && c->IsActiveAndEnabled()) c->Update();
     }
 }
@@ -229,7 +231,9 @@ void Scene::RunUpdates() {
 void Scene::Sweep() {
     if (!componentsDirty_) return;
     auto gone = [](Component* c) { return c == nullptr || c->destroyed_; };
-    all_.erase(std::remove_if(all_.begin(), all_.end(), gone), all_.end());
+    for (auto* list : {&all_, &updaters_, &fixedUpdaters_}) {
+        list->erase(std::remove_if(list->begin(), list->end(), gone), list->end());
+    }
     pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), gone),
                         pendingStart_.end());
     // Removed components of live objects leave their object now.

@@ -99,6 +99,8 @@ private:
     size_t live_ = 0;
     std::unordered_map<std::string, std::vector<SceneObject*>, NameHash, std::equal_to<>> byName_;
     std::vector<Component*> all_;
+    std::vector<Component*> updaters_;       // those whose type has an Update
+    std::vector<Component*> fixedUpdaters_;  // those whose type has a FixedUpdate
     std::vector<Component*> pendingStart_;
     std::vector<SceneObject*> destroyQueue_;
     std::vector<std::unique_ptr<SceneObject>> graveyard_;  // gone at once, freed at frame end
