@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -19,6 +23,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Image.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/Ui.h"
 
@@ -35,6 +40,8 @@ constexpr uint64_t kTextKeepFrames = 600;
 // tweened changes size every frame and is scaled as it is drawn instead.
 constexpr int kSettleFrames = 3;
 constexpr uint64_t kScaledKeepFrames = 120;
+// Sprite files first drawn in the same frame are decoded on up to this many threads.
+constexpr unsigned kMaxDecoders = 4;
 
 Uint8 To8(float v) {
     return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f));
@@ -45,6 +52,97 @@ SDL_Color ToSdl(Color c) {
 Color Mul(Color a, Color b) {
     return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
 }
+
+// How far in from the edges the pixels of an ARGB surface are all opaque (see Texture).
+int OpaqueInset(SDL_Surface* s) {
+    constexpr int kMaxInset = 4;
+    int inset = 0;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            if ((row[x] >> 24) == 0xFF) continue;
+            const int depth = std::min({x, y, s->w - 1 - x, s->h - 1 - y});
+            if (depth >= kMaxInset) return -1;
+            inset = std::max(inset, depth + 1);
+        }
+    }
+    return 2 * inset < std::min(s->w, s->h) ? inset : -1;
+}
+
+bool ConvertsQuickly(Uint32 format) {
+    return format == SDL_PIXELFORMAT_ABGR8888 || format == SDL_PIXELFORMAT_ARGB8888 ||
+           format == SDL_PIXELFORMAT_RGB24;
+}
+
+// An ARGB8888 copy of a decoded picture, mirrored or not. PNGs decode to ABGR, or RGB when
+// opaque; rearranging the bytes here is several times quicker than SDL's general conversion.
+SDL_Surface* ToArgb(SDL_Surface* src, bool mirrored) {
+    const Uint32 format = src->format->format;
+    SDL_Surface* dst =
+        SDL_CreateRGBSurfaceWithFormat(0, src->w, src->h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!dst) return nullptr;
+    const bool swap = format == SDL_PIXELFORMAT_ABGR8888;
+    const int w = src->w;
+    for (int y = 0; y < src->h; ++y) {
+        if (format == SDL_PIXELFORMAT_RGB24) {
+            const auto* in = static_cast<const Uint8*>(src->pixels) + y * src->pitch;
+            auto* out =
+                reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + y * dst->pitch);
+            for (int x = 0; x < w; ++x) {
+                const Uint8* p = in + 3 * x;
+                out[mirrored ? w - 1 - x : x] =
+                    0xFF000000u | (Uint32{p[0]} << 16) | (Uint32{p[1]} << 8) | Uint32{p[2]};
+            }
+            continue;
+        }
+        const auto* in = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) +
+                                                         y * src->pitch);
+        auto* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + y * dst->pitch);
+        for (int x = 0; x < w; ++x) {
+            const Uint32 p = in[x];
+            out[mirrored ? w - 1 - x : x] =
+                swap ? (p & 0xFF00FF00u) | ((p & 0xFFu) << 16) | ((p >> 16) & 0xFFu) : p;
+        }
+    }
+    return dst;
+}
+
+// One sprite file read and made ready for textures, which may happen on a worker thread: it
+// touches no renderer and nothing shared.
+struct Decoded {
+    std::string path;
+    std::array<bool, 2> wanted{false, false};  // plain, mirrored
+    uintmax_t fileBytes = 0;
+    std::array<SDL_Surface*, 2> copies{nullptr, nullptr};
+    int opaqueInset = -1;
+
+    void Decode(const std::filesystem::path& assetDir) {
+        const std::filesystem::path file = assetDir / "sprites" / (path + ".png");
+        SDL_Surface* loaded = IMG_Load(file.string().c_str());
+        if (!loaded) return;
+        const Uint32 format = loaded->format->format;
+        if (!ConvertsQuickly(format)) {
+            SDL_Surface* converted = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+            SDL_FreeSurface(loaded);
+            loaded = converted;
+            if (!loaded) return;
+        }
+        for (int k = 0; k < 2; ++k) {
+            if (wanted[k]) copies[k] = ToArgb(loaded, k == 1);
+        }
+        SDL_FreeSurface(loaded);
+        // Mirroring keeps the distance to the nearest edge, so either copy tells.
+        SDL_Surface* any = copies[0] ? copies[0] : copies[1];
+        if (any) opaqueInset = format == SDL_PIXELFORMAT_RGB24 ? 0 : OpaqueInset(any);
+    }
+    void Release() {
+        for (SDL_Surface*& c : copies) {
+            if (c) SDL_FreeSurface(c);
+            c = nullptr;
+        }
+    }
+};
 
 // A copy of a texture at one drawn size, made once that size has held for a few frames.
 struct ScaledCopy {
@@ -124,6 +222,7 @@ struct SdlRenderer::Impl {
     std::vector<Sprite*> sprites;  // kept to spare an allocation a frame
     std::vector<SDL_Vertex> vertices;
     std::vector<int> indices;
+    std::vector<Decoded> decodes;
 
     Impl(SDL_Renderer* r, std::filesystem::path dir) : renderer(r), assetDir(std::move(dir)) {}
 
@@ -152,36 +251,112 @@ struct SdlRenderer::Impl {
     Texture& SpriteTexture(const std::string& path, bool mirrored) {
         auto& cache = textures[mirrored ? 1 : 0];
         if (auto it = cache.find(path); it != cache.end()) return it->second;
-        ++textureLoads;
-        Texture t = Load(path, mirrored);
-        if (!t.tex) {
-            if (reportedMissing.insert(path).second && log) {
-                log->Error("missing sprite \"" + path + "\"");
-            }
-            t = placeholder;
-        }
-        return cache.emplace(path, t).first->second;
+        Decoded d;
+        d.path = path;
+        d.wanted[mirrored ? 1 : 0] = true;
+        d.Decode(assetDir);
+        Keep(d);
+        return cache.find(path)->second;
     }
 
-    Texture Load(const std::string& path, bool mirrored) {
-        const std::filesystem::path file = assetDir / "sprites" / (path + ".png");
-        SDL_Surface* loaded = IMG_Load(file.string().c_str());
-        if (!loaded) return {};
-        SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(loaded);
-        if (!s) return {};
-        if (mirrored) {
-            for (int y = 0; y < s->h; ++y) {
-                auto* row =
-                    reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
-                std::reverse(row, row + s->w);
+    bool Cached(const std::string& path, bool mirrored) const {
+        return textures[mirrored ? 1 : 0].contains(path);
+    }
+
+    // Notes a sprite this frame draws whose texture is not made yet.
+    void Want(const std::string& path, bool mirrored) {
+        if (path.empty() || Cached(path, mirrored)) return;
+        auto it = std::find_if(decodes.begin(), decodes.end(),
+                               [&](const Decoded& d) { return d.path == path; });
+        if (it == decodes.end()) {
+            it = decodes.emplace(decodes.end());
+            it->path = path;
+            std::error_code error;
+            const auto bytes =
+                std::filesystem::file_size(assetDir / "sprites" / (path + ".png"), error);
+            it->fileBytes = error ? 0 : bytes;
+        }
+        it->wanted[mirrored ? 1 : 0] = true;
+    }
+
+    // Reads the files Want noted on a few threads, the largest first, and makes each one's
+    // textures here as soon as it is decoded: a first frame waits for its largest picture
+    // rather than for all of them in turn. Textures belong to the renderer's thread.
+    void DecodeWanted() {
+        if (decodes.empty()) return;
+        std::sort(decodes.begin(), decodes.end(),
+                  [](const Decoded& a, const Decoded& b) { return a.fileBytes > b.fileBytes; });
+        const size_t n = decodes.size();
+        const unsigned workers = std::min({kMaxDecoders, static_cast<unsigned>(n),
+                                           std::max(1u, std::thread::hardware_concurrency())});
+        if (workers <= 1) {
+            for (Decoded& d : decodes) {
+                d.Decode(assetDir);
+                Keep(d);
+            }
+            decodes.clear();
+            return;
+        }
+        std::atomic<size_t> next{0};
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::vector<size_t> done, taken;
+        {
+            std::vector<std::jthread> threads;
+            threads.reserve(workers);
+            for (unsigned w = 0; w < workers; ++w) {
+                threads.emplace_back([&] {
+                    for (size_t i; (i = next.fetch_add(1)) < n;) {
+                        decodes[i].Decode(assetDir);
+                        {
+                            const std::lock_guard lock(mutex);
+                            done.push_back(i);
+                        }
+                        ready.notify_one();
+                    }
+                    SDL_TLSCleanup();  // a failed read leaves SDL's error text with the thread
+                });
+            }
+            for (size_t kept = 0; kept < n;) {
+                {
+                    std::unique_lock lock(mutex);
+                    ready.wait(lock, [&] { return !done.empty(); });
+                    taken.swap(done);
+                }
+                for (size_t i : taken) Keep(decodes[i]);
+                kept += taken.size();
+                taken.clear();
             }
         }
+        decodes.clear();
+    }
+
+    // Makes the textures of a decoded file and caches them, the placeholder for a missing one.
+    void Keep(Decoded& d) {
+        for (int k = 0; k < 2; ++k) {
+            if (!d.wanted[k]) continue;
+            ++textureLoads;
+            Texture t = MakeTexture(d.copies[k], d.opaqueInset);
+            d.copies[k] = nullptr;
+            if (!t.tex) {
+                if (reportedMissing.insert(d.path).second && log) {
+                    log->Error("missing sprite \"" + d.path + "\"");
+                }
+                t = placeholder;
+            }
+            textures[k].emplace(d.path, t);
+        }
+        d.Release();
+    }
+
+    // Takes the surface: kept for scaled copies where they are made, freed otherwise.
+    Texture MakeTexture(SDL_Surface* s, int opaqueInset) {
         Texture t;
+        if (!s) return t;
         t.tex = SDL_CreateTextureFromSurface(renderer, s);
         t.pixelW = t.w = s->w;
         t.pixelH = t.h = s->h;
-        t.opaqueInset = OpaqueInset(s);
+        t.opaqueInset = opaqueInset;
         if (t.tex) {
             ++texturesMade;
             SDL_SetTextureScaleMode(t.tex, SDL_ScaleModeLinear);
@@ -194,20 +369,15 @@ struct SdlRenderer::Impl {
         return t;
     }
 
-    static int OpaqueInset(SDL_Surface* s) {
-        constexpr int kMaxInset = 4;
-        int inset = 0;
-        for (int y = 0; y < s->h; ++y) {
-            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
-                                                              y * s->pitch);
-            for (int x = 0; x < s->w; ++x) {
-                if ((row[x] >> 24) == 0xFF) continue;
-                const int depth = std::min({x, y, s->w - 1 - x, s->h - 1 - y});
-                if (depth >= kMaxInset) return -1;
-                inset = std::max(inset, depth + 1);
-            }
+    // Every sprite and UI image this frame may draw, read ahead of drawing.
+    void Prefetch(Scene& scene) {
+        for (const Sprite* s : sprites) {
+            Want(s->sprite.path, s->flipX != (s->Object().WorldScale().x < 0));
         }
-        return 2 * inset < std::min(s->w, s->h) ? inset : -1;
+        scene.ForEach<Image>([&](Image& image) {
+            if (!image.sprite.Empty() && image.IsActiveAndEnabled()) Want(image.sprite.path, false);
+        });
+        DecodeWanted();
     }
 
     void MakeScaled(const Texture& t, ScaledCopy& copy, int w, int h) {
@@ -323,6 +493,36 @@ struct SdlRenderer::Impl {
         return {0, top, s->w, bottom - top + 1};
     }
 
+    // Lays the glyphs over their outline, offset by the outline's width, as SDL's alpha blend
+    // would; SDL's blitter takes a branch per pixel and was most of the cost of a changed text.
+    static bool Over(SDL_Surface* glyphs, SDL_Surface* edge, int offset) {
+        if (glyphs->format->format != SDL_PIXELFORMAT_ARGB8888 ||
+            edge->format->format != SDL_PIXELFORMAT_ARGB8888) {
+            return false;
+        }
+        const int w = std::min(glyphs->w, edge->w - offset);
+        const int h = std::min(glyphs->h, edge->h - offset);
+        for (int y = 0; y < h; ++y) {
+            const auto* src = reinterpret_cast<const Uint32*>(
+                static_cast<const Uint8*>(glyphs->pixels) + y * glyphs->pitch);
+            auto* dst = reinterpret_cast<Uint32*>(static_cast<Uint8*>(edge->pixels) +
+                                                  (y + offset) * edge->pitch) +
+                        offset;
+            for (int x = 0; x < w; ++x) {
+                const Uint32 s = src[x], d = dst[x];
+                const Uint32 a = s >> 24, keep = 255 - a;
+                auto mix = [&](int shift) {
+                    const Uint32 c =
+                        (((s >> shift) & 0xFF) * a + ((d >> shift) & 0xFF) * keep) / 255;
+                    return c << shift;
+                };
+                const Uint32 alpha = a + ((d >> 24) * keep) / 255;
+                dst[x] = (alpha << 24) | mix(16) | mix(8) | mix(0);
+            }
+        }
+        return true;
+    }
+
     // Puts a rendered line into the entry's texture, reusing it when the line fits: a score
     // that counts up changes every few frames and need not allocate each time.
     void Upload(TextEntry& e, SDL_Surface* s) {
@@ -373,12 +573,11 @@ struct SdlRenderer::Impl {
             const int edgePx = std::max(1, px / 16);
             SDL_Surface* edge =
                 RenderSurface(Font(px, text.bold, edgePx), text.text, text.align, {0, 0, 0, 255});
-            if (edge) {
-                SDL_Rect at{edgePx, edgePx, s->w, s->h};
-                SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
-                SDL_BlitSurface(s, nullptr, edge, &at);
+            if (edge && Over(s, edge, edgePx)) {
                 SDL_FreeSurface(s);
                 s = edge;
+            } else if (edge) {
+                SDL_FreeSurface(edge);
             }
         }
         if (!s) return e;
@@ -426,14 +625,17 @@ struct SdlRenderer::Impl {
     std::vector<Placed> placed;  // kept to spare an allocation a frame
 
     // Where each visible sprite goes this frame, in drawing order.
-    void PlaceSprites(Scene& scene, const Camera& camera) {
+    void GatherSprites(Scene& scene) {
         sprites.clear();
-        placed.clear();
         scene.ForEach<Sprite>([&](Sprite& s) {
             if (!s.sprite.Empty() && s.IsActiveAndEnabled()) sprites.push_back(&s);
         });
         std::stable_sort(sprites.begin(), sprites.end(),
                          [](const Sprite* a, const Sprite* b) { return a->order < b->order; });
+    }
+
+    void PlaceSprites(const Camera& camera) {
+        placed.clear();
         const float ppu = camera.PixelsPerUnit();
         for (const Sprite* s : sprites) {
             const SceneObject& o = s->Object();
@@ -588,6 +790,8 @@ struct SdlRenderer::Impl {
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, std::filesystem::path assetDir)
     : impl_(std::make_unique<Impl>(renderer, std::move(assetDir))) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    // Here, before any decoding thread can be the first to load the PNG library.
+    IMG_Init(IMG_INIT_PNG);
     impl_->ttfReady = TTF_Init() == 0;  // counted: each renderer's TTF_Quit balances its own
     SDL_RendererInfo info;
     impl_->keepScaledCopies =
@@ -620,7 +824,10 @@ void SdlRenderer::Render(Engine& engine) {
     Scene& scene = engine.GetScene();
     Camera* camera = Camera::Main(scene);
     m.placed.clear();
-    if (camera) m.PlaceSprites(scene, *camera);
+    m.sprites.clear();
+    if (camera) m.GatherSprites(scene);
+    m.Prefetch(scene);
+    if (camera) m.PlaceSprites(*camera);
     int lw = 0, lh = 0;
     SDL_RenderGetLogicalSize(m.renderer, &lw, &lh);
     // Letterbox bars lie outside every sprite, so a scaled view is always cleared.

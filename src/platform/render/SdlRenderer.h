@@ -12,7 +12,8 @@ namespace pd {
 // software renderer on a surface for headless screenshots), in pixels of the game's view:
 // the main camera's background, the sprites in ascending order, then each canvas's tree.
 // Sprite textures are read once per resource path and text textures made once per text;
-// nothing is read from disk or made again while a frame looks like the last one.
+// nothing is read from disk or made again while a frame looks like the last one. The files a
+// frame draws for the first time are decoded together on a few threads before it is drawn.
 // It does not present: the app calls SDL_RenderPresent after Render.
 class SdlRenderer : public Renderer {
 public:

@@ -129,6 +129,77 @@ TEST_F(RendererTest, FlipXDrawsTheMirrorImage) {
     }
 }
 
+// Writes a 16 x 8 sprite, its left half one colour and its right half another; with
+// `opaque` it is stored without alpha, as a whole-pixel background is.
+void WriteHalves(const std::filesystem::path& file, Uint32 left, Uint32 right, bool opaque) {
+    std::filesystem::create_directories(file.parent_path());
+    SDL_Surface* argb = SDL_CreateRGBSurfaceWithFormat(0, 16, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Rect l{0, 0, 8, 8}, r{8, 0, 8, 8};
+    SDL_FillRect(argb, &l, left);
+    SDL_FillRect(argb, &r, right);
+    SDL_Surface* out = opaque ? SDL_ConvertSurfaceFormat(argb, SDL_PIXELFORMAT_RGB24, 0) : argb;
+    ASSERT_EQ(IMG_SavePNG(out, file.string().c_str()), 0);
+    if (out != argb) SDL_FreeSurface(out);
+    SDL_FreeSurface(argb);
+}
+
+TEST_F(RendererTest, SpritesFirstDrawnTogetherAreEachReadOnceAndKeepTheirOwnPixels) {
+    test::TempDir assets;
+    const auto dir = assets.Path() / "sprites" / "Test";
+    WriteHalves(dir / "A.png", 0xFFFF0000u, 0xFF0000FFu, false);
+    WriteHalves(dir / "B.png", 0xFFFF8000u, 0xFF0080FFu, true);
+    WriteHalves(dir / "C.png", 0xFF00FF00u, 0xFF00FF00u, false);
+    WriteHalves(dir / "D.png", 0xFFC800C8u, 0xFF0A141Eu, true);
+    WriteHalves(dir / "E.png", 0xFF00C864u, 0xFF00C864u, false);
+    renderer_ = std::make_unique<SdlRenderer>(sdl_, assets.Path());
+
+    LoadSceneJson(R"({"scene": "T", "objects": [
+      {"name": "Main Camera", "tag": "MainCamera", "components": {"Camera": {}}},
+      {"name": "A", "position": [-1.4, 4], "scale": [16, 16, 1],
+       "components": {"Sprite": {"sprite": "Test/A"}}},
+      {"name": "A flipped", "position": [1.4, 4], "scale": [16, 16, 1],
+       "components": {"Sprite": {"sprite": "Test/A", "flipX": true}}},
+      {"name": "B", "position": [-1.4, 2], "scale": [16, 16, 1],
+       "components": {"Sprite": {"sprite": "Test/B"}}},
+      {"name": "B mirrored", "position": [1.4, 2], "scale": [-16, 16, 1],
+       "components": {"Sprite": {"sprite": "Test/B"}}},
+      {"name": "C", "position": [-1.4, 0], "scale": [16, 16, 1],
+       "components": {"Sprite": {"sprite": "Test/C"}}},
+      {"name": "D", "position": [1.4, 0], "scale": [16, 16, 1],
+       "components": {"Sprite": {"sprite": "Test/D"}}},
+      {"name": "Lost", "position": [-1.4, -2],
+       "components": {"Sprite": {"sprite": "Test/Lost"}}},
+      {"name": "UI", "components": {"Canvas": {}}, "children": [
+        {"name": "Panel", "components": {"RectTransform": {"anchorMin": [0, 0],
+           "anchorMax": [0, 0], "pivot": [0, 0], "size": [200, 200]},
+           "Image": {"sprite": "Test/E"}}}]}]})");
+    Draw();
+    // Plain and mirrored copies are textures of their own, and the missing one is looked for
+    // once: eight in all, every one of them in the first frame.
+    EXPECT_EQ(renderer_->TextureLoads(), 8);
+    EXPECT_EQ(LogCount("missing sprite \"Test/Lost\""), 1);
+    Draw(5);
+    EXPECT_EQ(renderer_->TextureLoads(), 8);
+
+    const Rgb red{255, 0, 0}, blue{0, 0, 255}, orange{255, 128, 0}, sky{0, 128, 255};
+    struct Case {
+        const char* name;
+        Rgb left, right;
+    } cases[] = {{"A", red, blue},
+                 {"A flipped", blue, red},
+                 {"B", orange, sky},
+                 {"B mirrored", sky, orange},
+                 {"C", {0, 255, 0}, {0, 255, 0}},
+                 {"D", {200, 0, 200}, {10, 20, 30}}};
+    for (const auto& c : cases) {
+        const Vec3 at = ScreenOf(c.name);
+        EXPECT_EQ(PixelAt(at.x - 20, at.y), c.left) << c.name;
+        EXPECT_EQ(PixelAt(at.x + 20, at.y), c.right) << c.name;
+    }
+    const Vec2 panel = UiPoint("Panel", 0.5f, 0.5f);
+    EXPECT_EQ(PixelAt(panel.x, panel.y), (Rgb{0, 200, 100}));
+}
+
 TEST_F(RendererTest, SteadyFramesMakeNoTexturesAndAGrowingSpriteMakesNoneEither) {
     LoadSceneJson(kWorld);
     Draw(5);  // sizes that hold get their copies within a few frames
