@@ -223,6 +223,7 @@ struct SdlRenderer::Impl {
     std::vector<SDL_Vertex> vertices;
     std::vector<int> indices;
     std::vector<Decoded> decodes;
+    std::vector<Uint32> textPixels;  // a composed line, kept to spare an allocation a text
 
     Impl(SDL_Renderer* r, std::filesystem::path dir) : renderer(r), assetDir(std::move(dir)) {}
 
@@ -462,75 +463,77 @@ struct SdlRenderer::Impl {
         return font;
     }
 
-    SDL_Surface* RenderSurface(TTF_Font* font, const std::string& text, TextAlign align,
-                               SDL_Color color) {
+    // A line's glyph coverage, a byte a pixel: the shapes the blended renderer makes, in a
+    // quarter of the bytes and a fraction of the time; the colour goes on as it is composed.
+    static SDL_Surface* RenderCoverage(TTF_Font* font, const std::string& text, TextAlign align) {
         if (!font) return nullptr;
+        constexpr SDL_Color kInk{255, 255, 255, 255}, kClear{0, 0, 0, 255};
+        SDL_Surface* s = nullptr;
         if (text.find('\n') == std::string::npos) {
-            return TTF_RenderUTF8_Blended(font, text.c_str(), color);
+            s = TTF_RenderUTF8_Shaded(font, text.c_str(), kInk, kClear);
+        } else {
+            TTF_SetFontWrappedAlign(font, align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                                          : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                                      : TTF_WRAPPED_ALIGN_CENTER);
+            s = TTF_RenderUTF8_Shaded_Wrapped(font, text.c_str(), kInk, kClear, 0);
         }
-        TTF_SetFontWrappedAlign(font, align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
-                                      : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
-                                                                  : TTF_WRAPPED_ALIGN_CENTER);
-        return TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), color, 0);
+        if (s && s->format->format != SDL_PIXELFORMAT_INDEX8) {
+            SDL_FreeSurface(s);
+            s = nullptr;
+        }
+        return s;
     }
 
-    // The rows of a line that hold any pixel: the font's line height leaves blank ones above
-    // and below the glyphs, and the glyphs' own width is already tight.
-    static SDL_Rect InkRows(SDL_Surface* s) {
-        if (s->format->format != SDL_PIXELFORMAT_ARGB8888) return {0, 0, s->w, s->h};
-        auto blank = [s](int y) {
-            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
-                                                              y * s->pitch);
-            for (int x = 0; x < s->w; ++x) {
-                if (row[x] >> 24) return false;
-            }
-            return true;
+    // The glyphs in their colour over a black outline offset by its width, blended as SDL
+    // would blend them, into `textPixels`; only the rows with ink, which the entry notes. The
+    // font's line height leaves blank rows above and below, and the glyphs' width is tight.
+    void Compose(TextEntry& e, SDL_Surface* fill, SDL_Surface* edge, int offset, SDL_Color c) {
+        SDL_Surface* box = edge ? edge : fill;
+        const int w = box->w, h = box->h;
+        e.w = w;
+        e.h = h;
+        auto fillRow = [&](int y) -> const Uint8* {
+            const int fy = edge ? y - offset : y;
+            if (fy < 0 || fy >= fill->h) return nullptr;
+            return static_cast<const Uint8*>(fill->pixels) + fy * fill->pitch;
         };
-        int top = 0, bottom = s->h - 1;
-        while (top <= bottom && blank(top)) ++top;
-        while (bottom > top && blank(bottom)) --bottom;
-        if (top > bottom) return {0, 0, 0, 0};
-        return {0, top, s->w, bottom - top + 1};
-    }
-
-    // Lays the glyphs over their outline, offset by the outline's width, as SDL's alpha blend
-    // would; SDL's blitter takes a branch per pixel and was most of the cost of a changed text.
-    static bool Over(SDL_Surface* glyphs, SDL_Surface* edge, int offset) {
-        if (glyphs->format->format != SDL_PIXELFORMAT_ARGB8888 ||
-            edge->format->format != SDL_PIXELFORMAT_ARGB8888) {
-            return false;
-        }
-        const int w = std::min(glyphs->w, edge->w - offset);
-        const int h = std::min(glyphs->h, edge->h - offset);
-        for (int y = 0; y < h; ++y) {
-            const auto* src = reinterpret_cast<const Uint32*>(
-                static_cast<const Uint8*>(glyphs->pixels) + y * glyphs->pitch);
-            auto* dst = reinterpret_cast<Uint32*>(static_cast<Uint8*>(edge->pixels) +
-                                                  (y + offset) * edge->pitch) +
-                        offset;
+        const int fillX = edge ? offset : 0;
+        const int fillW = std::min(fill->w, w - fillX);
+        auto inked = [&](int y) {
+            const Uint8* row = static_cast<const Uint8*>(box->pixels) + y * box->pitch;
+            if (std::any_of(row, row + w, [](Uint8 v) { return v != 0; })) return true;
+            const Uint8* f = edge ? fillRow(y) : nullptr;
+            return f && std::any_of(f, f + fillW, [](Uint8 v) { return v != 0; });
+        };
+        int top = 0, bottom = h - 1;
+        while (top <= bottom && !inked(top)) ++top;
+        while (bottom > top && !inked(bottom)) --bottom;
+        if (top > bottom) return;
+        e.ink = {0, top, w, bottom - top + 1};
+        textPixels.resize(static_cast<size_t>(w) * e.ink.h);
+        const Uint32 rgb = (Uint32{c.r} << 16) | (Uint32{c.g} << 8) | Uint32{c.b};
+        for (int y = top; y <= bottom; ++y) {
+            Uint32* out = textPixels.data() + static_cast<size_t>(y - top) * w;
+            const Uint8* f = fillRow(y);
+            if (!edge) {
+                for (int x = 0; x < w; ++x) out[x] = (Uint32{f[x]} << 24) | rgb;
+                continue;
+            }
+            const Uint8* d = static_cast<const Uint8*>(edge->pixels) + y * edge->pitch;
             for (int x = 0; x < w; ++x) {
-                const Uint32 s = src[x], d = dst[x];
-                const Uint32 a = s >> 24, keep = 255 - a;
-                auto mix = [&](int shift) {
-                    const Uint32 c =
-                        (((s >> shift) & 0xFF) * a + ((d >> shift) & 0xFF) * keep) / 255;
-                    return c << shift;
-                };
-                const Uint32 alpha = a + ((d >> 24) * keep) / 255;
-                dst[x] = (alpha << 24) | mix(16) | mix(8) | mix(0);
+                const int fx = x - fillX;
+                const Uint32 a = f && fx >= 0 && fx < fillW ? f[fx] : 0, keep = 255 - a;
+                const Uint32 alpha = a + (Uint32{d[x]} * keep) / 255;
+                out[x] = (alpha << 24) | ((c.r * a / 255) << 16) | ((c.g * a / 255) << 8) |
+                         (c.b * a / 255);
             }
         }
-        return true;
     }
 
-    // Puts a rendered line into the entry's texture, reusing it when the line fits: a score
+    // Puts a composed line into the entry's texture, reusing it when the line fits: a score
     // that counts up changes every few frames and need not allocate each time.
-    void Upload(TextEntry& e, SDL_Surface* s) {
-        e.w = s->w;
-        e.h = s->h;
-        e.ink = InkRows(s);
+    void Upload(TextEntry& e) {
         if (e.ink.w <= 0 || e.ink.h <= 0) return;
-        const void* inked = static_cast<const Uint8*>(s->pixels) + e.ink.y * s->pitch;
         if (e.tex && (e.texW < e.ink.w || e.texH < e.ink.h)) {
             SDL_DestroyTexture(e.tex);
             e.tex = nullptr;
@@ -546,7 +549,7 @@ struct SdlRenderer::Impl {
             SDL_SetTextureScaleMode(e.tex, SDL_ScaleModeLinear);
         }
         const SDL_Rect area{0, 0, e.ink.w, e.ink.h};
-        SDL_UpdateTexture(e.tex, &area, inked, s->pitch);
+        SDL_UpdateTexture(e.tex, &area, textPixels.data(), e.ink.w * 4);
     }
 
     // The cached texture of a text, made again only when what it shows has changed. The
@@ -567,22 +570,16 @@ struct SdlRenderer::Impl {
         e.rgb = color;
         if (text.text.empty()) return e;
         ++textRenders;
-        const SDL_Color opaque{color.r, color.g, color.b, 255};
-        SDL_Surface* s = RenderSurface(Font(px, text.bold, 0), text.text, text.align, opaque);
-        if (s && text.outline) {
-            const int edgePx = std::max(1, px / 16);
-            SDL_Surface* edge =
-                RenderSurface(Font(px, text.bold, edgePx), text.text, text.align, {0, 0, 0, 255});
-            if (edge && Over(s, edge, edgePx)) {
-                SDL_FreeSurface(s);
-                s = edge;
-            } else if (edge) {
-                SDL_FreeSurface(edge);
-            }
-        }
-        if (!s) return e;
-        Upload(e, s);
-        SDL_FreeSurface(s);
+        SDL_Surface* fill = RenderCoverage(Font(px, text.bold, 0), text.text, text.align);
+        if (!fill) return e;
+        const int edgePx = std::max(1, px / 16);
+        SDL_Surface* edge = text.outline
+                                ? RenderCoverage(Font(px, text.bold, edgePx), text.text, text.align)
+                                : nullptr;
+        Compose(e, fill, edge, edgePx, color);
+        Upload(e);
+        if (edge) SDL_FreeSurface(edge);
+        SDL_FreeSurface(fill);
         return e;
     }
 
