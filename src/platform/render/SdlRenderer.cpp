@@ -512,6 +512,11 @@ struct SdlRenderer::Impl {
         e.ink = {0, top, w, bottom - top + 1};
         textPixels.resize(static_cast<size_t>(w) * e.ink.h);
         const Uint32 rgb = (Uint32{c.r} << 16) | (Uint32{c.g} << 8) | Uint32{c.b};
+        // The colour at each coverage over black, as SDL's blend leaves it.
+        std::array<Uint32, 256> tinted;
+        for (Uint32 v = 0; v < 256; ++v) {
+            tinted[v] = ((c.r * v / 255) << 16) | ((c.g * v / 255) << 8) | (c.b * v / 255);
+        }
         for (int y = top; y <= bottom; ++y) {
             Uint32* out = textPixels.data() + static_cast<size_t>(y - top) * w;
             const Uint8* f = fillRow(y);
@@ -520,12 +525,17 @@ struct SdlRenderer::Impl {
                 continue;
             }
             const Uint8* d = static_cast<const Uint8*>(edge->pixels) + y * edge->pitch;
-            for (int x = 0; x < w; ++x) {
-                const int fx = x - fillX;
-                const Uint32 a = f && fx >= 0 && fx < fillW ? f[fx] : 0, keep = 255 - a;
-                const Uint32 alpha = a + (Uint32{d[x]} * keep) / 255;
-                out[x] = (alpha << 24) | ((c.r * a / 255) << 16) | ((c.g * a / 255) << 8) |
-                         (c.b * a / 255);
+            int x = 0;
+            auto edgeOnly = [&](int end) {
+                for (; x < end; ++x) out[x] = Uint32{d[x]} << 24;
+            };
+            edgeOnly(f ? fillX : w);
+            if (f) {
+                for (const int end = fillX + fillW; x < end; ++x) {
+                    const Uint32 a = f[x - fillX];
+                    out[x] = ((a + Uint32{d[x]} * (255 - a) / 255) << 24) | tinted[a];
+                }
+                edgeOnly(w);
             }
         }
     }
