@@ -123,6 +123,18 @@ void BM_FrameCourtAnd20StillTexts(benchmark::State& state) {
 void BM_FrameCourtAnd20ChangingTexts(benchmark::State& state) {
     RenderBusyFrame(state, true, false, true);
 }
+// A renderer's first frame of the busy scene: every sprite file read and made a texture.
+void BM_FirstFrameReadsEverySprite(benchmark::State& state) {
+    Frame f(true, true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.renderer = std::make_unique<SdlRenderer>(f.sdl, f.engine->AssetDir());
+        state.ResumeTiming();
+        f.Draw();
+    }
+    state.counters["fileReads"] = f.renderer->TextureLoads();
+}
+BENCHMARK(BM_FirstFrameReadsEverySprite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameCourtOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameCourtAnd99Sprites)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameCourtAnd20StillTexts)->Unit(benchmark::kMillisecond);
