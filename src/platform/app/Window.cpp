@@ -1,6 +1,9 @@
 #include "platform/app/Window.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 #include "platform/core/Log.h"
 
@@ -18,6 +21,20 @@ void DefaultSize(int& w, int& h) {
     h = std::max(h, 320) / 16 * 16;
     w = h * 9 / 16;
 }
+// Whether the machine has a GPU the window can draw with. Only a Linux desktop is asked: other
+// systems (phones among them) always do, and an explicit SDL_RENDER_DRIVER is the user's choice.
+bool HasGpuDevice() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0)) {
+        return true;
+    }
+    if (const char* chosen = std::getenv("SDL_RENDER_DRIVER"); chosen && *chosen) return true;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+    }
+    return false;
+}
 }  // namespace
 
 std::unique_ptr<Window> Window::Open(const std::string& title, Log& log, std::string& error) {
@@ -30,12 +47,21 @@ std::unique_ptr<Window> Window::Open(const std::string& title, Log& log, std::st
         error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
     }
-    win->renderer_ =
-        SDL_CreateRenderer(win->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    // A Linux desktop without a GPU device would get GL from the CPU (Mesa's llvmpipe): slower to
+    // start and twice the memory of SDL's own software renderer, which draws this game easily.
+    const bool cpuOnlyGl = !HasGpuDevice();
+    if (!cpuOnlyGl) {
+        win->renderer_ = SDL_CreateRenderer(win->window_, -1,
+                                            SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    } else {
+        log.Info("app: no GPU device, drawing with the software renderer");
+    }
     if (!win->renderer_) {
         // Virtual displays (dummy, offscreen, some X servers) have no GPU.
-        log.Info(std::string("app: no accelerated renderer (") + SDL_GetError() +
-                 "), drawing in software");
+        if (!cpuOnlyGl) {
+            log.Info(std::string("app: no accelerated renderer (") + SDL_GetError() +
+                     "), drawing in software");
+        }
         // Without that the software renderer would try to reach the window through GL again.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         win->renderer_ = SDL_CreateRenderer(win->window_, -1, SDL_RENDERER_SOFTWARE);
