@@ -33,20 +33,6 @@ private:
     Engine& engine_;
 };
 
-// Records as the app does: inside the frame, with the clock as it read before the frame.
-class Recording : public Engine::System {
-public:
-    Recording(Engine& engine, InputRecorder& recorder)
-        : engine_(engine), recorder_(recorder), stamp_(engine.Time().unscaledTime) {}
-    void EarlyUpdate() override { recorder_.Capture(engine_, stamp_); }
-    void LateUpdate() override { stamp_ = engine_.Time().unscaledTime; }
-
-private:
-    Engine& engine_;
-    InputRecorder& recorder_;
-    double stamp_;
-};
-
 class RecordedFrames : public test::EngineFixture {
 protected:
     // Runs `frames` frames; `before(n)` gives the input of frame n as a device would.
@@ -55,7 +41,7 @@ protected:
         Boot();
         LoadSceneJson(R"({"scene": "T", "objects": []})");
         InputProbe probe(GetEngine());
-        std::optional<Recording> recording;
+        std::optional<RecordPoint> recording;
         if (recorder) GetEngine().AddSystem(&recording.emplace(GetEngine(), *recorder));
         GetEngine().AddSystem(&probe);
         for (int n = 1; n <= frames; ++n) {

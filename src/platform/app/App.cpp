@@ -91,22 +91,6 @@ double MillisecondsSinceProcessStart() {
     return (now.tv_sec + now.tv_nsec * 1e-9 - static_cast<double>(start) / ticks) * 1000.0;
 }
 
-// Input reaches the engine before the frame (SDL, a script) and inside it (the built-in player's
-// EarlyUpdate). Added after every system that gives input, this one sees all of it, stamped with
-// the clock as it read before the frame: the time the playback compares against.
-class RecordPoint : public Engine::System {
-public:
-    RecordPoint(Engine& engine, InputRecorder& recorder)
-        : engine_(engine), recorder_(recorder), stamp_(engine.Time().unscaledTime) {}
-    void EarlyUpdate() override { recorder_.Capture(engine_, stamp_); }
-    void LateUpdate() override { stamp_ = engine_.Time().unscaledTime; }
-
-private:
-    Engine& engine_;
-    InputRecorder& recorder_;
-    double stamp_;
-};
-
 class AppRun {
 public:
     AppRun(AppOptions options, std::optional<InputScript> script)

@@ -2,11 +2,10 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/core/Engine.h"
 #include "platform/core/Math.h"
 
 namespace pd {
-
-class Engine;
 
 // Writes down the touches and back presses a session received, as a script that plays them
 // again on the same frames (--record).
@@ -28,6 +27,22 @@ private:
 
     std::string text_ = "# recorded by paddledunk --record\n";
     Vec2 last_;
+};
+
+// Input reaches the engine before the frame (SDL, a script) and inside it (the built-in player's
+// EarlyUpdate). Added after every system that gives input, this one sees all of it, stamped with
+// the clock as it read before the frame: the time the playback compares against.
+class RecordPoint : public Engine::System {
+public:
+    RecordPoint(Engine& engine, InputRecorder& recorder)
+        : engine_(engine), recorder_(recorder), stamp_(engine.Time().unscaledTime) {}
+    void EarlyUpdate() override { recorder_.Capture(engine_, stamp_); }
+    void LateUpdate() override { stamp_ = engine_.Time().unscaledTime; }
+
+private:
+    Engine& engine_;
+    InputRecorder& recorder_;
+    double stamp_;
 };
 
 }  // namespace pd
