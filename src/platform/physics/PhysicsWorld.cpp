@@ -115,6 +115,9 @@ PhysicsWorld::~PhysicsWorld() {
 void PhysicsWorld::SetGravity(Vec2 g) {
     gravity_ = g;
     world_->SetGravity({g.x, g.y});
+    for (b2Body* b = world_->GetBodyList(); b; b = b->GetNext()) {
+        if (b->GetType() == b2_dynamicBody) b->SetAwake(true);
+    }
 }
 
 // --- bodies ---
@@ -135,8 +138,9 @@ void PhysicsWorld::AddBody(Body& body) {
     def.linearDamping = std::max(0.f, body.linearDamping);
     def.fixedRotation = body.fixedRotation;
     def.bullet = body.bullet;
-    // A resting ball must still fall when game code lifts it: only static bodies sleep.
-    def.allowSleep = body.type == BodyType::Static;
+    // Resting bodies sleep (a pile of lost balls costs nothing); a move by game code, a new
+    // velocity or shape, or a static collider moving next to one wakes it.
+    def.allowSleep = true;
     def.enabled = body.IsActiveAndEnabled();
     def.userData.pointer = reinterpret_cast<uintptr_t>(&body);
     body.body_ = world_->CreateBody(&def);
@@ -190,6 +194,29 @@ void PhysicsWorld::SyncBodyState(Body& body) {
         body.lastWritten_ = pos;
     }
     body.body_->SetEnabled(on);
+    if (on) Wake(*body.body_);
+}
+
+void PhysicsWorld::Wake(b2Body& body) {
+    if (body.GetType() != b2_staticBody) {
+        body.SetAwake(true);
+        return;
+    }
+    if (!body.IsEnabled()) return;
+    // Box2D keeps a sleeping body asleep when a static shape moves into it or away from under
+    // it: wake what it touched and what it overlaps now.
+    for (b2ContactEdge* e = body.GetContactList(); e; e = e->next) e->other->SetAwake(true);
+    struct Waker : b2QueryCallback {
+        bool ReportFixture(b2Fixture* f) override {
+            if (f->GetBody()->GetType() != b2_staticBody) f->GetBody()->SetAwake(true);
+            return true;
+        }
+    } waker;
+    for (b2Fixture* f = body.GetFixtureList(); f; f = f->GetNext()) {
+        for (int i = 0; i < f->GetShape()->GetChildCount(); ++i) {
+            world_->QueryAABB(&waker, f->GetAABB(i));
+        }
+    }
 }
 
 void PhysicsWorld::ApplyMass(Body& body) {
@@ -248,6 +275,7 @@ void PhysicsWorld::SyncCollider(Collider& collider, bool force) {
             if (pos != collider.lastWritten_ && Finite(pos)) {
                 collider.ownBody_->SetTransform({pos.x, pos.y}, 0.f);
                 collider.lastWritten_ = pos;
+                Wake(*collider.ownBody_);
             }
         }
         return;
@@ -285,6 +313,7 @@ void PhysicsWorld::SyncCollider(Collider& collider, bool force) {
     collider.fixture_ = collider.MakeFixture(*target, def, scale.XY());
     if (collider.fixture_) ++collider.fixtureGen_;
     if (body) ApplyMass(*body);
+    Wake(*target);
 }
 
 void PhysicsWorld::NoteTouching(Collider& collider) {
@@ -327,6 +356,7 @@ void PhysicsWorld::BeforeStep(float dt) {
         if (pos != b->lastWritten_ && Finite(pos)) {
             body->SetTransform({pos.x, pos.y}, 0.f);
             b->lastWritten_ = pos;
+            Wake(*body);
         }
         if (b->type == BodyType::Static) continue;
         if (b->hasMoveTarget_) {
@@ -359,6 +389,7 @@ void PhysicsWorld::AfterStep() {
             b->arriving_ = false;
             b->movedLastStep_ = true;
         }
+        if (!body->IsAwake()) continue;  // a sleeping body has not moved
         const b2Vec2 p = body->GetPosition();
         SceneObject& object = b->Object();
         object.SetPosition({p.x, p.y, object.Position().z});

@@ -73,6 +73,8 @@ private:
     void DropFixture(Collider& collider);
     void NoteTouching(Collider& collider);
     void ApplyMass(Body& body);
+    // Wakes a moved or reshaped body, or for a static one the bodies it touches or overlaps.
+    void Wake(b2Body& body);
 
     void BeforeStep(float dt);
     void AfterStep();

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "physics_test_support.h"
@@ -32,7 +33,6 @@ TEST_F(PhysicsTest, SceneFileSetsEveryBodyAndColliderField) {
     EXPECT_FALSE(ball->IsFixedRotation());
     EXPECT_TRUE(ball->IsBullet());
     EXPECT_EQ(ball->GetLinearVelocity(), b2Vec2(1, -2));
-    EXPECT_FALSE(ball->IsSleepingAllowed());
 
     auto* circle = Get("Ball").GetComponent<CircleCollider>();
     EXPECT_EQ(circle->AttachedBody(), &BodyOf("Ball"));
@@ -175,15 +175,67 @@ TEST_F(PhysicsTest, ObjectsMovedByGameCodeTakeTheirBodiesAlong) {
     EXPECT_NEAR(ball.Position().x, 2.f, 1e-5f);
 }
 
-TEST_F(PhysicsTest, RestingBallLiftedByGameCodeFallsAgain) {
-    LoadObjects(BallAt(0, 0.5f) + R"(, {"name": "Ground", "components": {
-        "BoxCollider": {"size": [10, 0.5]}}})");
-    Step(150);  // long enough for Box2D to put a sleepy body to sleep
-    const float resting = Get("Ball").Position().y;
-    EXPECT_NEAR(resting, 0.5f, 0.02f);
-    Get("Ball").SetPosition({0, 3, 0});
-    Step(10);
-    EXPECT_LT(Get("Ball").Position().y, 2.9f);
+// A ball at rest falls asleep, and whatever game code does to it or around it wakes it.
+TEST_F(PhysicsTest, SleepingBallWakesForWhatGameCodeDoesToItOrAroundIt) {
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::function<bool()> woke;
+    };
+    SceneObject* zone = nullptr;  // switched off, so no lookup by name finds it
+    const auto fell = [this] { return Get("Ball").Position().y < 0.3f; };
+    const Case cases[] = {
+        {"lifted by game code",
+         [this] {
+             Get("Ball").SetPosition({0, 3, 0});
+         },
+         [this] { return Get("Ball").Position().y < 2.9f; }},
+        {"given a velocity",
+         [this] {
+             BodyOf("Ball").SetVelocity({2, 0});
+         },
+         [this] { return Get("Ball").Position().x > 0.2f; }},
+        {"ground switched off", [this] { Get("Ground").SetActive(false); }, fell},
+        {"ground moved away",
+         [this] {
+             Get("Ground").SetPosition({0, -3, 0});
+         },
+         fell},
+        {"gravity turned",
+         [this] {
+             Physics().SetGravity({5, -10});
+         },
+         [this] { return Get("Ball").Position().x > 0.05f; }},
+        {"trigger switched on over it", [&zone] { zone->SetActive(true); },
+         [this] { return ProbeOf("Ball").triggers == std::vector<std::string>{"Zone"}; }},
+        {"trigger grown over it",
+         [this] {
+             Get("Far").SetLocalScale({20, 20, 1});
+         },
+         [this] { return ProbeOf("Ball").triggers == std::vector<std::string>{"Far"}; }},
+        {"paddle swept into it",
+         [this] {
+             BodyOf("Paddle").MovePosition({-0.5f, 0.45f});
+         },
+         [this] { return Get("Ball").Position().x > 0.05f; }},
+    };
+    const Vec2 gravity = Physics().Gravity();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Physics().SetGravity(gravity);
+        LoadObjects(BallAt(0, 0.5f) + "," + PaddleAt(-2.5f, 0.45f) + "," +
+                    TriggerAt("Zone", 0, 0.5f) + "," + TriggerAt("Far", 0, 6) + R"(,
+            {"name": "Ground", "components": {"BoxCollider": {"size": [10, 0.5]}}})");
+        zone = &Get("Zone");
+        zone->SetActive(false);
+        Step(150);
+        ASSERT_FALSE(BodyOf("Ball").B2()->IsAwake());
+        ASSERT_NEAR(Get("Ball").Position().y, 0.5f, 0.02f);
+        ASSERT_TRUE(ProbeOf("Ball").triggers.empty());
+        c.act();
+        Step(10);
+        EXPECT_TRUE(c.woke());
+    }
 }
 
 TEST_F(PhysicsTest, SwitchedOffBodyHoldsStillAndResumesWhereItWasPut) {
