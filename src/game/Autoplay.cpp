@@ -4,11 +4,15 @@
 #include <cmath>
 
 #include "match/BallGenerate.h"
+#include "match/DunksCounter.h"
+#include "match/FloorBallFree.h"
 #include "match/PaddleCollision.h"
+#include "match/PrefKeys.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Body.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/prefs/PrefStore.h"
 #include "platform/render/Camera.h"
 
 namespace pd {
@@ -17,7 +21,7 @@ namespace {
 
 constexpr float kFingerSpeed = 14.f;  // world units a second
 constexpr float kSlip = 0.3f;         // every catch is off by up to this much
-constexpr int kMisjudgeOneIn = 5;     // and about one ball in five is misjudged
+constexpr int kMisjudgeOneIn = 4;     // and about one ball in four is misjudged
 constexpr float kMisjudge = 1.4f;
 
 // Where the baskets' sensors are, read from the scene once per decision.
@@ -82,7 +86,24 @@ void Autoplay::Hold(Camera& camera, float worldX, float worldY) {
     }
 }
 
+void Autoplay::Tally() {
+    // The game itself logs no dunks or stars: a run's log should show how it went.
+    Log& log = engine_.GetLog();
+    const int score = DunksCounter::DunksCount;
+    if (score > score_) log.Info("autoplay: dunk, score " + std::to_string(score));
+    score_ = score;
+    const int stars = engine_.Prefs().GetInt(PrefKeys::Stars);
+    if (stars > stars_ && stars_ >= 0) {
+        log.Info("autoplay: star collected, " + std::to_string(stars) + " in all");
+    }
+    stars_ = stars;
+    const int lives = FloorBallFree::Counter;
+    if (lives < lives_) log.Info("autoplay: ball lost, lives " + std::to_string(lives));
+    lives_ = lives;
+}
+
 void Autoplay::EarlyUpdate() {
+    Tally();
     Scene& scene = engine_.GetScene();
     // The camera search walks every component; the camera stays until the scene goes.
     Camera* camera = camera_.Get<Camera>();

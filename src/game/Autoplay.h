@@ -27,6 +27,8 @@ public:
 
 private:
     void Hold(Camera& camera, float worldX, float worldY);
+    // Logs each dunk, star and lost ball as the counters show them.
+    void Tally();
 
     Engine& engine_;
     Random random_;  // its own, so that playing does not change the game's draws
@@ -37,6 +39,9 @@ private:
     ObjectRef camera_;
     double gameOverSince_ = -1;
     float lastTargetX_ = 0;
+    int score_ = 0;
+    int stars_ = -1;  // the saved total when first seen is no new star
+    int lives_ = 3;
 };
 
 }  // namespace pd

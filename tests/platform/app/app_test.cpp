@@ -88,6 +88,22 @@ TEST_F(Binary, HeadlessNeedsNoDisplayAtAll) {
     EXPECT_TRUE(std::filesystem::exists(log));
 }
 
+// The built-in player over ten minutes: it scores, collects stars, loses rounds and starts
+// the next one by tapping, all of it in the log.
+TEST_F(Binary, TenMinutesOfAutoplayScoreCollectAndRestart) {
+    const auto log = (scratch_.Path() / "run.log").string();
+    const auto r = Run({"--headless", "--autoplay", "--seconds", "600", "--seed", "1", "--data-dir",
+                        Data(), "--log", log});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("autoplay: dunk, score "), std::string::npos);
+    EXPECT_NE(text.find("autoplay: star collected, "), std::string::npos);
+    const size_t over = text.find("Game Over");
+    ASSERT_NE(over, std::string::npos);
+    EXPECT_NE(text.find("MultiplePress", over), std::string::npos);
+}
+
 TEST_F(Binary, UnknownSceneFails) {
     const auto r = Run({"--headless", "--seconds", "1", "--data-dir", Data(), "--scene", "Nope"});
     EXPECT_EQ(r.exitCode, 1);
