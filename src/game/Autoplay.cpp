@@ -43,18 +43,27 @@ float TimeToHeight(float y0, float vy, float g, float y) {
 
 }  // namespace
 
+SceneObject* Autoplay::Keep(ObjectRef& ref, const char* name) const {
+    SceneObject* o = ref.Get();
+    if (o && o->ActiveInHierarchy()) return o;
+    o = engine_.GetScene().Find(name);
+    ref = ObjectRef::To(o);
+    return o;
+}
+
 Autoplay::Aim Autoplay::ChooseAim(float landingX, float contactY) const {
-    Scene& scene = engine_.GetScene();
     Aim best;
-    SceneObject* paddle = scene.Find("Paddle");
+    SceneObject* paddle = Keep(paddle_, "Paddle");
     auto* bounce = paddle ? paddle->GetComponent<PaddleCollision>() : nullptr;
     if (!bounce) return best;
     const float g = engine_.Physics().Gravity().y;
     const float step = engine_.Time().fixedDeltaTime;
-    std::vector<Target> baskets;
-    for (const char* name : {"DunksCount1", "DunksCount2"}) {
-        if (SceneObject* b = scene.Find(name))
-            baskets.push_back({b->Position().x, b->Position().y});
+    Target baskets[2];
+    size_t basketCount = 0;
+    for (size_t i = 0; i < 2; ++i) {
+        if (SceneObject* b = Keep(baskets_[i], i == 0 ? "DunksCount1" : "DunksCount2")) {
+            baskets[basketCount++] = {b->Position().x, b->Position().y};
+        }
     }
     // The middle of each band of the bounce table, with the sideways factor it gives.
     struct Band {
@@ -65,7 +74,8 @@ Autoplay::Aim Autoplay::ChooseAim(float landingX, float contactY) const {
                           {0.35f, -20}, {0.75f, -40}, {1.1f, -50}};
     for (const Band& band : bands) {
         const float vx = band.factor * step;
-        for (const Target& basket : baskets) {
+        for (size_t i = 0; i < basketCount; ++i) {
+            const Target& basket = baskets[i];
             const float tb = TimeToHeight(contactY, bounce->BallJump, g, basket.y);
             if (tb <= 0) continue;
             const float miss = std::fabs(landingX + vx * tb - basket.x);
@@ -111,8 +121,8 @@ void Autoplay::EarlyUpdate() {
         camera = Camera::Main(scene);
         camera_ = ObjectRef::To(camera ? &camera->Object() : nullptr);
     }
-    SceneObject* launcherObject = scene.Find("BallGenerate");
-    SceneObject* paddle = scene.Find("Paddle");
+    SceneObject* launcherObject = Keep(launcher_, "BallGenerate");
+    SceneObject* paddle = Keep(paddle_, "Paddle");
     if (!camera || !launcherObject || !paddle) return;
     auto* launcher = launcherObject->GetComponent<BallGenerate>();
     if (!launcher) return;

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/core/Engine.h"
+#include "platform/core/ObjectRef.h"
 
 namespace pd {
 
@@ -27,6 +28,8 @@ public:
 
 private:
     void Hold(Camera& camera, float worldX, float worldY);
+    // The object the ref holds while it is active, else the one of that name (then kept).
+    SceneObject* Keep(ObjectRef& ref, const char* name) const;
     // Logs each dunk, star and lost ball as the counters show them.
     void Tally();
 
@@ -37,6 +40,8 @@ private:
     float slip_ = 0;        // this catch's error in world units
     float fingerX_ = 0;
     ObjectRef camera_;
+    // What it plays with, found by name once and kept while they last.
+    mutable ObjectRef launcher_, paddle_, baskets_[2];
     double gameOverSince_ = -1;
     float lastTargetX_ = 0;
     int score_ = 0;

@@ -91,6 +91,7 @@ void Scene::OnComponentAdded(Component* c, bool runCreated) {
     if (!c->type_ || c->type_->hasUpdate) updaters_.push_back(c);
     if (!c->type_ || c->type_->hasFixedUpdate) fixedUpdaters_.push_back(c);
     pendingStart_.push_back(c);
+    startsDue_ = true;
     if (runCreated) c->OnCreated();
 }
 
@@ -198,6 +199,8 @@ bool Scene::LoadSceneFromJson(const std::string& json, const std::string& fileLa
 }
 
 void Scene::RunStarts() {
+    if (!startsDue_) return;
+    startsDue_ = false;  // what a Start switches on is looked at in the next pass
     // Starts may create objects; those join the list and start in the same pass.
     for (size_t i = 0; i < pendingStart_.size(); ++i) {
         Component* c = pendingStart_[i];

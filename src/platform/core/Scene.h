@@ -56,6 +56,9 @@ public:
     bool LoadSceneFromJson(const std::string& json, const std::string& fileLabel);
     bool LoadPending() const { return pendingLoad_ != nullptr; }
 
+    // Something was switched on: components waiting to start may be able to now.
+    void ActivityChanged() { startsDue_ = true; }
+
     // Frame phases, called by the engine.
     void RunStarts();
     void RunFixedUpdates();
@@ -107,6 +110,9 @@ private:
     std::vector<std::unique_ptr<Component>> removedComponents_;
     std::shared_ptr<SceneDef> pendingLoad_;
     bool componentsDirty_ = false;
+    // Components still waiting to start (switched off) are looked at again only after a new
+    // component or a change of activity, not every frame.
+    bool startsDue_ = false;
 };
 
 }  // namespace pd

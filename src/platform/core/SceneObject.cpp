@@ -23,6 +23,7 @@ void SceneObject::SetActive(bool active) {
     if (active_ == active) return;
     active_ = active;
     RefreshActivity();
+    if (active) scene_->ActivityChanged();
     NotifyActivity();
 }
 
@@ -70,7 +71,10 @@ void SceneObject::SetParent(SceneObject* parent) {
     if (parent_) parent_->children_.push_back(this);
     RefreshActivity();
     SetPosition(world);
-    if (wasActive != ActiveInHierarchy()) NotifyActivity();
+    if (wasActive != ActiveInHierarchy()) {
+        scene_->ActivityChanged();
+        NotifyActivity();
+    }
 }
 
 SceneObject* SceneObject::FindChild(std::string_view name) const {

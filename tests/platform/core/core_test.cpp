@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/SceneLoader.h"
 #include "platform/core/Targets.h"
@@ -71,6 +74,58 @@ TEST_F(Core, CreatedRunsAtLoadAndStartBeforeTheFirstFrame) {
     EXPECT_EQ(ProbeOf("A").updates, 0);
     Frames(1);
     EXPECT_EQ(journal, (std::vector<std::string>{"A:start", "B:start", "A:update", "B:update"}));
+}
+
+// Components that are switched off wait to start, and start in the first frame after they are
+// switched on, however that happens; starting never repeats.
+TEST_F(Core, SwitchedOffComponentsStartOnceWhenSwitchedOn) {
+    struct Case {
+        const char* what;
+        std::function<void(SceneObject& off, SceneObject& kid, SceneObject& free, Probe& idle)>
+            switchOn;
+        const char* starts;  // the object whose probe then starts
+    };
+    const Case cases[] = {
+        {"object switched on",
+         [](SceneObject& off, SceneObject&, SceneObject&, Probe&) { off.SetActive(true); }, "Off"},
+        {"parent switched on",
+         [](SceneObject& off, SceneObject&, SceneObject&, Probe&) { off.SetActive(true); }, "Kid"},
+        {"component enabled",
+         [](SceneObject&, SceneObject&, SceneObject&, Probe& idle) { idle.SetEnabled(true); },
+         "Idle"},
+        {"moved under an active parent",
+         [](SceneObject&, SceneObject& kid, SceneObject& free, Probe&) { kid.SetParent(&free); },
+         "Kid"},
+    };
+    std::vector<std::string> journal;  // outlives the probes, which note their end too
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadSceneJson(R"({"scene": "T", "objects": [
+            {"name": "Off", "active": false, "components": {"Probe": {}},
+             "children": [{"name": "Kid", "components": {"Probe": {}}}]},
+            {"name": "Idle", "components": {"Probe": {"enabled": false}}},
+            {"name": "Free"}]})");
+        SceneObject& free = Get("Free");
+        SceneObject& idleObject = Get("Idle");
+        Probe& idle = *idleObject.GetComponent<Probe>();
+        SceneObject* off = nullptr;
+        for (SceneObject* o : GetScene().Roots()) {
+            if (o->Name() == "Off") off = o;
+        }
+        ASSERT_NE(off, nullptr);
+        SceneObject& kid = *off->Children().front();
+        journal.clear();  // the last case's probes noted their end
+        for (Probe* p : {off->GetComponent<Probe>(), kid.GetComponent<Probe>(), &idle}) {
+            p->journal = &journal;
+        }
+        Frames(3);
+        EXPECT_TRUE(journal.empty());
+        c.switchOn(*off, kid, free, idle);
+        Frames(3);
+        const std::string started = std::string(c.starts) + ":start";
+        EXPECT_EQ(std::count(journal.begin(), journal.end(), started), 1)
+            << ::testing::PrintToString(journal);
+    }
 }
 
 TEST_F(Core, FixedStepsFollowScaledTimeAndStopAtScaleZero) {
