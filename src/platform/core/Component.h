@@ -2,6 +2,9 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "platform/core/Math.h"
 #include "platform/time/Routine.h"
@@ -22,6 +25,18 @@ struct Collision {
     Collider* otherCollider = nullptr;
     Vec2 point;
     Vec2 relativeVelocity;
+};
+
+// What one registered component type also is, learnt once per asked-for type: a lookup of a
+// component by type then compares addresses instead of walking the class hierarchy each time.
+class TypeKinship {
+public:
+    // `sample` is a component of the type this describes.
+    template <class T>
+    bool Is(const class Component& sample) const;
+
+private:
+    mutable std::vector<std::pair<const std::type_info*, bool>> known_;
 };
 
 // Behaviour attached to a scene object. The engine calls the hooks; a component reaches the
@@ -82,9 +97,21 @@ private:
 
     SceneObject* object_ = nullptr;
     const ComponentType* type_ = nullptr;
+    const TypeKinship* kinship_ = nullptr;  // of type_; none for a type never registered
     bool enabled_ = true;
     bool started_ = false;
     bool destroyed_ = false;
 };
+
+template <class T>
+bool TypeKinship::Is(const Component& sample) const {
+    const std::type_info* asked = &typeid(T);
+    for (const auto& [type, is] : known_) {
+        if (type == asked) return is;
+    }
+    const bool is = dynamic_cast<const T*>(&sample) != nullptr;
+    known_.emplace_back(asked, is);
+    return is;
+}
 
 }  // namespace pd

@@ -90,6 +90,7 @@ struct ComponentType {
     std::function<std::unique_ptr<Component>()> make;
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
+    TypeKinship kinship;
     const FieldInfo* Field(std::string_view n) const;
     const MethodInfo* Method(std::string_view n) const;
 };

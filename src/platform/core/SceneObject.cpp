@@ -99,6 +99,7 @@ void SceneObject::Attach(std::unique_ptr<Component> c, const ComponentType* type
     c->object_ = this;
     Component& made = *c;  // typeid of a plain reference: no side effect for clang to warn of
     c->type_ = type ? type : scene_->GetEngine().Registry().Find(typeid(made));
+    c->kinship_ = c->type_ ? &c->type_->kinship : nullptr;
     Component* raw = c.get();
     components_.push_back(std::move(c));
     scene_->OnComponentAdded(raw, runCreated);

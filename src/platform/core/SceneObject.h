@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -56,7 +57,14 @@ public:
     template <class T>
     T* GetComponent() const {
         for (auto& c : components_) {
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+            if (c->destroyed_) continue;
+            if constexpr (std::is_base_of_v<Component, T>) {
+                if (c->kinship_) {
+                    if (c->kinship_->Is<T>(*c)) return static_cast<T*>(c.get());
+                    continue;
+                }
+            }
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
         }
         return nullptr;
     }

@@ -54,12 +54,18 @@ public:
     static void Describe(ComponentSchema<Tinted>&) {}
 };
 
+class LoudProbe : public Probe {
+public:
+    static void Describe(ComponentSchema<LoudProbe>&) {}
+};
+
 class Core : public test::EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
         GetEngine().Registry().Register<Probe>("Probe");
         GetEngine().Registry().Register<Tinted>("Tinted");
+        GetEngine().Registry().Register<LoudProbe>("LoudProbe");
     }
     Probe& ProbeOf(const std::string& name) { return *Get(name).GetComponent<Probe>(); }
 };
@@ -125,6 +131,32 @@ TEST_F(Core, SwitchedOffComponentsStartOnceWhenSwitchedOn) {
         const std::string started = std::string(c.starts) + ":start";
         EXPECT_EQ(std::count(journal.begin(), journal.end(), started), 1)
             << ::testing::PrintToString(journal);
+    }
+}
+
+// Lookups by type find a component by its own class, a base class or an interface, whatever
+// was asked before of other objects with the same types.
+TEST_F(Core, ComponentLookupByOwnClassBaseClassOrInterface) {
+    class Unlisted : public Component {};  // never registered
+    LoadSceneJson(R"({"scene": "T", "objects": [
+        {"name": "Loud", "components": {"Tinted": {}, "LoudProbe": {}}},
+        {"name": "Plain", "components": {"Probe": {}}}]})");
+    SceneObject& loud = Get("Loud");
+    SceneObject& plain = Get("Plain");
+    auto* unlisted = plain.AddComponent<Unlisted>();
+    for (int round = 0; round < 2; ++round) {  // the second round answers from what was learnt
+        SCOPED_TRACE(round);
+        auto* loudProbe = loud.GetComponent<LoudProbe>();
+        ASSERT_NE(loudProbe, nullptr);
+        EXPECT_EQ(loud.GetComponent<Probe>(), loudProbe);
+        EXPECT_EQ(loud.GetComponent<Component>(), loud.Components()[0].get());
+        EXPECT_EQ(static_cast<Component*>(loud.GetComponent<Tinted>()), loud.Components()[0].get());
+        EXPECT_EQ(loud.GetComponent<ColorTarget>(), loud.GetComponent<Tinted>());
+        EXPECT_EQ(loud.GetComponent<Unlisted>(), nullptr);
+        EXPECT_NE(plain.GetComponent<Probe>(), nullptr);
+        EXPECT_EQ(plain.GetComponent<LoudProbe>(), nullptr);
+        EXPECT_EQ(plain.GetComponent<ColorTarget>(), nullptr);
+        EXPECT_EQ(plain.GetComponent<Unlisted>(), unlisted);
     }
 }
 
