@@ -149,7 +149,13 @@ void Autoplay::EarlyUpdate() {
     }
     const float paddleY = paddle->Position().y;
     float targetX = lastTargetX_;
-    if (ball) {
+    // Between physics steps the ball stands still: the last decision holds.
+    const uint64_t step = engine_.Time().fixedStepCount;
+    const ObjectId ballId = ball ? ball->Id() : ObjectId{};
+    const bool fresh = step != decidedAtStep_ || ballId != decidedFor_;
+    decidedAtStep_ = step;
+    decidedFor_ = ballId;
+    if (ball && fresh) {
         auto* body = ball->GetComponent<Body>();
         auto* circle = ball->GetComponent<CircleCollider>();
         auto* box = paddle->GetComponent<BoxCollider>();

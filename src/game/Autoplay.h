@@ -44,6 +44,8 @@ private:
     mutable ObjectRef launcher_, paddle_, baskets_[2];
     double gameOverSince_ = -1;
     float lastTargetX_ = 0;
+    uint64_t decidedAtStep_ = ~uint64_t{0};  // the physics step and ball of the last decision
+    ObjectId decidedFor_;
     int score_ = 0;
     int stars_ = -1;  // the saved total when first seen is no new star
     int lives_ = 3;
