@@ -85,6 +85,8 @@ row "  in-process engine / bare Box2D (game s / wall s)" \
   "$(fmt "$engineX" '%.0fx') / $(fmt "$bareX" '%.0fx')" "" ""
 row "engine cost over bare Box2D, same world and step" "$(fmt "$ratio" '%.1fx')" "<= 3x" \
   "$(judge "$ratio" '<=' 3)"
+row "  median of 5 pairs taking turns; the worst pair" \
+  "$(fmt "$(counter "$game" BM_EngineOverBareBox2D/iterations:1 ratio_max)" '%.1fx')" "" ""
 
 m=BM_MatchFrame/iterations:1
 med=$(counter "$game" $m median_us)

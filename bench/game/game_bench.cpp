@@ -19,6 +19,7 @@
 #include "platform/app/Device.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/Body.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/render/SdlRenderer.h"
 #include "platform/render/Sprite.h"
 
@@ -124,7 +125,7 @@ BENCHMARK(BM_MatchFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 // floor and a few stars. The paddle throws the ball up as the game's bounce does.
 class BareMatch : public b2ContactListener {
 public:
-    BareMatch() : world_(b2Vec2(0, -9.81f)) {
+    explicit BareMatch(b2Vec2 gravity) : world_(gravity) {
         world_.SetContactListener(this);
         b2BodyDef ballDef;
         ballDef.type = b2_dynamicBody;
@@ -225,25 +226,35 @@ private:
 };
 
 // Game seconds a wall second, the engine's whole match against Box2D alone, over the same game
-// time at the same fixed step, in one run.
+// time at the same fixed step and gravity. The two take turns, five times each in one run, and
+// the median of the five ratios is reported, so a busy moment of the machine weighs on one pair.
 void BM_EngineOverBareBox2D(benchmark::State& state) {
     constexpr double kGameSeconds = 600;
+    constexpr int kPairs = 5;
     for (auto _ : state) {
-        Match m;
-        const auto t0 = Clock::now();
-        m.engine->RunHeadless(kGameSeconds);
-        const double engineWall = Micros(Clock::now() - t0) * 1e-6;
-        const uint64_t steps = m.engine->Time().fixedStepCount;
-        const float step = m.engine->Time().fixedDeltaTime;
+        std::vector<double> ratios, engineWalls, bareWalls;
+        uint64_t steps = 0;
+        for (int pair = 0; pair < kPairs; ++pair) {
+            Match m;
+            const auto t0 = Clock::now();
+            m.engine->RunHeadless(kGameSeconds);
+            const double engineWall = Micros(Clock::now() - t0) * 1e-6;
+            steps = m.engine->Time().fixedStepCount;
+            const float step = m.engine->Time().fixedDeltaTime;
 
-        BareMatch bare;
-        const auto t1 = Clock::now();
-        for (uint64_t i = 0; i < steps; ++i) bare.Step(step);
-        const double bareWall = Micros(Clock::now() - t1) * 1e-6;
-
-        state.counters["engine_x"] = kGameSeconds / engineWall;
-        state.counters["bare_x"] = kGameSeconds / bareWall;
-        state.counters["ratio"] = engineWall / bareWall;
+            const Vec2 g = m.engine->Physics().Gravity();
+            BareMatch bare({g.x, g.y});
+            const auto t1 = Clock::now();
+            for (uint64_t i = 0; i < steps; ++i) bare.Step(step);
+            const double bareWall = Micros(Clock::now() - t1) * 1e-6;
+            ratios.push_back(engineWall / bareWall);
+            engineWalls.push_back(engineWall);
+            bareWalls.push_back(bareWall);
+        }
+        state.counters["engine_x"] = kGameSeconds / Summarise(engineWalls).median;
+        state.counters["bare_x"] = kGameSeconds / Summarise(bareWalls).median;
+        state.counters["ratio"] = Summarise(ratios).median;
+        state.counters["ratio_max"] = Summarise(ratios).max;
         state.counters["steps"] = static_cast<double>(steps);
     }
 }
