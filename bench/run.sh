@@ -125,7 +125,7 @@ win=$(tail -n 1 "$work/win-rss")
 over=$(awk -v a="$win" -v b="$base" 'BEGIN { if (a != "" && b != "") print (a - b) / 1024 }')
 row "peak RSS windowed ${windowedSeconds} s, over the driver's" "$(fmt "$over" '%.1f MB')" \
   "<= 60 MB" "$(judge "$over" '<=' 60)"
-row "  game / bare SDL window" \
+row "  game / the same window and renderer, bare" \
   "$(fmt "$(awk -v a="$win" 'BEGIN { print a / 1024 }')" '%.1f') / $(fmt "$(awk -v a="$base" 'BEGIN { print a / 1024 }')" '%.1f MB')" \
   "" ""
 hrss=$(median <"$work/headless-rss")
