@@ -1,7 +1,6 @@
 #include "platform/render/SdlRenderer.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <algorithm>
@@ -24,6 +23,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Image.h"
+#include "platform/render/PngFile.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/Ui.h"
 
@@ -70,44 +70,6 @@ int OpaqueInset(SDL_Surface* s) {
     return 2 * inset < std::min(s->w, s->h) ? inset : -1;
 }
 
-bool ConvertsQuickly(Uint32 format) {
-    return format == SDL_PIXELFORMAT_ABGR8888 || format == SDL_PIXELFORMAT_ARGB8888 ||
-           format == SDL_PIXELFORMAT_RGB24;
-}
-
-// An ARGB8888 copy of a decoded picture, mirrored or not. PNGs decode to ABGR, or RGB when
-// opaque; rearranging the bytes here is several times quicker than SDL's general conversion.
-SDL_Surface* ToArgb(SDL_Surface* src, bool mirrored) {
-    const Uint32 format = src->format->format;
-    SDL_Surface* dst =
-        SDL_CreateRGBSurfaceWithFormat(0, src->w, src->h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!dst) return nullptr;
-    const bool swap = format == SDL_PIXELFORMAT_ABGR8888;
-    const int w = src->w;
-    for (int y = 0; y < src->h; ++y) {
-        if (format == SDL_PIXELFORMAT_RGB24) {
-            const auto* in = static_cast<const Uint8*>(src->pixels) + y * src->pitch;
-            auto* out =
-                reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + y * dst->pitch);
-            for (int x = 0; x < w; ++x) {
-                const Uint8* p = in + 3 * x;
-                out[mirrored ? w - 1 - x : x] =
-                    0xFF000000u | (Uint32{p[0]} << 16) | (Uint32{p[1]} << 8) | Uint32{p[2]};
-            }
-            continue;
-        }
-        const auto* in = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) +
-                                                         y * src->pitch);
-        auto* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + y * dst->pitch);
-        for (int x = 0; x < w; ++x) {
-            const Uint32 p = in[x];
-            out[mirrored ? w - 1 - x : x] =
-                swap ? (p & 0xFF00FF00u) | ((p & 0xFFu) << 16) | ((p >> 16) & 0xFFu) : p;
-        }
-    }
-    return dst;
-}
-
 // One sprite file read and made ready for textures, which may happen on a worker thread: it
 // touches no renderer and nothing shared.
 struct Decoded {
@@ -118,23 +80,19 @@ struct Decoded {
     int opaqueInset = -1;
 
     void Decode(const std::filesystem::path& assetDir) {
-        const std::filesystem::path file = assetDir / "sprites" / (path + ".png");
-        SDL_Surface* loaded = IMG_Load(file.string().c_str());
-        if (!loaded) return;
-        const Uint32 format = loaded->format->format;
-        if (!ConvertsQuickly(format)) {
-            SDL_Surface* converted = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-            SDL_FreeSurface(loaded);
-            loaded = converted;
-            if (!loaded) return;
+        bool hasAlpha = true;
+        SDL_Surface* plain =
+            ReadPngArgb((assetDir / "sprites" / (path + ".png")).string(), &hasAlpha);
+        if (!plain) return;
+        if (wanted[1]) copies[1] = MirroredArgb(plain);
+        if (wanted[0]) {
+            copies[0] = plain;
+        } else {
+            SDL_FreeSurface(plain);
         }
-        for (int k = 0; k < 2; ++k) {
-            if (wanted[k]) copies[k] = ToArgb(loaded, k == 1);
-        }
-        SDL_FreeSurface(loaded);
         // Mirroring keeps the distance to the nearest edge, so either copy tells.
         SDL_Surface* any = copies[0] ? copies[0] : copies[1];
-        if (any) opaqueInset = format == SDL_PIXELFORMAT_RGB24 ? 0 : OpaqueInset(any);
+        if (any) opaqueInset = hasAlpha ? OpaqueInset(any) : 0;
     }
     void Release() {
         for (SDL_Surface*& c : copies) {
@@ -797,8 +755,6 @@ struct SdlRenderer::Impl {
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, std::filesystem::path assetDir)
     : impl_(std::make_unique<Impl>(renderer, std::move(assetDir))) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
-    // Here, before any decoding thread can be the first to load the PNG library.
-    IMG_Init(IMG_INIT_PNG);
     impl_->ttfReady = TTF_Init() == 0;  // counted: each renderer's TTF_Quit balances its own
     SDL_RendererInfo info;
     impl_->keepScaledCopies =
