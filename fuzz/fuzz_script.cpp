@@ -1,15 +1,11 @@
 // Arbitrary bytes as an input script.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
+#include "FuzzDriver.h"
 #include "LoaderChecks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string broken = pd::fuzz::CheckScript({reinterpret_cast<const char*>(data), size});
-    if (!broken.empty()) {
-        std::fprintf(stderr, "fuzz_script: %s\n", broken.c_str());
-        std::abort();
-    }
+    pd::fuzz::Require("fuzz_script",
+                      pd::fuzz::CheckScript({reinterpret_cast<const char*>(data), size}));
     return 0;
 }
