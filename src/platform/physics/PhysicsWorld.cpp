@@ -425,36 +425,34 @@ void PhysicsWorld::Deliver() {
 
 // Handlers may destroy, remove or switch off anything: both sides are checked again before
 // every call, and nothing is kept across one.
-void PhysicsWorld::DeliverTrigger(size_t index, bool toA) {
+template <class Call>
+void PhysicsWorld::DeliverToEach(size_t index, bool toA, Call call) {
     for (size_t i = 0;; ++i) {
         const PendingContact& c = pending_[index];
         if (!StillValid(c)) return;
         Collider* self = toA ? c.a : c.b;
-        Collider* other = toA ? c.b : c.a;
         const auto& components = self->Object().Components();
         if (i >= components.size()) return;
         Component* target = components[i].get();
-        if (target->IsActiveAndEnabled()) target->OnTriggerEnter(*other);
+        if (target->IsActiveAndEnabled()) call(*target, c, *(toA ? c.b : c.a));
     }
 }
 
+void PhysicsWorld::DeliverTrigger(size_t index, bool toA) {
+    DeliverToEach(index, toA, [](Component& target, const PendingContact&, Collider& other) {
+        target.OnTriggerEnter(other);
+    });
+}
+
 void PhysicsWorld::DeliverCollision(size_t index, bool toA) {
-    for (size_t i = 0;; ++i) {
-        const PendingContact& c = pending_[index];
-        if (!StillValid(c)) return;
-        Collider* self = toA ? c.a : c.b;
-        Collider* other = toA ? c.b : c.a;
-        const auto& components = self->Object().Components();
-        if (i >= components.size()) return;
-        Component* target = components[i].get();
-        if (!target->IsActiveAndEnabled()) continue;
+    DeliverToEach(index, toA, [toA](Component& target, const PendingContact& c, Collider& other) {
         Collision collision;
-        collision.other = &other->Object();
-        collision.otherCollider = other;
+        collision.other = &other.Object();
+        collision.otherCollider = &other;
         collision.point = c.point;
         collision.relativeVelocity = toA ? c.velocityB - c.velocityA : c.velocityA - c.velocityB;
-        target->OnCollisionEnter(collision);
-    }
+        target.OnCollisionEnter(collision);
+    });
 }
 
 void RegisterPhysicsComponents(ComponentRegistry& registry) {

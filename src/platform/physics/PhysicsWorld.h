@@ -80,6 +80,9 @@ private:
     void AfterStep();
     void Deliver();
     bool StillValid(const PendingContact& c) const;
+    // Calls `call(component, contact, other collider)` on each enabled component of one side.
+    template <class Call>
+    void DeliverToEach(size_t index, bool toA, Call call);
     void DeliverTrigger(size_t index, bool toA);
     void DeliverCollision(size_t index, bool toA);
 
