@@ -108,6 +108,21 @@ protected:
         });
     }
 
+    // The load's answer, as its listeners hear it; the ad stays alive while they do.
+    void Answered(const std::string& failure, const std::string& label) {
+        auto keep = this->shared_from_this();
+        Self& self = *keep;
+        if (!failure.empty()) {
+            self.OnAdFailedToLoad.Raise(failure);
+            return;
+        }
+        loaded_ = true;
+        label_ = label;
+        self.Filled();
+        self.OnAdLoaded.Raise();
+    }
+    void Filled() {}  // what an ad of its own kind does on a fill, before the event
+
     std::weak_ptr<Core> core_;
     std::string adUnitId_;
     std::string label_;
@@ -141,17 +156,8 @@ public:
     }
     bool Visible() const { return loaded_ && !hidden_ && !destroyed_; }
 
-    void Answered(const std::string& failure, const std::string& label) {
-        auto keep = shared_from_this();
-        if (!failure.empty()) {
-            OnAdFailedToLoad.Raise(failure);
-            return;
-        }
-        loaded_ = true;
-        label_ = label;
-        Refresh();
-        OnAdLoaded.Raise();
-    }
+    // A filled banner comes on screen before its listeners hear of it.
+    void Filled() { Refresh(); }
 
 private:
     void Note(const std::string& what) {
@@ -257,16 +263,6 @@ public:
     void Clicked() override {
         Later(0, [](SandboxInterstitial& a) { a.OnAdLeavingApplication.Raise(); });
     }
-    void Answered(const std::string& failure, const std::string& label) {
-        auto keep = shared_from_this();
-        if (!failure.empty()) {
-            OnAdFailedToLoad.Raise(failure);
-            return;
-        }
-        loaded_ = true;
-        label_ = label;
-        OnAdLoaded.Raise();
-    }
 };
 
 class SandboxRewarded final : public RewardedAd, public FullScreenAd<SandboxRewarded> {
@@ -304,16 +300,6 @@ public:
     }
     void PlayerClosed() override {
         if (TakeDown()) Later(0, [](SandboxRewarded& a) { a.OnAdClosed.Raise(); });
-    }
-    void Answered(const std::string& failure, const std::string& label) {
-        auto keep = shared_from_this();
-        if (!failure.empty()) {
-            OnAdFailedToLoad.Raise(failure);
-            return;
-        }
-        loaded_ = true;
-        label_ = label;
-        OnAdLoaded.Raise();
     }
 
 private:
