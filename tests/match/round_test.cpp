@@ -1,10 +1,10 @@
 #include <map>
 
+#include "common/PrefKeys.h"
 #include "match/DunksCounter.h"
 #include "match/GamePlay.h"
 #include "match/LifeController.h"
 #include "match/MatchScene.h"
-#include "match/PrefKeys.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/PrefStore.h"
