@@ -27,9 +27,11 @@ void StartAutoplay(Runtime& runtime) {
 
 GameInfo DescribeGame(bool& autoplay) {
     GameInfo game;
+    game.program = "paddledunk";
     game.title = "Paddle Dunk";
     game.dataFolder = "PaddleDunk";
     game.help = "Paddle Dunk - bounce the balls through the baskets.";
+    game.firstScene = "Boot";
     game.flags.push_back({"--autoplay", "Let the built-in player play", &autoplay});
     game.setUp = [&autoplay](Runtime& runtime) {
         RegisterGame(runtime);

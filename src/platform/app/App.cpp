@@ -105,7 +105,7 @@ public:
         if (windowed) {
             SdlInput::ConfigureHints();
             if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-                std::cerr << "paddledunk: cannot start SDL: " << SDL_GetError() << "\n";
+                std::cerr << game_.program << ": cannot start SDL: " << SDL_GetError() << "\n";
                 return 1;
             }
         }
@@ -138,7 +138,7 @@ private:
         std::string error;
         Runtime engine(MakeConfig(windowed));
         if (!options_.logFile.empty() && !engine.GetLog().OpenFile(options_.logFile)) {
-            std::cerr << "paddledunk: cannot write the log file " << options_.logFile << "\n";
+            std::cerr << game_.program << ": cannot write the log file " << options_.logFile << "\n";
             return 2;
         }
         if (windowed) {
@@ -166,7 +166,7 @@ private:
                 return 1;
             }
         }
-        const std::string first = engine.Settings().value("firstScene", std::string("Boot"));
+        const std::string first = engine.Settings().value("firstScene", game_.firstScene);
         if (!engine.GetScene().LoadScene(first)) return 1;
         engine.GetScene().EndOfFrame();
         if (!options_.record.empty()) {
@@ -374,7 +374,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const GameInfo& game,
     } catch (const CLI::CallForHelp& e) {
         return cli.exit(e);
     } catch (const CLI::ParseError& e) {
-        std::cerr << "paddledunk: " << e.what() << "\n(run with --help for the options)\n";
+        std::cerr << game.program << ": " << e.what() << "\n(run with --help for the options)\n";
         return 2;
     }
     return std::nullopt;
@@ -398,7 +398,7 @@ int RunApp(int argc, char** argv, const GameInfo& game) {
         std::string error;
         script = InputScript::Load(options.script, error);
         if (!script) {
-            std::cerr << "paddledunk: " << error << "\n";
+            std::cerr << game.program << ": " << error << "\n";
             return 2;
         }
     }

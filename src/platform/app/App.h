@@ -13,9 +13,11 @@ class Runtime;
 
 // What the game tells the app about itself; the platform knows no game.
 struct GameInfo {
+    std::string program;     // the name its messages on the terminal begin with
     std::string title;       // the window's title
     std::string dataFolder;  // the name of the per-user data folder
     std::string help;        // the first line of --help
+    std::string firstScene;  // where every run starts unless settings.json says "firstScene"
     // The game's own switches: the option, its help, and the flag it sets.
     struct Flag {
         std::string name;
