@@ -138,7 +138,8 @@ private:
         std::string error;
         Runtime engine(MakeConfig(windowed));
         if (!options_.logFile.empty() && !engine.GetLog().OpenFile(options_.logFile)) {
-            std::cerr << game_.program << ": cannot write the log file " << options_.logFile << "\n";
+            std::cerr << game_.program << ": cannot write the log file " << options_.logFile
+                      << "\n";
             return 2;
         }
         if (windowed) {
