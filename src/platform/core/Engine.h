@@ -38,7 +38,7 @@ struct EngineConfig {
     int screenHeight = 1920;
 };
 
-// A class-wide field of the game, shown in state dumps and reset between tests.
+// A class-wide field of the game, shown in state dumps; reset when its engine goes.
 struct CounterInfo {
     std::string name;  // "FloorBallFree.Counter"
     std::function<Json()> get;
