@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/app/AppLifecycle.h"
+#include "platform/app/FrameTiming.h"
 #include "platform/app/InputRecorder.h"
 #include "platform/app/InputScript.h"
 #include "platform/app/PlatformComponents.h"
@@ -282,6 +283,7 @@ private:
         const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
         Uint64 last = SDL_GetPerformanceCounter();
         bool firstFrame = true;
+        FrameTiming timing;
         while (!engine.QuitRequested()) {
             SDL_Event e;
             while (SDL_PollEvent(&e)) {
@@ -304,6 +306,10 @@ private:
             firstFrame = false;
             last = now;
             engine.Frame(static_cast<float>(dt));
+            if (options_.frameTiming) {
+                timing.AfterFrame(engine, dt);
+                if (timing.Frames() % 3600 == 0) engine.GetLog().Info(timing.Summary());
+            }
             if (options_.seconds && engine.Time().unscaledTime + kClockSlack >= *options_.seconds) {
                 break;
             }
@@ -312,6 +318,7 @@ private:
             const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
             if (spent < kFrame * 0.9) SDL_Delay(static_cast<Uint32>((kFrame - spent) * 1000.0));
         }
+        if (options_.frameTiming) engine.GetLog().Info(timing.Summary());
         engine.GetDevice().SetScreenNeverSleeps(false);
         engine.SetPresenter(nullptr);
         engine.SetRenderer(nullptr);
@@ -368,6 +375,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const GameInfo& game,
         ->check(CLI::IsMember({"ask", "accept", "refuse"}));
     for (const GameInfo::Flag& flag : game.flags) cli.add_flag(flag.name, *flag.value, flag.help);
     cli.add_option("--record", o.record, "Write this session's input as a script to this file");
+    cli.add_flag("--frame-timing", o.frameTiming,
+                 "Windowed: log frame gaps and frames where a moving body was drawn in place");
     cli.add_flag("--log-saves", o.logSaves,
                  "Log each preference save once it is on disk (for crash tests)");
     try {

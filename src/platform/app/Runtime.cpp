@@ -1,5 +1,7 @@
 #include "platform/app/Runtime.h"
 
+#include <algorithm>
+
 #include "platform/ads/AdsSystem.h"
 #include "platform/app/InputRecorder.h"
 #include "platform/app/InputScript.h"
@@ -72,6 +74,8 @@ void Runtime::Frame(float realDelta) {
         physics_->Step(static_cast<float>(step));
         ++time.fixedStepCount;
     }
+    time.stepFraction =
+        step > 0 ? static_cast<float>(std::clamp(accumulator_ / step, 0.0, 1.0)) : 1.f;
 
     // 3. Starts and the per-frame hooks.
     scene.RunStarts();
