@@ -90,5 +90,26 @@ TEST_F(MatchScene, LosingALifeTheGameOverAndAHeartAreHeard) {
     EXPECT_EQ(Effects(GetEngine()), (std::vector<std::string>{"GameOver"}));
 }
 
+// The hearts panel is hidden by its controller's start; the frame that loads the match must not
+// be drawn before that, or the panel flashes.
+TEST_F(EngineFixture, NoDrawnFrameShowsTheMatchBeforeItHasStarted) {
+    struct Watch : Presenter {
+        Runtime* engine = nullptr;
+        int drawn = 0, panelShown = 0;
+        void Present() override {
+            if (engine->GetScene().Name() != "GamePlay") return;
+            ++drawn;
+            panelShown += engine->GetScene().Find("Hearts") != nullptr;
+        }
+    } watch;
+    watch.engine = &GetEngine();
+    GetEngine().SetPresenter(&watch);
+    LoadScene("Boot");
+    Frames(5);
+    GetEngine().SetPresenter(nullptr);
+    EXPECT_GE(watch.drawn, 3);
+    EXPECT_EQ(watch.panelShown, 0);
+}
+
 }  // namespace
 }  // namespace pd::test

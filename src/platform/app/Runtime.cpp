@@ -93,7 +93,8 @@ void Runtime::Frame(float realDelta) {
     if (script_) script_->Feed(*this);
 
     // 6. Render.
-    if (presenter_) presenter_->Present();
+    // A scene loaded just now has not started: drawn, it would flash what its starts hide.
+    if (presenter_ && !scene.JustLoaded()) presenter_->Present();
 }
 
 void Runtime::SetScript(InputScript* script) {
