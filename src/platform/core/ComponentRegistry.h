@@ -62,6 +62,7 @@ struct MethodCall {
     const MethodInfo* method = nullptr;
     std::optional<int> intArg;
     std::optional<std::string> stringArg;
+    ObjectRef objectArg;  // by handle: an argument object destroyed since reads as null
     // Runs the method on the target's component; false if the target or component is gone.
     bool Call() const;
 };
@@ -75,7 +76,7 @@ struct FieldInfo {
 };
 
 struct MethodInfo {
-    enum class Arg { None, Int, String };
+    enum class Arg { None, Int, String, Object };
     std::string name;
     Arg arg = Arg::None;
     std::function<void(Component&, const MethodCall&)> call;
@@ -267,6 +268,14 @@ public:
         type_.methods.push_back(
             {std::move(name), MethodInfo::Arg::String, [m](Component& c, const MethodCall& call) {
                  (static_cast<T&>(c).*m)(call.stringArg.value_or(""));
+             }});
+        return *this;
+    }
+    // The argument is an object of the scene, written as its path.
+    ComponentSchema& Method(std::string name, void (T::*m)(SceneObject*)) {
+        type_.methods.push_back(
+            {std::move(name), MethodInfo::Arg::Object, [m](Component& c, const MethodCall& call) {
+                 (static_cast<T&>(c).*m)(call.objectArg.Get());
              }});
         return *this;
     }
