@@ -8,6 +8,7 @@
 #include "match/StarAppear.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/input/Input.h"
 #include "platform/prefs/PrefStore.h"
 #include "platform/render/Ui.h"
 #include "platform/tween/Tween.h"
@@ -264,6 +265,69 @@ TEST_F(SettingsPanel, SwitchWithNothingSelectedOrNoSpriteIsWarnedAbout) {
     EXPECT_EQ(Prefs().GetInt(PrefKeys::BGSoundStatusIsOff), 0);
     EXPECT_EQ(SpriteName("BGSoundOnOff"), "sound on");
     EXPECT_TRUE(LogContains("shows no sprite; it switches on"));
+}
+
+// Leaving the match with the panel open: whatever comes next starts at normal speed.
+TEST_F(SettingsPanel, LeavingTheMatchWithThePanelOpenLeavesNoPause) {
+    Open();
+    Click("OptionBtn1");  // home, from inside the panel
+    Frames(2);
+    ASSERT_EQ(GetScene().Name(), "MainMenu");
+    EXPECT_EQ(TimeScale(), 1.f);
+
+    StartMatch();
+    Open();
+    GetScene().LoadScene("LoadingScene");
+    Frames(2);
+    ASSERT_EQ(GetScene().Name(), "LoadingScene");
+    EXPECT_EQ(TimeScale(), 1.f);
+}
+
+// The menu as a returning player sees it: agreement and consent already given.
+class MenuPanel : public SettingsPanel {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        Prefs().SetInt(PrefKeys::Agreed, 1);
+        Prefs().SetInt(PrefKeys::ConsentSet, 1);
+        LoadScene("Boot");
+        Frames(2);
+        ASSERT_EQ(GetScene().Name(), "MainMenu");
+    }
+    bool ExitPopupShown() { return Find("ExitPopBg") != nullptr; }
+    void PressBack() {
+        GetEngine().GetInput().Back(true);
+        Frames(1);
+        GetEngine().GetInput().Back(false);
+        Frames(1);
+    }
+};
+
+TEST_F(MenuPanel, BackKeyWhileOpenOpensNoExitPopupAndClosingBringsBackTheLeaderboard) {
+    ASSERT_TRUE(Leaderboard()->ActiveInHierarchy());
+    Open();
+    EXPECT_EQ(TimeScale(), 0.f);
+    EXPECT_FALSE(Leaderboard()->ActiveSelf());
+    PressBack();
+    EXPECT_FALSE(ExitPopupShown());
+    EXPECT_FALSE(LogHas("Exit Button Pressed"));
+
+    Click("MaskingImage");
+    Advance(0.1);
+    EXPECT_EQ(TimeScale(), 1.f);
+    EXPECT_TRUE(Leaderboard()->ActiveSelf());
+    PressBack();
+    EXPECT_TRUE(ExitPopupShown()) << "closed, the back key asks again";
+}
+
+TEST_F(MenuPanel, MenuTimersStandStillWhileOpen) {
+    Open();
+    Advance(5);  // the fireworks loop is due 2 s after the menu starts
+    EXPECT_FALSE(Manager().loopSource1.Get<AudioSource>()->IsPlaying());
+    Click("SettingsBtn");
+    Advance(3);
+    EXPECT_TRUE(Manager().loopSource1.Get<AudioSource>()->IsPlaying());
+    EXPECT_TRUE(Manager().loopSource.Get<AudioSource>()->IsPlaying()) << "the menu music plays on";
 }
 
 // The rules that hang on the scene's name, on a small scene of the panel alone.
