@@ -376,6 +376,7 @@ TEST_F(PanelScenes, VolumesGoToTheRegisteredManagerNotASecondCopy) {
     LoadSceneJson(R"({"scene": "Boot", "objects": [{"template": "SoundManager"}]})");
     Frames(1);
     SoundManager* registered = SoundManager::instance;
+    GetScene().CreateObject("Decoration", &registered->Object());  // no channel: skipped
     Prefs().SetInt(PrefKeys::SoundStatusIsOff, 1);
     LoadPanel("GamePlay", R"({"template": "SoundManager", "name": "Copy"},)");
     ASSERT_EQ(SoundManager::instance, registered);
