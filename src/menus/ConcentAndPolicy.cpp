@@ -1,6 +1,6 @@
 #include "menus/ConcentAndPolicy.h"
 
-#include "match/PrefKeys.h"
+#include "common/PrefKeys.h"
 #include "platform/core/Engine.h"
 #include "platform/prefs/PrefStore.h"
 #include "services/MobAdsNetwork.h"

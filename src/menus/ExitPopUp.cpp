@@ -1,9 +1,9 @@
 #include "menus/ExitPopUp.h"
 
 #include "menus/MainMenu.h"
-#include "platform/app/Device.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
+#include "platform/device/Device.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/PrefStore.h"
 #include "services/LeaderBoardController.h"

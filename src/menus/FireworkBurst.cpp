@@ -1,6 +1,6 @@
 #include "menus/FireworkBurst.h"
 
-#include "match/SceneLookup.h"
+#include "common/SceneLookup.h"
 #include "platform/core/SceneObject.h"
 #include "platform/render/RectTransform.h"
 #include "platform/tween/Tween.h"

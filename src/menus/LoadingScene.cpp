@@ -1,9 +1,9 @@
 #include "menus/LoadingScene.h"
 
-#include "match/CameraPropertiesCheck.h"
+#include "common/CameraPropertiesCheck.h"
 #include "menus/GameManager.h"
-#include "platform/app/Device.h"
 #include "platform/core/Engine.h"
+#include "platform/device/Device.h"
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
 #include "platform/tween/Tween.h"

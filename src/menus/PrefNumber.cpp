@@ -1,6 +1,6 @@
 #include "menus/PrefNumber.h"
 
-#include "match/SceneLookup.h"
+#include "common/SceneLookup.h"
 #include "platform/core/Engine.h"
 #include "platform/prefs/PrefStore.h"
 

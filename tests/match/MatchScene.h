@@ -1,12 +1,11 @@
 #pragma once
 #include <string>
 
+#include "common/SceneLookup.h"
 #include "match/BallGenerate.h"
 #include "match/FloorBallFree.h"
 #include "match/PaddleCollision.h"
-#include "match/SceneLookup.h"
 #include "match/StarGenerate.h"
-#include "platform/app/Device.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/Body.h"
 #include "platform/render/Camera.h"
@@ -18,15 +17,13 @@ namespace pd::test {
 class MatchScene : public EngineFixture {
 protected:
     void SetUp() override {
+        // As `--scene GamePlay`: the boot goes straight to the match instead of the menu.
+        config_.scene = "GamePlay";
         EngineFixture::SetUp();
         StartMatch();
     }
 
     void StartMatch() {
-        // As `--scene GamePlay`: the boot goes straight to the match instead of the menu.
-        AppOptions options = GetEngine().GetDevice().Options();
-        options.scene = "GamePlay";
-        GetEngine().GetDevice().SetOptions(options);
         LoadScene("Boot");
         Frames(1);  // the boot scene starts and hands over to the match
         ASSERT_EQ(GetScene().Name(), "GamePlay");

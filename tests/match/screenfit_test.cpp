@@ -1,9 +1,8 @@
 #include <cmath>
 #include <limits>
 
-#include "match/CameraPropertiesCheck.h"
-#include "match/PrefKeys.h"
-#include "platform/app/Device.h"
+#include "common/CameraPropertiesCheck.h"
+#include "common/PrefKeys.h"
 #include "platform/prefs/PrefStore.h"
 #include "platform/render/Camera.h"
 #include "support/EngineFixture.h"
@@ -77,10 +76,8 @@ TEST_F(ScreenFit, AScreenWithNoSizeFallsBackLogsAndStoresNothing) {
 TEST_F(ScreenFit, EveryLaterSceneTakesTheFittedSize) {
     for (const char* scene : {"", "GamePlay", "LoadingScene"}) {
         SCOPED_TRACE(scene);
+        config_.scene = scene;
         Boot();
-        AppOptions options;
-        options.scene = scene;
-        GetEngine().GetDevice().SetOptions(options);
         LoadScene("Boot");
         Frames(2);
         ASSERT_EQ(GetScene().Name(), *scene ? scene : "MainMenu");

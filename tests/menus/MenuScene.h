@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "match/SceneLookup.h"
+#include "common/SceneLookup.h"
 #include "menus/MainMenu.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/input/Input.h"
@@ -27,7 +27,7 @@ protected:
     }
     void Relaunch() {
         ServicesFixture::Relaunch();
-        GetEngine().GetDevice().SetOptions(options_);
+        GetEngine().GetDevice().SetOffline(offline_);
     }
     // The next launch on an emptied data folder, as after a fresh install.
     void FreshInstall() {
@@ -38,8 +38,8 @@ protected:
         Relaunch();
     }
     void GoOffline(bool offline = true) {
-        options_.offline = offline;
-        GetEngine().GetDevice().SetOptions(options_);
+        offline_ = offline;
+        GetEngine().GetDevice().SetOffline(offline);
     }
 
     bool Sounded(const std::string& clip) {
@@ -63,7 +63,7 @@ protected:
     float Fill(const std::string& name) { return Get(name).GetComponent<Image>()->GetFill(); }
     void HoldBack(bool down) { GetEngine().GetInput().Back(down); }
 
-    AppOptions options_;
+    bool offline_ = false;
 };
 
 }  // namespace pd::test

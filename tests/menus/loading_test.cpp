@@ -35,8 +35,8 @@ protected:
         Frames(1);
         EXPECT_EQ(GetScene().Name(), "LoadingScene");
         Frames(1);
-        v.adVisual = Shown("LoadingAd");
-        v.plainVisual = Shown("Loading");
+        v.adVisual = Shown("loadingAd");
+        v.plainVisual = Shown("loading");
         const int before = InterstitialShows();
         Advance(2.05);
         v.interstitial = InterstitialShows() > before;
