@@ -1,7 +1,7 @@
 #include "audio/SoundController.h"
 
 #include "audio/SoundManager.h"
-#include "match/PrefKeys.h"
+#include "common/PrefKeys.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"

@@ -3,8 +3,8 @@
 
 #include "audio/SoundController.h"
 #include "audio/SoundManager.h"
+#include "common/PrefKeys.h"
 #include "match/MatchScene.h"
-#include "match/PrefKeys.h"
 #include "match/StarAppear.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"

@@ -190,7 +190,7 @@ TEST_F(CanvasTest, ElementDrawnOverItsChildrenComesAfterThemInTheWalk) {
     Get("UI").GetComponent<Canvas>()->Walk(
         [&](SceneObject& o, const UiPlacement&) { order.push_back(o.Name()); });
     EXPECT_EQ(order, (std::vector<std::string>{"UI", "Behind", "Gear", "Plain", "Front"}));
-    UiSystem& ui = GetEngine().GetOrAddSystem<UiSystem>();
+    UiSystem& ui = GetEngine().Ui();
     EXPECT_EQ(ui.ButtonAt(RectOf("Gear").Center()), Get("Gear").GetComponent<Button>());
     EXPECT_EQ(ui.ButtonAt(RectOf("Plain").Center()), Get("Front").GetComponent<Button>());
 }
