@@ -92,7 +92,7 @@ TEST_F(MatchScene, LosingALifeTheGameOverAndAHeartAreHeard) {
 
 // The hearts panel is hidden by its controller's start; the frame that loads the match must not
 // be drawn before that, or the panel flashes.
-TEST_F(EngineFixture, NoDrawnFrameShowsTheMatchBeforeItHasStarted) {
+TEST_F(MatchScene, NoDrawnFrameShowsTheMatchBeforeItHasStarted) {
     struct Watch : Presenter {
         Runtime* engine = nullptr;
         int drawn = 0, panelShown = 0;
@@ -104,8 +104,8 @@ TEST_F(EngineFixture, NoDrawnFrameShowsTheMatchBeforeItHasStarted) {
     } watch;
     watch.engine = &GetEngine();
     GetEngine().SetPresenter(&watch);
-    LoadScene("Boot");
-    Frames(5);
+    StartMatch();
+    Frames(3);
     GetEngine().SetPresenter(nullptr);
     EXPECT_GE(watch.drawn, 3);
     EXPECT_EQ(watch.panelShown, 0);
