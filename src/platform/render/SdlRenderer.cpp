@@ -586,6 +586,7 @@ struct SdlRenderer::Impl {
         Texture* texture;
         SDL_FRect dst;
         Color color;
+        bool overUi;
     };
     std::vector<Placed> placed;  // kept to spare an allocation a frame
 
@@ -595,8 +596,10 @@ struct SdlRenderer::Impl {
         scene.ForEach<Sprite>([&](Sprite& s) {
             if (!s.sprite.Empty() && s.IsActiveAndEnabled()) sprites.push_back(&s);
         });
-        std::stable_sort(sprites.begin(), sprites.end(),
-                         [](const Sprite* a, const Sprite* b) { return a->order < b->order; });
+        // Sprites drawn over the UI come last, each group in ascending order.
+        std::stable_sort(sprites.begin(), sprites.end(), [](const Sprite* a, const Sprite* b) {
+            return a->overUi != b->overUi ? b->overUi : a->order < b->order;
+        });
     }
 
     void PlaceSprites(const Camera& camera) {
@@ -612,7 +615,7 @@ struct SdlRenderer::Impl {
             const Vec3 c = camera.WorldToScreen(o.Position());
             const SDL_FRect dst{c.x - w * 0.5f, static_cast<float>(screenH) - c.y - h * 0.5f, w, h};
             if (OffScreen(dst) || To8(s->color.a) == 0) continue;
-            placed.push_back({&t, dst, s->color});
+            placed.push_back({&t, dst, s->color, s->overUi});
         }
     }
 
@@ -620,7 +623,7 @@ struct SdlRenderer::Impl {
     bool FirstSpriteCoversView() const {
         if (placed.empty()) return false;
         const Placed& p = placed.front();
-        return p.texture->opaqueInset == 0 && To8(p.color.a) == 255 && p.dst.x <= 0 &&
+        return !p.overUi && p.texture->opaqueInset == 0 && To8(p.color.a) == 255 && p.dst.x <= 0 &&
                p.dst.y <= 0 && p.dst.x + p.dst.w >= static_cast<float>(screenW) &&
                p.dst.y + p.dst.h >= static_cast<float>(screenH);
     }
@@ -799,8 +802,13 @@ void SdlRenderer::Render(Engine& engine) {
         SDL_SetRenderDrawColor(m.renderer, bg.r, bg.g, bg.b, 255);
         SDL_RenderClear(m.renderer);
     }
-    for (const auto& p : m.placed) m.Blit(*p.texture, p.dst, p.color);
+    for (const auto& p : m.placed) {
+        if (!p.overUi) m.Blit(*p.texture, p.dst, p.color);
+    }
     m.DrawCanvases(scene);
+    for (const auto& p : m.placed) {
+        if (p.overUi) m.Blit(*p.texture, p.dst, p.color);
+    }
     m.EvictTexts();
     m.EvictScaledCopies();
 }
