@@ -295,7 +295,7 @@ void Store::MarkSelection(int tab) {
     markRect->anchorMin = itemRect->anchorMin;
     markRect->anchorMax = itemRect->anchorMax;
     markRect->pivot = itemRect->pivot;
-    markRect->position = itemRect->position;
+    markRect->position = itemRect->position + SelectedMarkOffset;
     mark->SetActive(true);
 }
 
@@ -427,6 +427,7 @@ void Store::Describe(ComponentSchema<Store>& s) {
         .Field("VideoAdPopUp", &Store::VideoAdPopUp)
         .Field("NoVideoAdPopUp", &Store::NoVideoAdPopUp)
         .Field("SelectedMarks", &Store::SelectedMarks)
+        .Field("SelectedMarkOffset", &Store::SelectedMarkOffset)
         .Method("ShopSelection", &Store::ShopSelection)
         .Method("BallPurchase", &Store::BallPurchase)
         .Method("CannonPurchase", &Store::CannonPurchase)

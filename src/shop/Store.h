@@ -31,6 +31,7 @@ public:
     // One mark per kind (balls, cannons, paddles), moved onto the selected skin. Not a child of
     // any item, so it never counts as a price tag.
     std::vector<ObjectRef> SelectedMarks;
+    Vec2 SelectedMarkOffset;  // from the item's pivot, in reference pixels
 
     // The last selected ball and cannon of the process; only log lines read them.
     static int BallNum;

@@ -7,6 +7,7 @@
 #include "platform/render/Ui.h"
 #include "services/MobAdsNetwork.h"
 #include "services/ServicesFixture.h"
+#include "shop/ShowAdmobRewarded.h"
 #include "shop/Store.h"
 
 namespace pd::test {
