@@ -3,6 +3,7 @@
 #   play   starts the game in a window
 #   test   runs every test
 #   asan   builds with AddressSanitizer + UndefinedBehaviorSanitizer and runs every test
+#   tsan   builds with ThreadSanitizer and runs the tests that start threads
 #   bench  runs the benchmarks and prints their table
 set -euo pipefail
 
@@ -37,11 +38,13 @@ else
 fi
 
 jobs="$(nproc)"
+# PADDLEDUNK_WERROR=ON (CI sets it) makes any warning in our own code fail the build.
 build() {
   local preset="$1"
+  shift
   echo "==> Building (preset $preset, $jobs jobs)"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
+  cmake --preset "$preset" -DPADDLEDUNK_WERROR="${PADDLEDUNK_WERROR:-OFF}" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs" "$@"
 }
 
 case "$mode" in
@@ -61,13 +64,21 @@ case "$mode" in
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       ctest --preset asan -j "$jobs" "$@"
     ;;
+  tsan)
+    threaded=(test_platform_prefs test_platform_ads test_platform_games test_platform_render test_services)
+    targets=()
+    for t in "${threaded[@]}"; do targets+=(--target "$t"); done
+    build tsan "${targets[@]}"
+    echo "==> Running the threaded tests under ThreadSanitizer"
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --preset tsan -j "$jobs" "$@"
+    ;;
   bench)
     build release
     echo "==> Running the benchmarks"
     exec bash bench/run.sh "$@"
     ;;
   *)
-    echo "usage: scripts/setup.sh play|test|asan|bench" >&2
+    echo "usage: scripts/setup.sh play|test|asan|tsan|bench" >&2
     exit 2
     ;;
 esac

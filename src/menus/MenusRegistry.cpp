@@ -4,6 +4,8 @@
 
 namespace pd {
 
-void RegisterMenus(Engine& engine) { (void)engine; }
+void RegisterMenus(Engine& engine) {
+    (void)engine;
+}
 
 }  // namespace pd

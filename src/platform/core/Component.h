@@ -2,6 +2,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -36,6 +37,9 @@ public:
     bool Is(const class Component& sample) const;
 
 private:
+    template <class T>
+    bool IsDerived(const class Component& sample) const;
+
     mutable std::vector<std::pair<const std::type_info*, bool>> known_;
 };
 
@@ -105,6 +109,16 @@ private:
 
 template <class T>
 bool TypeKinship::Is(const Component& sample) const {
+    // Every component is a Component (and whatever it derives from): no cast to ask.
+    if constexpr (std::is_base_of_v<T, Component>) {
+        return true;
+    } else {
+        return IsDerived<T>(sample);
+    }
+}
+
+template <class T>
+bool TypeKinship::IsDerived(const Component& sample) const {
     const std::type_info* asked = &typeid(T);
     for (const auto& [type, is] : known_) {
         if (type == asked) return is;

@@ -11,6 +11,21 @@ bool Log::OpenFile(const std::string& path) {
     return file_.is_open();
 }
 
+void Log::SetEcho(bool echo) {
+    std::lock_guard lock(mutex_);
+    echo_ = echo;
+}
+
+void Log::SetKeep(bool keep) {
+    std::lock_guard lock(mutex_);
+    keep_ = keep;
+}
+
+void Log::Clear() {
+    std::lock_guard lock(mutex_);
+    lines_.clear();
+}
+
 void Log::Write(Level level, std::string_view text) {
     std::lock_guard lock(mutex_);
     if (echo_) {

@@ -23,14 +23,15 @@ public:
     void Error(std::string_view text) { Write(Level::Error, text); }
 
     bool OpenFile(const std::string& path);
-    void SetEcho(bool echo) { echo_ = echo; }  // stderr on or off (benchmarks turn it off)
-    void SetKeep(bool keep) { keep_ = keep; }  // long runs need not keep every line in memory
+    // Settings may change while another thread logs (the preference writer does).
+    void SetEcho(bool echo);  // stderr on or off (benchmarks turn it off)
+    void SetKeep(bool keep);  // long runs need not keep every line in memory
 
     // Not locked: read it from the main thread while no other thread writes (after a Flush).
     const std::vector<Line>& Lines() const { return lines_; }
     bool Has(std::string_view text) const;  // a line equal to text
     int Count(std::string_view text) const;
-    void Clear() { lines_.clear(); }
+    void Clear();
 
 private:
     void Write(Level level, std::string_view text);

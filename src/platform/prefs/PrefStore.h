@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -70,7 +71,7 @@ public:
     const std::filesystem::path& FilePath() const { return file_; }
     // Logs "prefs saved: key=value ..." once each save is on disk, so a crash test can tell
     // what must survive a kill. Call before Open.
-    void SetLogSaves(bool on) { logSaves_ = on; }
+    void SetLogSaves(bool on) { logSaves_.store(on); }
     static std::string DescribeSave(const PrefEntries& entries);
     // Successful saves so far, and the values of the latest one: for tests and diagnostics.
     uint64_t WritesCompleted() const;
@@ -93,9 +94,9 @@ private:
     std::unordered_set<std::string> warned_;
     bool opened_ = false;
     bool loaded_ = true;
-    bool saveBlocked_ = false;  // the file on disk must not be replaced this session
-    bool dirty_ = false;        // changed since the last hand-over
-    bool logSaves_ = false;     // set before the writer starts, read only by it
+    bool saveBlocked_ = false;           // the file on disk must not be replaced this session
+    bool dirty_ = false;                 // changed since the last hand-over
+    std::atomic<bool> logSaves_{false};  // read by the writer
     std::thread writer_;
 
     // Shared with the writer, under mutex_. The writer never holds it while on the disk.

@@ -175,6 +175,26 @@ TEST_F(PrefStoreTest, SavesCanBeLoggedWithTheValuesOnDisk) {
     EXPECT_EQ(next.GetInt("Stars"), 3);
 }
 
+// The writer thread logs its saves while the game turns the log's echo and memory on and off
+// (a benchmark silences it, a long run stops keeping lines): the thread sanitizer run checks it.
+TEST_F(PrefStoreTest, TheLogMayBeSetUpWhileTheWriterLogsSaves) {
+    PrefStore store(log_);
+    store.SetLogSaves(true);
+    ASSERT_TRUE(store.Open(dir_));
+    log_.SetEcho(false);
+    for (int frame = 1; frame <= 300; ++frame) {
+        store.SetInt("Stars", frame);
+        store.EndFrame();
+        log_.SetKeep(frame % 2 == 0);
+        if (frame % 50 == 0) log_.Clear();
+    }
+    log_.SetKeep(true);
+    store.Flush();
+    store.SetInt("Stars", 301);
+    store.Flush();
+    EXPECT_TRUE(log_.Has("prefs saved: Stars=301"));
+}
+
 TEST_F(PrefStoreTest, FlushAndDestructorSaveChangesNotYetHandedOver) {
     {
         PrefStore store(log_);
