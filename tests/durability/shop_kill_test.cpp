@@ -148,6 +148,10 @@ std::set<std::string> Owned(const PrefStore& store, const std::map<std::string, 
 // Kills the game at random moments while a scripted player buys and selects skins; after every
 // kill the store must be whole: no purchase half saved, none lost once it was on disk.
 TEST(ShopDurability, KillsWhileShoppingNeverLeaveAPurchaseHalfSaved) {
+    if (!std::filesystem::exists(std::filesystem::path(PADDLEDUNK_TEST_ASSETS) / "scenes" /
+                                 "MainMenu.json")) {
+        GTEST_SKIP() << "no main menu in this build to shop in";
+    }
     const int kills = EnvInt("PADDLEDUNK_SHOP_KILLS", 6);
     Random random(static_cast<uint64_t>(EnvInt("PADDLEDUNK_KILL_SEED", 1)));
     const std::map<std::string, int> prices = ShopPrices();
