@@ -353,6 +353,9 @@ void Store::YesWatchVideo() {
     WeakAction success(*ads, [engine, scene, self, video] {
         SceneObject* owner = scene->Get(self);
         Store* store = owner ? owner->GetComponent<Store>() : nullptr;
+        // The menu may have been left and loaded again meanwhile: its new shop shows the unlock.
+        if (!store)
+            scene->ForEach<Store>([&store](Store& other) { store = store ? store : &other; });
         if (store) {
             store->GrantReward(video);
             return;

@@ -116,3 +116,19 @@ TEST_F(VideoUnlock, ASuccessWithNoOfferAskedForIsIgnored) {
 
 }  // namespace
 }  // namespace pd
+
+namespace pd {
+namespace {
+
+TEST_F(VideoUnlock, ARewardAfterTheMenuWasLoadedAgainShowsInTheNewShop) {
+    AskFor("BallVideoBtn11");
+    OpenShop();
+    WatchToTheEnd();
+    EXPECT_EQ(Key("BallBg11"), 1);
+    EXPECT_FALSE(Shown("BallVideoBtn11"));
+    Frames(1);
+    EXPECT_FALSE(Tagged("BallBg11"));
+}
+
+}  // namespace
+}  // namespace pd
