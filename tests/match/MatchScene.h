@@ -6,6 +6,7 @@
 #include "match/PaddleCollision.h"
 #include "match/SceneLookup.h"
 #include "match/StarGenerate.h"
+#include "platform/app/Device.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/Body.h"
 #include "platform/render/Camera.h"
@@ -22,6 +23,10 @@ protected:
     }
 
     void StartMatch() {
+        // As `--scene GamePlay`: the boot goes straight to the match instead of the menu.
+        AppOptions options = GetEngine().GetDevice().Options();
+        options.scene = "GamePlay";
+        GetEngine().GetDevice().SetOptions(options);
         LoadScene("Boot");
         Frames(1);  // the boot scene starts and hands over to the match
         ASSERT_EQ(GetScene().Name(), "GamePlay");

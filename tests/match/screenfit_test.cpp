@@ -3,6 +3,7 @@
 
 #include "match/CameraPropertiesCheck.h"
 #include "match/PrefKeys.h"
+#include "platform/app/Device.h"
 #include "platform/prefs/PrefStore.h"
 #include "platform/render/Camera.h"
 #include "support/EngineFixture.h"
@@ -72,13 +73,21 @@ TEST_F(ScreenFit, AScreenWithNoSizeFallsBackLogsAndStoresNothing) {
     EXPECT_FALSE(Prefs().Has(PrefKeys::CameraSize));
 }
 
-TEST_F(ScreenFit, TheMatchCameraTakesTheFittedSize) {
-    LoadScene("Boot");
-    Frames(2);
-    ASSERT_EQ(GetScene().Name(), "GamePlay");
-    EXPECT_FLOAT_EQ(Camera::Main(GetScene())->OrthographicSize(),
-                    CameraPropertiesCheck::cameraSize);
-    EXPECT_GT(CameraPropertiesCheck::cameraSize, 0.f);
+// Every scene after the boot, the menu it lands on by default included, takes the fitted size.
+TEST_F(ScreenFit, EveryLaterSceneTakesTheFittedSize) {
+    for (const char* scene : {"", "GamePlay", "LoadingScene"}) {
+        SCOPED_TRACE(scene);
+        Boot();
+        AppOptions options;
+        options.scene = scene;
+        GetEngine().GetDevice().SetOptions(options);
+        LoadScene("Boot");
+        Frames(2);
+        ASSERT_EQ(GetScene().Name(), *scene ? scene : "MainMenu");
+        EXPECT_FLOAT_EQ(Camera::Main(GetScene())->OrthographicSize(),
+                        CameraPropertiesCheck::cameraSize);
+        EXPECT_GT(CameraPropertiesCheck::cameraSize, 0.f);
+    }
 }
 
 }  // namespace

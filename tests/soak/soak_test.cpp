@@ -38,6 +38,7 @@ TEST(Soak, HoursOfPlayLeaveNothingBehind) {
     AppOptions options;
     options.headless = true;
     options.autoplay = true;
+    options.scene = "GamePlay";
     engine.GetDevice().SetOptions(options);
     RegisterGame(engine);
     ASSERT_TRUE(engine.Init());
