@@ -76,9 +76,9 @@ std::map<std::string, int> ShopPrices() {
 std::string ShopperScript(uint64_t seed) {
     Random random(seed);
     std::ostringstream out;
-    out << "0.3 click ShopBtn\n";
+    out << "1 click ShopBtn\n";  // once the menu has settled
     int tab = 0;
-    double t = 0.5;
+    double t = 1.3;
     for (int i = 0; i < 3000; ++i, t += 0.05) {
         if (random.Range(0, 4) == 0) {
             tab = random.Range(0, 3);
@@ -137,6 +137,31 @@ std::string Inconsistency(const PrefStore& store, const std::map<std::string, in
     return why.str();
 }
 
+// The values of the last "prefs saved:" line of a log: what was on disk before the kill.
+std::map<std::string, long long> LastSaved(const std::filesystem::path& log) {
+    std::ifstream in(log);
+    std::string line, last;
+    while (std::getline(in, line)) {
+        if (line.rfind("prefs saved:", 0) == 0) last = line;
+    }
+    std::map<std::string, long long> out;
+    std::istringstream words(last.substr(last.empty() ? 0 : 12));
+    std::string word;
+    while (words >> word) {
+        const size_t eq = word.find('=');
+        if (eq != std::string::npos) out[word.substr(0, eq)] = std::atoll(word.c_str() + eq + 1);
+    }
+    return out;
+}
+
+int SaveCount(const std::filesystem::path& log) {
+    std::ifstream in(log);
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) n += line.rfind("prefs saved:", 0) == 0;
+    return n;
+}
+
 std::set<std::string> Owned(const PrefStore& store, const std::map<std::string, int>& prices) {
     std::set<std::string> owned;
     for (const auto& [item, _] : prices) {
@@ -148,36 +173,43 @@ std::set<std::string> Owned(const PrefStore& store, const std::map<std::string, 
 // Kills the game at random moments while a scripted player buys and selects skins; after every
 // kill the store must be whole: no purchase half saved, none lost once it was on disk.
 TEST(ShopDurability, KillsWhileShoppingNeverLeaveAPurchaseHalfSaved) {
-    if (!std::filesystem::exists(std::filesystem::path(PADDLEDUNK_TEST_ASSETS) / "scenes" /
-                                 "MainMenu.json")) {
-        GTEST_SKIP() << "no main menu in this build to shop in";
-    }
-    const int kills = EnvInt("PADDLEDUNK_SHOP_KILLS", 6);
+    const int kills = EnvInt("PADDLEDUNK_SHOP_KILLS", 5);
     Random random(static_cast<uint64_t>(EnvInt("PADDLEDUNK_KILL_SEED", 1)));
     const std::map<std::string, int> prices = ShopPrices();
     ASSERT_EQ(prices.size(), 19u) << "every item but the first of each page has a price";
 
     test::TempDir dir;
-    {
-        Log quiet;
-        quiet.SetEcho(false);
-        PrefStore seed(quiet);
-        seed.Open(dir.Path());
-        seed.SetInt("Stars", kStartStars);
-        seed.SetInt("Agreed", 1);  // no privacy question over the menu
-        seed.SetInt("LoggedInToLeaderBoard", 1);
-        seed.Flush();
-    }
     const auto log = dir.Path() / "run.log";
     const auto script = dir.Path() / "shopper.txt";
-    std::set<std::string> owned;
     int broken = 0, lost = 0, purchases = 0;
     for (int i = 0; i < kills; ++i) {
+        // Every run shops from a fresh store, so each one buys while it is killed.
+        std::filesystem::remove(dir.Path() / "prefs.json");
+        {
+            Log quiet;
+            quiet.SetEcho(false);
+            PrefStore seed(quiet);
+            seed.Open(dir.Path());
+            seed.SetInt("Stars", kStartStars);
+            seed.SetInt("Agreed", 1);  // no privacy or consent question over the menu
+            seed.SetInt("ConsentSet", 1);
+            seed.SetInt("LoggedInToLeaderBoard", 1);
+            seed.Flush();
+        }
         std::ofstream(script) << ShopperScript(static_cast<uint64_t>(i + 1));
         std::filesystem::remove(log);
         const pid_t pid = StartGame(dir.Path(), script, log);
         ASSERT_GT(pid, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(random.Range(400, 1500)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(random.Range(1500, 3500)));
+        // Every other kill lands just after a save, when the next save of a press split over
+        // two frames would still be on its way.
+        if (i % 2 == 1) {
+            const int saves = SaveCount(log);
+            for (int waited = 0; waited < 1000 && SaveCount(log) == saves; ++waited) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(random.Range(0, 12)));
+        }
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
@@ -192,10 +224,11 @@ TEST(ShopDurability, KillsWhileShoppingNeverLeaveAPurchaseHalfSaved) {
             ++broken;
             ADD_FAILURE() << "after kill " << i + 1 << ": " << why;
         }
-        const std::set<std::string> now = Owned(store, prices);
-        for (const auto& item : owned) lost += !now.count(item);
-        purchases += static_cast<int>(now.size()) - static_cast<int>(owned.size());
-        owned = now;
+        // Whatever the game reported as on disk before the kill is there.
+        for (const auto& [key, value] : LastSaved(log)) {
+            if (prices.count(key) && value == 1 && store.GetInt(key) != 1) ++lost;
+        }
+        purchases += static_cast<int>(Owned(store, prices).size());
     }
     std::cout << "kills " << kills << ", skins bought and kept " << purchases
               << ", inconsistent stores " << broken << ", purchases lost " << lost << "\n";
