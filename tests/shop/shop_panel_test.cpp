@@ -4,19 +4,27 @@
 namespace pd {
 namespace {
 
-// The shop panel as the menu holds it: its real items, prices, offers and popups.
+// The shop of the real main menu, reached as a player reaches it: boot, menu, shop button.
 class ShopPanel : public test::ShopFixture {
 protected:
+    void SetUp() override {
+        ShopFixture::SetUp();
+        Prefs().SetInt("Agreed", 1);  // the privacy question is behind us
+        Prefs().SetInt("ConsentSet", 1);
+    }
     void OpenRealShop() {
-        LoadSceneJson(R"({"scene": "MainMenu", "objects": [
-            {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
-             "components": {"Camera": {"orthographicSize": 5}}},
-            {"template": "SoundManager"}, {"template": "AdService"},
-            {"name": "Canvas", "components": {"Canvas": {}},
-             "children": [{"template": "ShopPanel", "name": "ShopPanal"}]}]})");
+        if (GetScene().Name() == "MainMenu") {
+            LoadScene("MainMenu");  // back from a match: the persistent services are kept
+        } else {
+            LoadScene("Boot");
+            Frames(1);
+        }
+        ASSERT_EQ(GetScene().Name(), "MainMenu");
+        Frames(1);
+        Tap("ShopBtn");
         Frames(1);
     }
-    Store& RealStore() { return *Get("ShopPanal").GetComponent<Store>(); }
+    Store& RealStore() { return *Get("ShopPanel").GetComponent<Store>(); }
     std::string PriceOf(const std::string& item) { return TextOf(Get(item).Child(1)->Child(0)); }
     bool Visible(const std::string& path) {
         SceneObject* o = Find(path);
@@ -115,14 +123,18 @@ TEST_F(ShopPanel, TheCannonTabShowsAnOwnedThirdCannonAndMarksItself) {
     EXPECT_EQ(Get("CannonSelected").GetComponent<RectTransform>()->position, item + Vec2(95, 95));
 }
 
-TEST_F(ShopPanel, TheBallsRefreshWhileThePaddlePageWasLeftOpen) {
-    Prefs().SetInt("BallBg4", 1);
+TEST_F(ShopPanel, TheShopReopenedOnThePaddlePageStillRefreshesTheBalls) {
     OpenRealShop();
     Tap("PaddleTab");
-    EXPECT_TRUE(RealStore().RefreshItems(0));
+    Tap("PanalClose");
+    Prefs().SetInt("BallBg4", 1);
+    Tap("ShopBtn");
     Frames(1);
+    EXPECT_TRUE(Visible("BarBg2"));  // the page left open stays open
     EXPECT_EQ(RealStore().FindItem("BallBg4")->ChildCount(), 1u);
-    EXPECT_FALSE(LogContains("Store: the shop has no item"));
+    EXPECT_FALSE(LogContains("has no item"));
+    Tap("BallTab");
+    EXPECT_EQ(SkinColor("BallBg4"), Color::White());
 }
 
 TEST_F(ShopPanel, AWatchedVideoUnlocksTheFourthCannon) {
