@@ -85,6 +85,10 @@ void Store::Start() {
     for (size_t i = 1; i < ShopPanels.size() && i < 3; ++i) {
         if (SceneObject* panel = ShopPanels[i].Get()) panel->SetActive(false);
     }
+    // The ball tab is the one on screen, so its button is the marked one.
+    for (size_t i = 0; i < ShopButtons.size(); ++i) {
+        if (auto* b = ShopButtons[i].Get<Button>()) b->SetInteractable(i != 0);
+    }
     for (int tab = 0; tab < 3; ++tab) MarkSelection(tab);
 }
 

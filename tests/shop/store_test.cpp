@@ -19,6 +19,8 @@ TEST_F(Shop, FirstStartOwnsTheFirstSkinsSelectsThemAndShowsTheBallTab) {
     EXPECT_TRUE(Get("BallPanel").ActiveSelf());
     EXPECT_FALSE(Get("Shop").FindChild("CannonPanel")->ActiveSelf());
     EXPECT_FALSE(Get("Shop").FindChild("BarPanel")->ActiveSelf());
+    EXPECT_FALSE(Get("BallTab").GetComponent<Button>()->interactable);
+    EXPECT_TRUE(Get("CannonTab").GetComponent<Button>()->interactable);
 }
 
 TEST_F(Shop, AStoredSelectionIsKeptAtStart) {
@@ -66,6 +68,7 @@ TEST_F(Shop, OneStarShortShowsARisingFadingSignEachPressAndSavesNothing) {
     EXPECT_GT(alpha, 0.f);
     EXPECT_LT(alpha, 1.f);
     EXPECT_GT(sign.Position().y, at.y + 0.5f);
+    EXPECT_FLOAT_EQ(sign.Child(0)->GetComponent<Sprite>()->color.a, alpha);  // the words too
     Tap("BallBg2");
     Tap("BallBg2");
     Frames(1);
