@@ -12,8 +12,9 @@
 
 namespace pd::test {
 
-// A small shop of its own: a few items per tab, two video offers (one without its button),
-// the popups and the star box, next to the real sound manager and ad service.
+// The real main menu's shop; or, for faults the real data cannot show, a small shop of its own:
+// a few items per tab, two video offers (one without its button), the popups and the star box,
+// next to the real sound manager and ad service.
 class ShopFixture : public ServicesFixture {
 protected:
     using J = nlohmann::ordered_json;
@@ -106,6 +107,29 @@ protected:
     void OpenShop(const J& balls = DefaultBalls()) {
         LoadSceneJson(SceneJson(balls).dump());
         Frames(1);
+    }
+
+    // The shop of the real main menu, reached as a player reaches it: boot, menu, shop button.
+    void OpenRealShop() {
+        Prefs().SetInt("Agreed", 1);  // the privacy question is behind us
+        Prefs().SetInt("ConsentSet", 1);
+        if (GetScene().Name() == "MainMenu") {
+            LoadScene("MainMenu");  // back from a match: the persistent services are kept
+        } else {
+            LoadScene("Boot");
+            Frames(1);
+        }
+        ASSERT_EQ(GetScene().Name(), "MainMenu");
+        Frames(1);
+        Tap("ShopBtn");
+        Frames(1);
+    }
+    Store& RealStore() { return *Get("ShopPanel").GetComponent<Store>(); }
+    std::string PriceOf(const std::string& item) { return TextOf(Get(item).Child(1)->Child(0)); }
+    int Price(const std::string& item) { return Store::ParsePrice(PriceOf(item)).value_or(-1); }
+    bool Visible(const std::string& path) {
+        SceneObject* o = Find(path);
+        return o && o->ActiveInHierarchy();
     }
 
     Store& TheStore() { return *Get("Shop").GetComponent<Store>(); }

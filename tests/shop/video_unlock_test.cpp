@@ -8,14 +8,14 @@ protected:
     void SetUp() override {
         ShopFixture::SetUp();
         Ads().SetRewardedSeconds(1.0);
-        OpenShop();
+        OpenRealShop();
         InitAds();
     }
     void AskFor(const std::string& videoButton) {
         if (videoButton == "CannorVideoBtn4") Tap("CannonTab");
         Tap(videoButton);
         ASSERT_TRUE(Shown("VideoAdPopUp"));
-        Tap("Yes");
+        Tap("YesWatchVideo");
     }
     void WatchToTheEnd() { Advance(1.1); }
 };
@@ -61,7 +61,7 @@ TEST_F(VideoUnlock, ClosingTheVideoEarlyLeavesTheQuestionAndYesWorksAgain) {
     EXPECT_EQ(Key("BallVideoBtn11"), 0);
 
     Advance(kDelay);  // the next video has loaded
-    Tap("Yes");
+    Tap("YesWatchVideo");
     WatchToTheEnd();
     EXPECT_EQ(Key("BallBg11"), 1);
     EXPECT_EQ(Shows(), 2);
@@ -69,7 +69,7 @@ TEST_F(VideoUnlock, ClosingTheVideoEarlyLeavesTheQuestionAndYesWorksAgain) {
 
 TEST_F(VideoUnlock, ASecondYesWhileTheVideoIsOnItsWayAsksForNoSecondVideo) {
     AskFor("BallVideoBtn11");
-    Tap("Yes");
+    Tap("YesWatchVideo");
     EXPECT_TRUE(LogHas("Store: a video is already on its way"));
     WatchToTheEnd();
     EXPECT_EQ(Shows(), 1);
@@ -78,7 +78,7 @@ TEST_F(VideoUnlock, ASecondYesWhileTheVideoIsOnItsWayAsksForNoSecondVideo) {
 
 TEST_F(VideoUnlock, ARewardAfterNoStillGoesToTheOfferThatWasAskedFor) {
     AskFor("BallVideoBtn11");
-    Tap("No");
+    Tap("NoWatchVideo");
     EXPECT_FALSE(Shown("VideoAdPopUp"));
     WatchToTheEnd();
     EXPECT_EQ(Key("BallVideoBtn11"), 1);
@@ -88,7 +88,7 @@ TEST_F(VideoUnlock, ARewardAfterNoStillGoesToTheOfferThatWasAskedFor) {
 
 TEST_F(VideoUnlock, ARewardAfterTheMenuWasLeftIsStillSaved) {
     AskFor("BallVideoBtn11");
-    LoadSceneJson(R"({"scene": "GamePlay", "objects": []})");
+    LoadScene("GamePlay");
     WatchToTheEnd();
     EXPECT_EQ(Key("BallVideoBtn11"), 1);
     EXPECT_EQ(Key("BallBg11"), 1);
@@ -109,7 +109,7 @@ TEST_F(VideoUnlock, ARewardForAButtonOutsideTheTableWritesOnlyItsOwnKey) {
 
 TEST_F(VideoUnlock, ASuccessWithNoOfferAskedForIsIgnored) {
     const auto before = Prefs().Entries();
-    TheStore().GiveRewardAfterWatchingVideoAd();
+    RealStore().GiveRewardAfterWatchingVideoAd();
     EXPECT_TRUE(LogHas("Store: a reward came for no video offer; it is ignored"));
     EXPECT_EQ(Prefs().Entries(), before);
 }
@@ -122,7 +122,7 @@ namespace {
 
 TEST_F(VideoUnlock, ARewardAfterTheMenuWasLoadedAgainShowsInTheNewShop) {
     AskFor("BallVideoBtn11");
-    OpenShop();
+    OpenRealShop();
     WatchToTheEnd();
     EXPECT_EQ(Key("BallBg11"), 1);
     EXPECT_FALSE(Shown("BallVideoBtn11"));
