@@ -282,6 +282,8 @@ private:
 
         const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
         Uint64 last = SDL_GetPerformanceCounter();
+        const auto frameTicks = static_cast<Uint64>(frequency * kFrame);
+        Uint64 deadline = last;
         bool firstFrame = true;
         FrameTiming timing;
         while (!engine.QuitRequested()) {
@@ -314,9 +316,17 @@ private:
                 break;
             }
             // Some renderers claim vsync and do not wait (SDL's software one among them), so
-            // pace by the clock: a frame that came back much sooner than 1/60 s sleeps the rest.
-            const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
-            if (spent < kFrame * 0.9) SDL_Delay(static_cast<Uint32>((kFrame - spent) * 1000.0));
+            // pace by the clock on a 60 Hz grid. A sleep may wake a millisecond late, and a
+            // frame that late is a visible hitch: sleep most of the wait, spin the rest. A
+            // frame that ran past its slot (or waited for vsync) starts the grid anew.
+            deadline += frameTicks;
+            Uint64 t = SDL_GetPerformanceCounter();
+            if (t >= deadline) deadline = t;
+            while (t < deadline) {
+                const double left = static_cast<double>(deadline - t) / frequency;
+                if (left > 0.002) SDL_Delay(static_cast<Uint32>((left - 0.0015) * 1000.0));
+                t = SDL_GetPerformanceCounter();
+            }
         }
         if (options_.frameTiming) engine.GetLog().Info(timing.Summary());
         engine.GetDevice().SetScreenNeverSleeps(false);
