@@ -1,10 +1,12 @@
-#include "platform/prefs/PrefFile.h"
+#include "platform/core/FileIo.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 
@@ -20,7 +22,7 @@ namespace {
     return result;
 }
 
-// Closes on every path out of the writer, including the failures.
+// Closes on every path out, including the failures.
 class Fd {
 public:
     explicit Fd(int fd) : fd_(fd) {}
@@ -50,6 +52,14 @@ std::string Failure(std::string_view what, const std::filesystem::path& path, in
     return text;
 }
 
+const char* KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
 }  // namespace
 
 std::string ErrnoText(int err) {
@@ -57,14 +67,20 @@ std::string ErrnoText(int err) {
     return PickErrorText(strerror_r(err, buf, sizeof buf), buf);
 }
 
-PrefFileRead ReadPrefFile(const std::filesystem::path& file, std::size_t maxBytes) {
-    PrefFileRead result;
-    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+FileRead ReadRegularFile(const std::filesystem::path& file, std::size_t maxBytes) {
+    FileRead result;
+    // O_NONBLOCK: opening a FIFO with no writer would otherwise wait for ever. It changes
+    // nothing for a regular file.
+    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.Get() < 0) {
-        if (errno == ENOENT) {
-            result.status = PrefFileRead::Status::Missing;
+        const int err = errno;
+        if (err == ENOENT) {
+            result.status = FileRead::Status::Missing;
+        } else if (err == ENXIO || err == EISDIR) {
+            result.status = FileRead::Status::NotRegular;
+            result.error = "it is not a regular file";
         } else {
-            result.error = "cannot open it: " + ErrnoText(errno);
+            result.error = "cannot open it: " + ErrnoText(err);
         }
         return result;
     }
@@ -74,13 +90,25 @@ PrefFileRead ReadPrefFile(const std::filesystem::path& file, std::size_t maxByte
         return result;
     }
     if (!S_ISREG(st.st_mode)) {
-        result.error = "it is not a regular file";
+        result.status = FileRead::Status::NotRegular;
+        result.error = std::string("it is ") + KindOf(st.st_mode) + ", not a regular file";
         return result;
     }
+    const auto tooLarge = [&] {
+        result.status = FileRead::Status::TooLarge;
+        result.error = "it is larger than " + std::to_string(maxBytes) + " bytes";
+        return result;
+    };
+    // A sparse file of gigabytes is refused without touching its bytes.
+    if (st.st_size > 0 && static_cast<unsigned long long>(st.st_size) > maxBytes) return tooLarge();
     // Read one byte past the limit rather than trusting st_size: the file may still be growing.
-    std::string bytes(maxBytes + 1, '\0');
+    std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');
     std::size_t got = 0;
-    while (got < bytes.size()) {
+    while (true) {
+        if (got == bytes.size()) {
+            if (got > maxBytes) break;
+            bytes.resize(std::min(maxBytes + 1, std::max<std::size_t>(bytes.size() * 2, 4096)));
+        }
         const ssize_t n = ::read(fd.Get(), bytes.data() + got, bytes.size() - got);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -90,27 +118,35 @@ PrefFileRead ReadPrefFile(const std::filesystem::path& file, std::size_t maxByte
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
-    if (got > maxBytes) {
-        result.status = PrefFileRead::Status::TooLarge;
-        return result;
-    }
+    if (got > maxBytes) return tooLarge();
     bytes.resize(got);
     result.bytes = std::move(bytes);
-    result.status = PrefFileRead::Status::Ok;
+    result.status = FileRead::Status::Ok;
     return result;
 }
 
-std::string WritePrefFileDurably(const std::filesystem::path& file, std::string_view bytes) {
-    const std::filesystem::path dir = file.parent_path();
+std::string DescribeReadFailure(const FileRead& read) {
+    switch (read.status) {
+        case FileRead::Status::Ok:
+        case FileRead::Status::Missing:
+            return {};
+        default:
+            return read.error;
+    }
+}
+
+std::string WriteFileDurably(const std::filesystem::path& file, std::string_view bytes) {
+    const std::filesystem::path dir = file.parent_path().empty() ? "." : file.parent_path();
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) return Failure("cannot create folder", dir, ec.value());
 
-    std::filesystem::path tmp = file;
-    tmp += ".tmp";
+    // mkostemp opens with O_CREAT | O_EXCL: whatever already sits at a name, a link among
+    // them, is skipped rather than opened, and two writers never share a temporary.
+    std::string tmp = file.string() + ".tmp-XXXXXX";
     {
-        Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-        if (fd.Get() < 0) return Failure("cannot create", tmp, errno);
+        Fd fd(::mkostemp(tmp.data(), O_CLOEXEC));
+        if (fd.Get() < 0) return Failure("cannot create a temporary beside", file, errno);
         std::string failure;
         std::size_t done = 0;
         while (done < bytes.size() && failure.empty()) {
@@ -128,10 +164,11 @@ std::string WritePrefFileDurably(const std::filesystem::path& file, std::string_
             return failure;
         }
     }
+    // rename replaces a link at `file` itself, never the file it points at.
     if (::rename(tmp.c_str(), file.c_str()) != 0) {
         const int err = errno;
         ::unlink(tmp.c_str());
-        return Failure("cannot rename " + tmp.string() + " to", file, err);
+        return Failure("cannot rename " + tmp + " to", file, err);
     }
     // Until the folder is synced the rename itself may not survive a power cut.
     Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -142,7 +179,20 @@ std::string WritePrefFileDurably(const std::filesystem::path& file, std::string_
     return {};
 }
 
-std::filesystem::path KeepPrefFileAside(const std::filesystem::path& file, std::string& error) {
+void RemoveStaleTemporaries(const std::filesystem::path& file) {
+    const std::filesystem::path dir = file.parent_path().empty() ? "." : file.parent_path();
+    const std::string prefix = file.filename().string() + ".tmp";
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    while (const dirent* e = ::readdir(d)) {
+        if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0) continue;
+        // unlink removes a link or a FIFO as the name it is; a folder stays (and fails here).
+        ::unlink((dir / e->d_name).c_str());
+    }
+    ::closedir(d);
+}
+
+std::filesystem::path KeepFileAside(const std::filesystem::path& file, std::string& error) {
     constexpr int kMaxTries = 10000;
     for (int n = 1; n <= kMaxTries; ++n) {
         std::filesystem::path candidate = file;
