@@ -154,5 +154,21 @@ TEST_F(SandboxGames, ABadScoreFileIsKeptAsideAndItsGoodEntriesKept) {
     }
 }
 
+TEST_F(SandboxGames, WhatStandsAtATemporaryNameIsRemovedNeverFollowed) {
+    namespace fs = std::filesystem;
+    const fs::path file = SandboxGamesClient::ScoresFile(dataDir_.Path());
+    std::ofstream(dataDir_.Path() / "victim") << "not the game's";
+    fs::create_symlink(dataDir_.Path() / "victim", file.string() + ".new");
+    fs::create_symlink(dataDir_.Path() / "victim", file.string() + ".tmp-AAAAAA");
+    ASSERT_EQ(::mkfifo((file.string() + ".tmp-BBBBBB").c_str(), 0600), 0);
+    Relaunch();
+    for (const char* name : {".new", ".tmp-AAAAAA", ".tmp-BBBBBB"}) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file.string() + name))) << name;
+    }
+    std::string victim;
+    std::getline(std::ifstream(dataDir_.Path() / "victim"), victim);
+    EXPECT_EQ(victim, "not the game's");
+}
+
 }  // namespace
 }  // namespace pd
