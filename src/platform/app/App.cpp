@@ -250,10 +250,7 @@ private:
                     engine.Quit();
                 } else if (e.type == SDL_WINDOWEVENT &&
                            e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                    if (window.UpdateView()) {
-                        input.SetView(window.View());
-                        engine.SetScreenSize(window.View().w, window.View().h);
-                    }
+                    if (window.UpdateView()) input.SetView(window.View());
                 } else {
                     input.Handle(e);
                 }

@@ -179,6 +179,26 @@ std::string WriteFileDurably(const std::filesystem::path& file, std::string_view
     return {};
 }
 
+std::string WriteWholeFile(const std::filesystem::path& file, std::string_view bytes) {
+    Fd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
+                 0644));
+    if (fd.Get() < 0) return Failure("cannot open", file, errno);
+    // Back to blocking writes: a pipe with a reader, or a slow disk, is waited for.
+    const int flags = ::fcntl(fd.Get(), F_GETFL);
+    if (flags >= 0) ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd.Get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Failure("cannot write", file, errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (fd.Close() != 0) return Failure("cannot close", file, errno);
+    return {};
+}
+
 void RemoveStaleTemporaries(const std::filesystem::path& file) {
     const std::filesystem::path dir = file.parent_path().empty() ? "." : file.parent_path();
     const std::string prefix = file.filename().string() + ".tmp";

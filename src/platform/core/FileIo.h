@@ -36,6 +36,12 @@ std::string DescribeReadFailure(const FileRead& read);
 // folder if it is missing. Returns "" on success, otherwise why it failed.
 std::string WriteFileDurably(const std::filesystem::path& file, std::string_view bytes);
 
+// Writes `bytes` as the whole of `file` (an output the player named: a log, a dump, a picture),
+// creating or truncating it. Opened without blocking, so a FIFO with no reader is an error,
+// not a hang; every short write and the close are checked, so a full disk is reported.
+// Returns "" on success, otherwise why it failed.
+std::string WriteWholeFile(const std::filesystem::path& file, std::string_view bytes);
+
 // Removes the temporaries a killed run left beside `file`: anything named "<file>.tmp…".
 // Links are removed, never followed. Only for a folder this process holds the lock of.
 void RemoveStaleTemporaries(const std::filesystem::path& file);
