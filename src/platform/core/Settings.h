@@ -1,8 +1,9 @@
 #pragma once
 #include <cstddef>
+#include <nlohmann/json.hpp>  // its callers read the value it returns
 #include <string>
 
-#include "platform/core/ComponentRegistry.h"
+#include "platform/core/JsonFwd.h"
 
 namespace pd {
 
