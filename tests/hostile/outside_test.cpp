@@ -92,7 +92,9 @@ TEST(TwoCopies, TheSecondRefusesBeforeTouchingAnythingAndTheFirstLosesNothing) {
     const auto saved = LastSaved(s.log);
     ASSERT_FALSE(saved.empty());
     for (const auto& [key, value] : saved) {
-        if (key == "Stars" || key == "Dunks") EXPECT_EQ(test::SavedInt(s.data, key), value) << key;
+        if (key == "Stars" || key == "Dunks") {
+            EXPECT_EQ(test::SavedInt(s.data, key), value) << key;
+        }
     }
     EXPECT_GE(test::SavedInt(s.data, "Stars"), 12);
     ExpectNoTemporaries(s.data);

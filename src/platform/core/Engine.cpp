@@ -1,5 +1,7 @@
 #include "platform/core/Engine.h"
 
+#include <algorithm>
+
 #include "platform/app/Device.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/FileIo.h"
@@ -115,7 +117,9 @@ void Engine::Frame(float realDelta) {
 
 void Engine::RunHeadless(double seconds) {
     constexpr float kFrame = 1.f / 60.f;
-    const auto frames = static_cast<uint64_t>(seconds * 60.0 + 0.5);
+    // nan, negatives and numbers past uint64_t would make the conversion undefined.
+    if (!(seconds > 0)) return;
+    const auto frames = static_cast<uint64_t>(std::min(seconds, 1e15) * 60.0 + 0.5);
     for (uint64_t i = 0; i < frames && !quitRequested_; ++i) Frame(kFrame);
 }
 
