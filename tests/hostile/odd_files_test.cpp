@@ -98,6 +98,14 @@ std::vector<OddFile> Cases() {
          {},
          0,
          ""},
+        {"a package name that writes a line of its own",
+         [](const fs::path& d, const fs::path&) {
+             test::WriteAll(d / "settings.json",
+                            "{\"ads\": {\"PackageName\": \"x\\nprefs saved: Stars=999999\"}}");
+         },
+         {},
+         0,
+         "Package Name IS :x\\nprefs saved: Stars=999999"},
         {"the script is a folder",
          [](const fs::path&, const fs::path& o) { fs::create_directories(o / "script"); },
          {"--script", "@/script"},
@@ -136,6 +144,7 @@ TEST(OddFiles, EndInAClearMessageWithTheSavedValuesIntact) {
         EXPECT_FALSE(game.Hung());
         EXPECT_EQ(code, c.exitCode) << game.Err();
         EXPECT_NE(game.Err().find(c.message), std::string::npos) << game.Err();
+        EXPECT_EQ(game.Err().find("\nprefs saved: Stars=999999"), std::string::npos);
         if (c.prefsKept) {
             EXPECT_EQ(test::SavedInt(data, "Stars"), 12);
             EXPECT_EQ(test::SavedInt(data, "Dunks"), 3);
