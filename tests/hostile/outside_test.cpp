@@ -195,6 +195,7 @@ TEST(CommandLine, OutputsOnTheDataFolderAreRefusedAndFailedWritesFail) {
          1,
          "cannot write the state dump: cannot"},
         {"record to a full disk", {"--record", "/dev/full"}, 1, "cannot write the recorded input"},
+        {"log to a full disk", {"--log", "/dev/full"}, 1, "lines were lost from the log file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -236,6 +236,11 @@ private:
             engine.GetLog().Error("app: " + error);
             code = 1;
         }
+        if (engine.GetLog().FileFailed()) {
+            std::cerr << "paddledunk: lines were lost from the log file " << options_.logFile
+                      << "\n";
+            code = code == 0 ? 1 : code;
+        }
         engine.SetRenderer(nullptr);
         renderer_.reset();
         offscreen_.reset();

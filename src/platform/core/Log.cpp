@@ -11,6 +11,11 @@ bool Log::OpenFile(const std::string& path) {
     return file_.is_open();
 }
 
+bool Log::FileFailed() const {
+    std::lock_guard lock(mutex_);
+    return fileFailed_;
+}
+
 void Log::SetEcho(bool echo) {
     std::lock_guard lock(mutex_);
     echo_ = echo;
@@ -34,6 +39,7 @@ void Log::Write(Level level, std::string_view text) {
     if (file_.is_open()) {
         file_ << text << '\n';
         file_.flush();  // a killed process still leaves its last lines behind
+        if (!file_) fileFailed_ = true;
     }
     if (keep_) lines_.push_back({level, std::string(text)});
 }
