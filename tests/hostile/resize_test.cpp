@@ -149,12 +149,13 @@ WindowedRun Play(const std::string& display, const std::vector<std::pair<int, in
     const auto logged = fs::file_size(log);
     std::this_thread::sleep_for(2s);
     r.afterKb = StatusKb(game.Pid(), "VmRSS");
-    r.keptLogging = fs::file_size(log) > logged;
     while (::kill(game.Pid(), 0) == 0 && StatusKb(game.Pid(), "VmHWM") > 0) {
         r.peakKb = std::max(r.peakKb, StatusKb(game.Pid(), "VmHWM"));
         std::this_thread::sleep_for(50ms);
     }
     r.exitCode = game.Wait();
+    // The screenshot's line comes at 18 s, well after the last resize.
+    r.keptLogging = test::ReadAll(log).find("app: screenshot", logged) != std::string::npos;
     EXPECT_FALSE(game.Hung());
     return r;
 }

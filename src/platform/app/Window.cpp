@@ -46,8 +46,8 @@ std::unique_ptr<Window> Window::Open(const std::string& title, Log& log, std::st
     // A resized window brings frame-sized blocks (tens of MB at 2000x3000). glibc raises its
     // mmap threshold each time such a block is freed, after which the next ones come from the
     // heap and stay there: a storm of resizes kept 20 MB for good. A fixed threshold sends
-    // them back to the system as soon as they are freed.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    // them back to the system as soon as they are freed (smaller blocks stay in the heap).
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
 #endif
     std::unique_ptr<Window> win(new Window());
     int w = 0, h = 0;
