@@ -116,8 +116,8 @@ struct WindowedRun {
     fs::path shot;
 };
 
-// Plays for 20 s in a window, resizing it to each of `sizes` after the first second and then
-// back to where it started; the screenshot is taken at 18 s, after the last resize.
+// Plays for 20 s in a window, resizing it to each of `sizes` after the first second; the
+// screenshot is taken at 18 s, after the last resize.
 WindowedRun Play(const std::string& display, const std::vector<std::pair<int, int>>& sizes,
                  const fs::path& scratch, const std::string& tag) {
     WindowedRun r;
@@ -145,7 +145,6 @@ WindowedRun Play(const std::string& display, const std::vector<std::pair<int, in
         r.peakKb = std::max(r.peakKb, StatusKb(game.Pid(), "VmHWM"));
     };
     for (const auto& [w, h] : sizes) resize(w, h);
-    if (!sizes.empty()) resize(540, 960);
     const auto logged = fs::file_size(log);
     std::this_thread::sleep_for(2s);
     r.afterKb = StatusKb(game.Pid(), "VmRSS");
@@ -160,15 +159,17 @@ WindowedRun Play(const std::string& display, const std::vector<std::pair<int, in
     return r;
 }
 
-// The share of pixels two pictures of the same size have nearly alike.
+// The share of a's pixels that b, scaled to a's size, has nearly alike.
 double Alike(SDL_Surface* a, SDL_Surface* b) {
     long same = 0;
     for (int y = 0; y < a->h; ++y) {
         const auto* pa = static_cast<const Uint8*>(a->pixels) + y * a->pitch;
-        const auto* pb = static_cast<const Uint8*>(b->pixels) + y * b->pitch;
-        for (int x = 0; x < a->w * 4; x += 4) {
+        const auto* pb = static_cast<const Uint8*>(b->pixels) + (y * b->h / a->h) * b->pitch;
+        for (int x = 0; x < a->w; ++x) {
+            const Uint8* ca = pa + x * 4;
+            const Uint8* cb = pb + (x * b->w / a->w) * 4;
             int diff = 0;
-            for (int c = 0; c < 3; ++c) diff = std::max(diff, std::abs(pa[x + c] - pb[x + c]));
+            for (int c = 0; c < 3; ++c) diff = std::max(diff, std::abs(ca[c] - cb[c]));
             same += diff < 48;
         }
     }
@@ -197,11 +198,14 @@ TEST(WindowResize, AStormLeavesTheGameRunningWithFlatMemoryAndTheWholeView) {
     }
     storm.emplace_back(1, 1);
     storm.emplace_back(2000, 3000);
+    // Last, a window of another shape: the view is letterboxed and scaled in it.
+    storm.emplace_back(1200, 1000);
     const WindowedRun still = Play(display.Name(), {}, scratch.Path(), "still");
-    const WindowedRun largest = Play(display.Name(), {{2000, 3000}}, scratch.Path(), "largest");
+    const WindowedRun largest =
+        Play(display.Name(), {{2000, 3000}, {1200, 1000}}, scratch.Path(), "largest");
     const WindowedRun stormy = Play(display.Name(), storm, scratch.Path(), "storm");
-    std::cout << "peak resident kB: no resize " << still.peakKb << ", one resize to 2000x3000 "
-              << largest.peakKb << ", 52 resizes " << stormy.peakKb
+    std::cout << "peak resident kB: no resize " << still.peakKb << ", to 2000x3000 and 1200x1000 "
+              << largest.peakKb << ", 53 resizes " << stormy.peakKb
               << "; two seconds after: " << still.afterKb << " and " << stormy.afterKb << "\n";
 
     for (const WindowedRun* r : {&still, &largest, &stormy}) EXPECT_EQ(r->exitCode, 0);
@@ -217,12 +221,15 @@ TEST(WindowResize, AStormLeavesTheGameRunningWithFlatMemoryAndTheWholeView) {
     SDL_Surface* before = LoadArgb(still.shot);
     SDL_Surface* after = LoadArgb(stormy.shot);
     ASSERT_TRUE(before && after);
-    EXPECT_EQ(after->w, before->w);
-    EXPECT_EQ(after->h, before->h);
-    if (after->w == before->w && after->h == before->h) {
-        // The same scene at the same scale: a view drawn at 2x shows a quarter and matches little.
-        EXPECT_GT(Alike(before, after), 0.5);
-    }
+    // The view fitted to 1200x1000: 9:16 and the window's full height (give or take SDL's
+    // rounding of the scale).
+    EXPECT_NEAR(after->h, 1000, 2);
+    EXPECT_NEAR(after->w, 1000 * 9 / 16, 2);
+    // The same scene scaled: a view drawn at 2x shows a quarter and matches little, a crop
+    // at the wrong place half.
+    const double alike = Alike(before, after);
+    std::cout << "pixels alike after the storm: " << alike << "\n";
+    EXPECT_GT(alike, 0.6);
     SDL_FreeSurface(before);
     SDL_FreeSurface(after);
 }

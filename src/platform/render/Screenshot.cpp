@@ -51,8 +51,7 @@ bool SaveScreenshot(SDL_Renderer* renderer, const std::string& pngPath, std::str
         error = SDL_GetError();
         return false;
     }
-    // Reading takes the viewport in output pixels; the whole output is room enough for it
-    // whatever logical size letterboxes the view.
+    // The whole output is room enough for the viewport whatever logical size letterboxes it.
     SDL_Surface* all = SDL_CreateRGBSurfaceWithFormat(0, ow, oh, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!all) {
         error = SDL_GetError();
@@ -63,19 +62,18 @@ bool SaveScreenshot(SDL_Renderer* renderer, const std::string& pngPath, std::str
     if (!ok) error = SDL_GetError();
     std::string png;
     if (ok) {
-        // The viewport comes back in logical pixels when a logical size scales the view.
+        // Reading with no rectangle takes the viewport, letterbox offset and all, into the
+        // buffer's top-left corner; its size comes back in logical pixels when a logical size
+        // scales the view.
         SDL_Rect viewport;
         float sx = 1, sy = 1;
         SDL_RenderGetViewport(renderer, &viewport);
         SDL_RenderGetScale(renderer, &sx, &sy);
-        const int x = std::clamp(static_cast<int>(std::lround(viewport.x * sx)), 0, ow - 1);
-        const int y = std::clamp(static_cast<int>(std::lround(viewport.y * sy)), 0, oh - 1);
         int w = static_cast<int>(std::floor(static_cast<float>(viewport.w) * sx));
         int h = static_cast<int>(std::floor(static_cast<float>(viewport.h) * sy));
-        w = w > 0 ? std::min(w, ow - x) : ow - x;
-        h = h > 0 ? std::min(h, oh - y) : oh - y;
-        auto* pixels = static_cast<Uint8*>(all->pixels) + y * all->pitch + x * 4;
-        SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, all->pitch,
+        w = w > 0 ? std::min(w, ow) : ow;
+        h = h > 0 ? std::min(h, oh) : oh;
+        SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(all->pixels, w, h, 32, all->pitch,
                                                                SDL_PIXELFORMAT_ARGB8888);
         SDL_RWops* out = view ? StringWriter(png) : nullptr;
         ok = out && IMG_SavePNG_RW(view, out, 1) == 0;
