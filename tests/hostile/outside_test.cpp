@@ -3,6 +3,7 @@
 // clear message, with no crash or hang, and what the player saved intact.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -196,11 +197,17 @@ TEST(CommandLine, OutputsOnTheDataFolderAreRefusedAndFailedWritesFail) {
          "cannot write the state dump: cannot"},
         {"record to a full disk", {"--record", "/dev/full"}, 1, "cannot write the recorded input"},
         {"log to a full disk", {"--log", "/dev/full"}, 1, "lines were lost from the log file"},
+        {"log to a FIFO nobody reads", {"--log", "%/fifo"}, 2, "cannot write the log file"},
+        {"dump to a FIFO nobody reads",
+         {"--dump-state", "%/fifo"},
+         1,
+         "cannot write the state dump: cannot open"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Setting s;
         fs::create_symlink(s.data / "prefs.json", s.scratch.Path() / "link");
+        ASSERT_EQ(::mkfifo((s.scratch.Path() / "fifo").c_str(), 0600), 0);
         std::vector<std::string> args = {"--headless", "--seconds", "1", "--data-dir",
                                          s.data.string()};
         for (std::string a : c.args) {

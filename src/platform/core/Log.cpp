@@ -1,11 +1,19 @@
 #include "platform/core/Log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <iostream>
 
 namespace pd {
 
 bool Log::OpenFile(const std::string& path) {
+    // A FIFO nobody reads would block the stream's open for ever: try it without blocking
+    // first, which fails at once for that one and changes nothing for anything else.
+    const int probe = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (probe < 0) return false;
+    ::close(probe);
     std::lock_guard lock(mutex_);
     file_.open(path, std::ios::out | std::ios::trunc);
     return file_.is_open();
