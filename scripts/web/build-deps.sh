@@ -11,7 +11,9 @@ mkdir -p "$prefix"
 build() {
   local name="$1"
   shift
-  [[ -f "$deps/build/$name.done" ]] && return 0
+  # A library is built again when its options change.
+  local stamp="$*"
+  [[ -f "$deps/build/$name.done" && "$(cat "$deps/build/$name.done")" == "$stamp" ]] && return 0
   echo "==> Building $name for the browser"
   rm -rf "$deps/build/$name"
   emcmake cmake -S "$deps/src/$name" -B "$deps/build/$name" -DCMAKE_BUILD_TYPE=Release \
@@ -20,7 +22,7 @@ build() {
     { tail -n 30 "$deps/build/$name.log"; return 1; }
   cmake --build "$deps/build/$name" -j "$jobs" --target install >>"$deps/build/$name.log" 2>&1 ||
     { tail -n 30 "$deps/build/$name.log"; return 1; }
-  touch "$deps/build/$name.done"
+  echo "$stamp" >"$deps/build/$name.done"
 }
 
 mkdir -p "$deps/build"
@@ -44,8 +46,9 @@ if [[ ! -f "$deps/build/zlib.done" ]]; then
 fi
 build libpng1.6 -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DPNG_HARDWARE_OPTIMIZATIONS=OFF \
   -DZLIB_ROOT="$prefix" -Dld-version-script=OFF
+# With zlib from above: FreeType's own copy would export the same names.
 build freetype -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_BROTLI=ON -DFT_DISABLE_PNG=ON \
-  -DFT_DISABLE_ZLIB=ON
+  -DFT_REQUIRE_ZLIB=ON -DZLIB_ROOT="$prefix"
 build libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
 build libsdl2-image -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_DEPS_SHARED=OFF \
   -DSDL2IMAGE_BACKEND_STB=OFF -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_PNG_SHARED=OFF -DSDL2IMAGE_JPG=OFF \
@@ -71,3 +74,17 @@ CFG
 }
 header_package nlohmann_json nlohmann
 header_package CLI11 CLI
+
+# Static builds of the SDL libraries name their targets <name>::<name>-static; the game links
+# the plain names, as on the desktop.
+for lib in SDL2 SDL2_image SDL2_ttf SDL2_mixer; do
+  config="$prefix/lib/cmake/$lib/${lib}Config.cmake"
+  grep -q "plain target name" "$config" && continue
+  cat >>"$config" <<CFG
+# plain target name (added by scripts/web/build-deps.sh)
+if(TARGET $lib::$lib-static AND NOT TARGET $lib::$lib)
+  add_library($lib::$lib INTERFACE IMPORTED)
+  set_target_properties($lib::$lib PROPERTIES INTERFACE_LINK_LIBRARIES $lib::$lib-static)
+endif()
+CFG
+done

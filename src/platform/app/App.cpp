@@ -1,6 +1,9 @@
 #include "platform/app/App.h"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include <time.h>
 #include <unistd.h>
 
@@ -16,6 +19,7 @@
 #include "platform/app/InputScript.h"
 #include "platform/app/StateDump.h"
 #include "platform/app/Window.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneLoader.h"
 #include "platform/input/Input.h"
@@ -66,8 +70,12 @@ private:
     bool ok_ = false;
 };
 
-// Milliseconds since this process began, from the kernel's record of its start.
+// Milliseconds since this process began, from the kernel's record of its start; in a browser,
+// since the navigation to the page began.
 double MillisecondsSinceProcessStart() {
+#ifdef __EMSCRIPTEN__
+    return emscripten_get_now();
+#else
     FILE* f = std::fopen("/proc/self/stat", "r");
     if (!f) return -1;
     char buf[1024];
@@ -89,6 +97,7 @@ double MillisecondsSinceProcessStart() {
     clock_gettime(CLOCK_BOOTTIME, &now);
     const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
     return (now.tv_sec + now.tv_nsec * 1e-9 - static_cast<double>(start) / ticks) * 1000.0;
+#endif
 }
 
 class AppRun {
@@ -150,6 +159,7 @@ private:
         engine.GetLog().SetKeep(false);
         registerGame(engine);
         engine.Prefs().SetLogSaves(options_.logSaves);
+        engine.Audio().SetLogEvents(options_.logSounds);
         engine.Init();
         // Every run boots as usual (persistent services, screen fit); the boot scene then goes
         // to --scene when one is given. A scene asked for is checked now, so a typo fails fast.
@@ -232,63 +242,90 @@ private:
         if (surface) SDL_FreeSurface(surface);
     }
 
+    // What a windowed run keeps from one frame to the next.
+    struct Windowed {
+        Engine& engine;
+        Window& window;
+        AppLifecycle life;
+        SdlInput input;
+        double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+        Uint64 last = SDL_GetPerformanceCounter();
+        Uint64 frameStart = 0;
+        bool firstFrame = true;
+        Windowed(Engine& e, Window& w) : engine(e), window(w), life(e), input(e.GetInput()) {}
+    };
+
     int RunWindowed(Engine& engine, Window& window) {
-        AppLifecycle life(engine);
-        SdlInput input(engine.GetInput());
-        input.SetView(window.View());
+        windowed_ = std::make_unique<Windowed>(engine, window);
+        windowed_->input.SetView(window.View());
         renderer_ = std::make_unique<SdlRenderer>(window.Renderer(), engine.AssetDir());
         engine.SetRenderer(renderer_.get());
         engine.GetDevice().SetScreenNeverSleeps(true);
-
-        const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-        Uint64 last = SDL_GetPerformanceCounter();
-        bool firstFrame = true;
-        while (!engine.QuitRequested()) {
-            SDL_Event e;
-            while (SDL_PollEvent(&e)) {
-                if (e.type == SDL_QUIT) {
-                    engine.Quit();
-                } else if (e.type == SDL_WINDOWEVENT &&
-                           e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                    if (window.UpdateView()) {
-                        input.SetView(window.View());
-                        engine.SetScreenSize(window.View().w, window.View().h);
-                    }
-                } else {
-                    input.Handle(e);
-                }
-            }
-            if (engine.QuitRequested()) break;
-            BeforeFrame(engine);
-            const Uint64 now = SDL_GetPerformanceCounter();
-            // The first frame follows the scene load, whose time is no time of play.
-            const double dt = firstFrame ? kFrame : static_cast<double>(now - last) / frequency;
-            last = now;
-            engine.Frame(static_cast<float>(dt));
-
-            window.BeginFrame();
-            renderer_->Render(engine);
-            if (shot_.Due(engine)) shot_.Take(window.Renderer(), engine.GetLog());
-            window.Present();
-            if (firstFrame) {
-                firstFrame = false;
-                char line[96];
-                std::snprintf(line, sizeof line, "app: first frame presented %.1f ms after start",
-                              MillisecondsSinceProcessStart());
-                engine.GetLog().Info(line);
-            }
-            if (options_.seconds && engine.Time().unscaledTime + kClockSlack >= *options_.seconds) {
-                break;
-            }
+#ifdef __EMSCRIPTEN__
+        // The browser calls each frame from its own loop (requestAnimationFrame) and this call
+        // never returns: what the run owns stays where it is, and the page ends with it.
+        emscripten_set_main_loop_arg(
+            [](void* run) {
+                if (!static_cast<AppRun*>(run)->Step()) emscripten_cancel_main_loop();
+            },
+            this, 0, 1);
+#else
+        while (Step()) {
             // Some renderers claim vsync and do not wait (SDL's software one among them), so
             // pace by the clock: a frame that came back much sooner than 1/60 s sleeps the rest.
-            const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
+            const double spent =
+                static_cast<double>(SDL_GetPerformanceCounter() - windowed_->frameStart) /
+                windowed_->frequency;
             if (spent < kFrame * 0.9) SDL_Delay(static_cast<Uint32>((kFrame - spent) * 1000.0));
         }
+#endif
         engine.GetDevice().SetScreenNeverSleeps(false);
         engine.SetRenderer(nullptr);
         renderer_.reset();
+        windowed_.reset();
         return 0;
+    }
+
+    // One frame of a windowed run; false once the run is over.
+    bool Step() {
+        Windowed& w = *windowed_;
+        Engine& engine = w.engine;
+        if (engine.QuitRequested()) return false;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_QUIT) {
+                engine.Quit();
+            } else if (e.type == SDL_WINDOWEVENT &&
+                       e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                if (w.window.UpdateView()) {
+                    w.input.SetView(w.window.View());
+                    engine.SetScreenSize(w.window.View().w, w.window.View().h);
+                }
+            } else {
+                w.input.Handle(e);
+            }
+        }
+        if (engine.QuitRequested()) return false;
+        BeforeFrame(engine);
+        const Uint64 now = SDL_GetPerformanceCounter();
+        w.frameStart = now;
+        // The first frame follows the scene load, whose time is no time of play.
+        const double dt = w.firstFrame ? kFrame : static_cast<double>(now - w.last) / w.frequency;
+        w.last = now;
+        engine.Frame(static_cast<float>(dt));
+
+        w.window.BeginFrame();
+        renderer_->Render(engine);
+        if (shot_.Due(engine)) shot_.Take(w.window.Renderer(), engine.GetLog());
+        w.window.Present();
+        if (w.firstFrame) {
+            w.firstFrame = false;
+            char line[96];
+            std::snprintf(line, sizeof line, "app: first frame presented %.1f ms after start",
+                          MillisecondsSinceProcessStart());
+            engine.GetLog().Info(line);
+        }
+        return !(options_.seconds && engine.Time().unscaledTime + kClockSlack >= *options_.seconds);
     }
 
     struct RendererDeleter {
@@ -301,6 +338,7 @@ private:
     ScreenshotAt shot_;
     std::unique_ptr<SdlRenderer> renderer_;
     std::unique_ptr<SDL_Renderer, RendererDeleter> offscreen_;
+    std::unique_ptr<Windowed> windowed_;
 };
 
 }  // namespace
@@ -335,6 +373,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, AppOptions& o) {
         ->check(CLI::IsMember({"ask", "accept", "refuse"}));
     cli.add_flag("--autoplay", o.autoplay, "Let the built-in player play");
     cli.add_option("--record", o.record, "Write this session's input as a script to this file");
+    cli.add_flag("--log-sounds", o.logSounds,
+                 "Log each sound as it starts or stops (for tests that cannot listen)");
     cli.add_flag("--log-saves", o.logSaves,
                  "Log each preference save once it is on disk (for crash tests)");
     try {

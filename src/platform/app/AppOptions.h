@@ -23,6 +23,7 @@ struct AppOptions {
     bool autoplay = false;       // the built-in player plays
     std::string record;          // where to write this session's input as a script
     bool logSaves = false;       // log each preference save once it is on disk
+    bool logSounds = false;      // log each sound started or stopped
 };
 
 }  // namespace pd

@@ -21,6 +21,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
+#include "platform/core/Threads.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Image.h"
 #include "platform/render/PngFile.h"
@@ -246,8 +247,10 @@ struct SdlRenderer::Impl {
         std::sort(decodes.begin(), decodes.end(),
                   [](const Decoded& a, const Decoded& b) { return a.fileBytes > b.fileBytes; });
         const size_t n = decodes.size();
-        const unsigned workers = std::min({kMaxDecoders, static_cast<unsigned>(n),
-                                           std::max(1u, std::thread::hardware_concurrency())});
+        const unsigned workers = kHasThreads
+                                     ? std::min({kMaxDecoders, static_cast<unsigned>(n),
+                                                 std::max(1u, std::thread::hardware_concurrency())})
+                                     : 1;
         if (workers <= 1) {
             for (Decoded& d : decodes) {
                 d.Decode(assetDir);
@@ -256,6 +259,7 @@ struct SdlRenderer::Impl {
             decodes.clear();
             return;
         }
+#if PD_HAS_THREADS
         std::atomic<size_t> next{0};
         std::mutex mutex;
         std::condition_variable ready;
@@ -287,6 +291,7 @@ struct SdlRenderer::Impl {
                 taken.clear();
             }
         }
+#endif
         decodes.clear();
     }
 
