@@ -1,5 +1,7 @@
 #include "services/GPGSIds.h"
 
+#include <nlohmann/json.hpp>
+
 namespace pd {
 
 std::string GPGSIds::leaderboard_high_score;

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "platform/core/ComponentRegistry.h"
+#include "platform/core/JsonFwd.h"
 
 namespace pd {
 

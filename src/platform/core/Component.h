@@ -1,12 +1,12 @@
 #pragma once
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
 #include <vector>
 
+#include "platform/core/JsonFwd.h"
 #include "platform/core/Math.h"
 #include "platform/time/Routine.h"
 
@@ -77,7 +77,7 @@ public:
     virtual void OnDestroyed() {}
     virtual void OnEnabledChanged() {}  // the enabled flag or the object's activity changed
     // Adds what this component shows (sprite, colour, text) to an object's state dump.
-    virtual void DumpState(nlohmann::ordered_json& /*object*/) const {}
+    virtual void DumpState(Json& /*object*/) const {}
 
     // Delayed calls by method, on game time. Each call is its own.
     template <class T>

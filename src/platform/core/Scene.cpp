@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Engine.h"
+#include "platform/core/SceneBuilder.h"
 #include "platform/core/SceneLoader.h"
 
 namespace pd {
@@ -163,7 +164,7 @@ void Scene::DontDestroyOnLoad(SceneObject* object) {
 }
 
 SceneObject* Scene::Instantiate(const ObjectDef& tmpl, Vec3 position, SceneObject* parent) {
-    return SceneLoader(*engine_).InstantiateTemplate(*this, tmpl, position, parent);
+    return SceneBuilder(*engine_).Build(*this, tmpl, position, parent);
 }
 
 SceneObject* Scene::Instantiate(const ObjectRef& ref, Vec3 position, SceneObject* parent) {
@@ -280,7 +281,7 @@ void Scene::EndOfFrame() {
 
 void Scene::Apply(const SceneDef& def) {
     name_ = def.name;
-    SceneLoader(*engine_).InstantiateScene(*this, def);
+    SceneBuilder(*engine_).Build(*this, def);
 }
 
 }  // namespace pd

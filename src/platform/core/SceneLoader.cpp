@@ -3,11 +3,8 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
-#include <unordered_map>
 
 #include "platform/core/Engine.h"
-#include "platform/core/Scene.h"
-#include "platform/core/SceneObject.h"
 
 namespace pd {
 
@@ -66,39 +63,6 @@ void Rebase(ObjectDef& def, const std::string& at) {
 }
 
 }  // namespace
-
-std::optional<std::vector<PathSegment>> SplitPath(const std::string& path) {
-    std::vector<PathSegment> out;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t slash = path.find('/', start);
-        std::string seg =
-            path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        if (seg.empty()) return std::nullopt;
-        PathSegment ps{seg, 0};
-        if (seg.back() == ']') {
-            size_t open = seg.rfind('[');
-            if (open == std::string::npos || open == 0) return std::nullopt;
-            std::string digits = seg.substr(open + 1, seg.size() - open - 2);
-            if (digits.empty() || digits.size() > 6 ||
-                digits.find_first_not_of("0123456789") != std::string::npos) {
-                return std::nullopt;
-            }
-            ps.name = seg.substr(0, open);
-            ps.index = std::stoul(digits);
-        }
-        out.push_back(ps);
-        if (slash == std::string::npos) break;
-        start = slash + 1;
-    }
-    return out;
-}
-
-std::string JoinPath(const std::string& base, const std::string& path) {
-    if (path.empty() || path == ".") return base;
-    if (base.empty()) return path;
-    return base + "/" + path;
-}
 
 struct SceneLoader::Context : RefChecker {
     SceneLoader* loader = nullptr;
@@ -458,94 +422,6 @@ bool SceneLoader::CheckTree(const ObjectDef* root, const std::vector<ObjectDef>&
         if (!visit(o, o.name)) return false;
     }
     return true;
-}
-
-namespace {
-
-struct Maker : RefResolver {
-    Scene& scene;
-    SceneLoader& loader;
-    std::unordered_map<std::string, SceneObject*> byPath;
-    std::vector<std::tuple<Component*, const ComponentDef*>> made;
-    std::string base;
-
-    Maker(Scene& s, SceneLoader& l) : scene(s), loader(l) {}
-
-    static std::string Key(const std::string& parentKey, const std::string& name, size_t index) {
-        std::string seg = index == 0 ? name : name + "[" + std::to_string(index) + "]";
-        return JoinPath(parentKey, seg);
-    }
-    static std::string Canonical(const std::string& path) {
-        auto segs = SplitPath(path);
-        if (!segs) return path;
-        std::string out;
-        for (auto& s : *segs) out = Key(out, s.name, s.index);
-        return out;
-    }
-
-    SceneObject* Make(const ObjectDef& d, SceneObject* parent, const std::string& key) {
-        SceneObject* o = scene.CreateObject(d.name, parent);
-        o->SetTag(d.tag);
-        o->SetActive(d.active);
-        o->SetLocalPosition(d.position);
-        o->SetLocalScale(d.scale);
-        byPath[key] = o;
-        for (const auto& cd : d.components) {
-            auto c = cd.type->make();
-            Component* raw = c.get();
-            o->AddComponent(std::move(c), cd.type, false);
-            raw->SetEnabledQuiet(cd.enabled);
-            made.emplace_back(raw, &cd);
-        }
-        std::unordered_map<std::string, size_t> seen;
-        for (const auto& child : d.children) {
-            Make(child, o, Key(key, child.name, seen[child.name]++));
-        }
-        return o;
-    }
-
-    void ApplyFields() {
-        for (auto& [c, cd] : made) {
-            for (const auto& fv : cd->fields) {
-                base = fv.base;
-                fv.field->apply(*c, fv.value, *this);
-            }
-        }
-    }
-    void RunCreated() {
-        for (auto& [c, cd] : made) {
-            if (!c->Object().IsDestroyed() && scene.Get(c->Object().Id())) c->OnCreated();
-        }
-    }
-
-    ObjectRef Object(const std::string& path) override {
-        auto it = byPath.find(Canonical(JoinPath(base, path)));
-        return it == byPath.end() ? ObjectRef() : ObjectRef::To(it->second);
-    }
-    std::shared_ptr<const ObjectDef> Template(const std::string& name) override {
-        std::string err;
-        return loader.LoadTemplate(name, err);
-    }
-};
-
-}  // namespace
-
-void SceneLoader::InstantiateScene(Scene& scene, const SceneDef& def) {
-    Maker m(scene, *this);
-    std::unordered_map<std::string, size_t> seen;
-    for (const auto& o : def.objects) m.Make(o, nullptr, Maker::Key("", o.name, seen[o.name]++));
-    m.ApplyFields();
-    m.RunCreated();
-}
-
-SceneObject* SceneLoader::InstantiateTemplate(Scene& scene, const ObjectDef& def, Vec3 position,
-                                              SceneObject* parent) {
-    Maker m(scene, *this);
-    SceneObject* root = m.Make(def, parent, "");
-    root->SetPosition(position);
-    m.ApplyFields();
-    m.RunCreated();
-    return root;
 }
 
 }  // namespace pd

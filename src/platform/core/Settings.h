@@ -1,7 +1,8 @@
 #pragma once
+#include <nlohmann/json.hpp>  // its callers read the value it returns
 #include <string>
 
-#include "platform/core/ComponentRegistry.h"
+#include "platform/core/JsonFwd.h"
 
 namespace pd {
 

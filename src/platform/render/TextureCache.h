@@ -1,0 +1,92 @@
+#pragma once
+#include <SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "platform/core/Math.h"
+
+namespace pd {
+
+class Log;
+
+// The textures of sprite files, read once per resource path (plain and mirrored apart), and on
+// software renderers their copies at the sizes they are drawn at. The files a frame draws for
+// the first time are decoded together on a few threads; a missing file is reported once and
+// drawn as a checker from then on. Textures belong to the renderer's thread.
+class TextureCache {
+public:
+    // A copy of a texture at one drawn size, made once that size has held for a few frames.
+    struct ScaledCopy {
+        SDL_Texture* tex = nullptr;
+        int opaqueInset = -1;
+        int framesSeen = 0;
+        uint64_t lastFrame = 0;
+    };
+    struct Texture {
+        SDL_Texture* tex = nullptr;
+        int pixelW = 0, pixelH = 0;  // of the texture itself
+        int w = 0, h = 0;            // as art: the placeholder stands for one world unit
+        // How far in from the edges the pixels are all opaque: 0 for a fully opaque picture, -1
+        // when it is not opaque at all. Opaque pixels are copied, not blended, and a background
+        // baked at a fractional size has just its last row and column part covered.
+        int opaqueInset = -1;
+        SDL_Surface* pixels = nullptr;  // kept where scaled copies are made from it
+        std::map<std::pair<int, int>, ScaledCopy> scaled;
+
+        void Release();
+    };
+
+    static constexpr float kPixelsPerUnit = 128.f;  // the art is baked at this density
+
+    TextureCache(SDL_Renderer* renderer, std::filesystem::path assetDir);
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    // Once before each frame's first use: what the frame's copies are counted against and
+    // where a missing file is reported.
+    void BeginFrame(Log& log);
+    // Notes a sprite the frame draws whose texture is not made yet; DecodeWanted reads them all.
+    void Want(const std::string& path, bool mirrored);
+    void DecodeWanted();
+    // The texture of a sprite resource, read now if no frame asked for it before.
+    Texture& Get(const std::string& path, bool mirrored);
+    // Draws a texture into a screen rectangle, from a copy at that size when the size has
+    // settled and the renderer benefits.
+    void Draw(Texture& t, const SDL_FRect& dst, Color color);
+    // Gives back copies at sizes no longer drawn; every 60 frames.
+    void EvictScaledCopies();
+
+    int Loads() const { return textureLoads_; }
+    int Made() const { return texturesMade_; }
+
+private:
+    struct Decoded;
+    void MakePlaceholder();
+    void Keep(Decoded& d);
+    Texture MakeTexture(SDL_Surface* s, int opaqueInset);
+    void MakeScaled(const Texture& t, ScaledCopy& copy, int w, int h);
+    void CopyUnscaled(SDL_Texture* tex, int inset, const SDL_FRect& dst, Color color);
+
+    SDL_Renderer* renderer_;
+    std::filesystem::path assetDir_;
+    Log* log_ = nullptr;
+    uint64_t frame_ = 0;
+    int textureLoads_ = 0;
+    int texturesMade_ = 0;
+    bool keepScaledCopies_ = false;  // on software renderers only: GPUs scale for free
+    Texture placeholder_;
+    std::array<std::unordered_map<std::string, Texture>, 2> textures_;  // plain, mirrored
+    std::unordered_set<std::string> reportedMissing_;
+    std::vector<Decoded> decodes_;
+};
+
+}  // namespace pd

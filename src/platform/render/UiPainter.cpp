@@ -1,0 +1,106 @@
+#include "platform/render/UiPainter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/SceneObject.h"
+#include "platform/render/FillGeometry.h"
+#include "platform/render/SdlDraw.h"
+#include "platform/render/TextCache.h"
+#include "platform/render/TextureCache.h"
+#include "platform/render/Ui.h"
+
+namespace pd {
+
+SDL_FRect UiPainter::ToSdl(const RectTransform::Rect& r) const {
+    return {r.x, static_cast<float>(screenH_) - (r.y + r.h), r.w, r.h};
+}
+
+void UiPainter::Fan(SDL_Texture* tex, const SDL_FRect& dst, Color color,
+                    const std::vector<Vec2>& points) {
+    const SDL_Color c = sdl::ToSdl(color);
+    if (c.a == 0 || points.size() < 3) return;
+    vertices_.clear();
+    indices_.clear();
+    for (const Vec2& p : points) {
+        vertices_.push_back(
+            {{dst.x + p.x * dst.w, dst.y + (1.f - p.y) * dst.h}, c, {p.x, 1.f - p.y}});
+    }
+    for (int i = 1; i + 1 < static_cast<int>(points.size()); ++i) {
+        indices_.insert(indices_.end(), {0, i, i + 1});
+    }
+    if (tex) {
+        SDL_SetTextureColorMod(tex, 255, 255, 255);
+        SDL_SetTextureAlphaMod(tex, 255);
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    }
+    SDL_RenderGeometry(renderer_, tex, vertices_.data(), static_cast<int>(vertices_.size()),
+                       indices_.data(), static_cast<int>(indices_.size()));
+}
+
+void UiPainter::DrawImage(const Image& image, const RectTransform::Rect& rect, Color tint) {
+    const Color color = sdl::Mul(image.color, tint);
+    const float fill = std::clamp(image.fillAmount, 0.f, 1.f);
+    const bool partial = image.fillMethod != FillMethod::None && fill < 1.f;
+    if (partial && fill <= 0.f) return;
+    const SDL_FRect dst = ToSdl(rect);
+    if (sdl::OffScreen(dst, screenW_, screenH_)) return;
+    if (image.sprite.Empty()) {
+        if (partial) return Fan(nullptr, dst, color, FillShape(image.fillMethod, fill));
+        const SDL_Color c = sdl::ToSdl(color);
+        if (c.a == 0) return;
+        SDL_SetRenderDrawBlendMode(renderer_,
+                                   c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+        SDL_RenderFillRectF(renderer_, &dst);
+        return;
+    }
+    TextureCache::Texture& t = textures_.Get(image.sprite.path, false);
+    if (partial) return Fan(t.tex, dst, color, FillShape(image.fillMethod, fill));
+    textures_.Draw(t, dst, color);
+}
+
+void UiPainter::DrawText(const Text& text, const UiPlacement& placement, float canvasScale,
+                         Color tint) {
+    if (text.text.empty()) return;
+    const Color color = sdl::Mul(text.color, tint);
+    const SDL_Color c = sdl::ToSdl(color);
+    if (c.a == 0) return;
+    const int px = std::max(1, static_cast<int>(std::lround(text.fontSize * canvasScale)));
+    const TextCache::Entry& e = texts_.For(text, px, c);
+    if (!e.tex || e.ink.w <= 0) return;
+    // The line's box is placed in the rectangle; only its inked rows are drawn.
+    const RectTransform::Rect rect = placement.Screen();
+    const float kx = std::abs(placement.k.x), ky = std::abs(placement.k.y);
+    const float w = static_cast<float>(e.w) * kx, h = static_cast<float>(e.h) * ky;
+    float x = rect.x + (rect.w - w) * 0.5f;
+    if (text.align == TextAlign::Left) x = rect.x;
+    if (text.align == TextAlign::Right) x = rect.x + rect.w - w;
+    const float top = static_cast<float>(screenH_) - (rect.y + rect.h) + (rect.h - h) * 0.5f;
+    // Whole pixels: a glyph drawn between two is filtered soft.
+    const SDL_FRect dst{std::round(x + static_cast<float>(e.ink.x) * kx),
+                        std::round(top + static_cast<float>(e.ink.y) * ky),
+                        static_cast<float>(e.ink.w) * kx, static_cast<float>(e.ink.h) * ky};
+    const SDL_Rect src{0, 0, e.ink.w, e.ink.h};
+    sdl::Copy(renderer_, e.tex, &src, dst, {1, 1, 1, color.a}, false);
+}
+
+void UiPainter::Draw(Scene& scene, int screenW, int screenH) {
+    screenW_ = screenW;
+    screenH_ = screenH;
+    for (Canvas* canvas : Canvas::Drawn(scene)) {
+        const float scale = canvas->ScaleFactor();
+        canvas->Walk([&](SceneObject& o, const UiPlacement& placement) {
+            const Image* image = o.GetComponent<Image>();
+            const Text* text = o.GetComponent<Text>();
+            if (!image && !text) return;
+            const Button* button = o.GetComponent<Button>();
+            const Color tint =
+                button && button->IsEnabled() ? button->CurrentTint() : Color::White();
+            if (image && image->IsEnabled()) DrawImage(*image, placement.Screen(), tint);
+            if (text && text->IsEnabled()) DrawText(*text, placement, scale, tint);
+        });
+    }
+}
+
+}  // namespace pd
