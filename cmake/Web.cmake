@@ -16,9 +16,13 @@ target_link_options(paddledunk PRIVATE
   -sEXPORTED_RUNTIME_METHODS=[FS,addRunDependency,removeRunDependency] -lidbfs.js
   # This Emscripten's socket emulation (pulled in by the full file system) forgets to link these.
   -sEXPORTED_FUNCTIONS=[_main,_htons,_ntohs]
+  # SDL's audio calls these from its inline JavaScript; autoResumeAudioContext starts the sound
+  # on the first touch, click or key, as browsers require. (A file: make would eat the '$'.)
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${WEB_PAGE_DIR}/library-funcs.json
   "SHELL:--pre-js ${WEB_PAGE_DIR}/pre.js"
   "SHELL:--preload-file ${PADDLEDUNK_ASSET_DIR}@/assets")
-set_property(TARGET paddledunk APPEND PROPERTY LINK_DEPENDS ${WEB_PAGE_DIR}/pre.js)
+set_property(TARGET paddledunk APPEND PROPERTY LINK_DEPENDS ${WEB_PAGE_DIR}/pre.js
+                                                         ${WEB_PAGE_DIR}/library-funcs.json)
 
 # The page, its manifest and the home-screen icon, baked from its SVG like the other art.
 set(WEB_OUTPUTS)

@@ -1,5 +1,17 @@
 // Runs before the game starts, inside the generated paddledunk.js.
 //
+// Switches for tests from the page's address (index.html?log-sounds&log-saves): only these
+// flags, so a link cannot point the game at other files or change what it runs.
+(function () {
+  var allowed = ['log-sounds', 'log-saves', 'autoplay', 'offline'];
+  var params = new URLSearchParams(window.location.search);
+  Module.arguments = allowed.filter(function (name) {
+    return params.has(name);
+  }).map(function (name) {
+    return '--' + name;
+  });
+})();
+
 // The player's data: SDL keeps it below /libsdl, which lives in the browser's IndexedDB. It is
 // read in before main runs; the preference store asks for a copy back after each save.
 Module.preRun = Module.preRun || [];
@@ -33,34 +45,15 @@ Module.preRun.push(function () {
   };
 })();
 
-// Browsers start sound only from a user's gesture: every audio context the game opens is
-// resumed on the first touch, click or key.
+// The time each frame of the game takes (ms, the latest 600), for the benchmark table.
 (function () {
-  var Base = window.AudioContext || window.webkitAudioContext;
-  if (!Base) return;
-  var contexts = [];
-  function Tracked(options) {
-    var context = new Base(options);
-    contexts.push(context);
-    return context;
-  }
-  Tracked.prototype = Base.prototype;
-  window.AudioContext = Tracked;
-  if (window.webkitAudioContext) window.webkitAudioContext = Tracked;
-  var kinds = ['pointerdown', 'touchstart', 'keydown'];
-  function resume() {
-    kinds.forEach(function (kind) {
-      window.removeEventListener(kind, resume, true);
-    });
-    var waits = contexts.map(function (c) {
-      return c.state === 'suspended' ? c.resume() : Promise.resolve();
-    });
-    Promise.all(waits).then(function () {
-      console.log('page: sound on (' + contexts.length + ' audio context' +
-                  (contexts.length === 1 ? '' : 's') + ')');
-    });
-  }
-  kinds.forEach(function (kind) {
-    window.addEventListener(kind, resume, true);
-  });
+  var start = 0;
+  Module.frameTimes = [];
+  Module.preMainLoop = function () {
+    start = performance.now();
+  };
+  Module.postMainLoop = function () {
+    Module.frameTimes.push(performance.now() - start);
+    if (Module.frameTimes.length > 600) Module.frameTimes.shift();
+  };
 })();
