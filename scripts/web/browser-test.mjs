@@ -171,9 +171,8 @@ async function ReadSavedPrefs(page) {
 }
 function SavedValue(prefs, key) {
   if (!prefs) return undefined;
-  const values = prefs.values || prefs;
-  const v = values[key];
-  return v && typeof v === 'object' && 'value' in v ? v.value : v;
+  const v = (prefs.values || {})[key];
+  return v ? (v.i ?? v.f) : undefined;
 }
 
 async function Main() {
@@ -189,6 +188,7 @@ async function Main() {
   const figures = {};
   try {
     const page = await browser.newPage();
+    await page.evaluateOnNewDocument(() => { Error.stackTraceLimit = 40; });
     page.on('console', (m) => OnLine(m.text()));
     page.on('pageerror', (e) => OnLine('pageerror: ' + (e.stack || e.message)));
 
@@ -236,9 +236,13 @@ async function Main() {
     const lastSave = Object.fromEntries(saves[saves.length - 1].text.replace('prefs saved: ', '')
       .split(' ').map((kv) => kv.split('=')));
     await Sleep(500);  // the copy to IndexedDB is asynchronous
-    lines.length = 0;
+    const before = lines.length;
+    const reloadAt = Date.now();
     await page.reload({ waitUntil: 'load' });
-    await WaitFor(/app: first frame presented/, 'first frame after the reload');
+    while (!lines.slice(before).some((l) => /app: first frame presented/.test(l.text))) {
+      if (Date.now() - reloadAt > kTimeout) Fail('no first frame after the reload');
+      await Sleep(100);
+    }
     const prefs = await ReadSavedPrefs(page);
     if (!prefs) Fail(`no ${kPrefs} after the reload`);
     const keys = ['Agreed', 'Stars'].filter((k) => k in lastSave);
@@ -246,7 +250,8 @@ async function Main() {
     if (!keys.includes('Stars')) console.log('browser test: no star collected, checking what was saved');
     for (const k of keys.length ? keys : Object.keys(lastSave)) {
       const back = SavedValue(prefs, k);
-      if (String(back) !== lastSave[k] && Number(back) !== Number(lastSave[k])) {
+      // The save line writes floats to six places.
+      if (back === undefined || Math.abs(Number(back) - Number(lastSave[k])) > 1e-5) {
         Fail(`${k} was ${lastSave[k]} before the reload and is ${back} after`);
       }
       console.log(`browser test: ${k}=${lastSave[k]} kept across the reload`);

@@ -141,7 +141,9 @@ private:
     int RunEngine(const std::function<void(Engine&)>& registerGame, bool windowed) {
         std::unique_ptr<Window> window;
         std::string error;
-        Engine engine(MakeConfig(windowed));
+        // On the heap: in a browser the run goes on after this call has unwound (RunWindowed).
+        auto ownedEngine = std::make_unique<Engine>(MakeConfig(windowed));
+        Engine& engine = *ownedEngine;
         if (!options_.logFile.empty() && !engine.GetLog().OpenFile(options_.logFile)) {
             std::cerr << "paddledunk: cannot write the log file " << options_.logFile << "\n";
             return 2;
@@ -263,7 +265,8 @@ private:
         engine.GetDevice().SetScreenNeverSleeps(true);
 #ifdef __EMSCRIPTEN__
         // The browser calls each frame from its own loop (requestAnimationFrame) and this call
-        // never returns: what the run owns stays where it is, and the page ends with it.
+        // never returns: it unwinds the stack to hand control back, so everything the frames
+        // use lives on the heap (the engine, the window, this run), and the page ends with it.
         emscripten_set_main_loop_arg(
             [](void* run) {
                 if (!static_cast<AppRun*>(run)->Step()) emscripten_cancel_main_loop();
@@ -410,8 +413,15 @@ int RunApp(int argc, char** argv, const std::function<void(Engine&)>& registerGa
             return 2;
         }
     }
+#ifdef __EMSCRIPTEN__
+    // The browser's main loop outlives this call (see RunWindowed), so the run stays on the heap
+    // for as long as the page.
+    auto* run = new AppRun(std::move(options), std::move(script));
+    return run->Run(registerGame);
+#else
     AppRun run(std::move(options), std::move(script));
     return run.Run(registerGame);
+#endif
 }
 
 }  // namespace pd
