@@ -221,14 +221,13 @@ async function Main() {
     if (!(await DragUntil(page, view, /audio: oneshot BallSoundEffect/, 40))) {
       Fail('no ball came off the paddle while it was dragged');
     }
+    await page.screenshot({ path: path.join(outDir, 'match.png') });
+    // Frame time of the match so far: the game's own work in each browser frame.
+    const times = await page.evaluate(() => Module.frameTimes.slice());
+    figures.medianFrameMs = Math.round(Median(times) * 100) / 100;
+    figures.frames = times.length;
     // Stars are collected in play; keep playing a while so a total is saved.
     await DragUntil(page, view, /prefs saved:.*Stars=[1-9]/, 30);
-    await page.screenshot({ path: path.join(outDir, 'match.png') });
-
-    // Frame time of the match, the game's own work in each browser frame.
-    const times = await page.evaluate(() => Module.frameTimes.slice());
-    figures.medianFrameMs = Median(times);
-    figures.frames = times.length;
 
     // 3. Reload: what the game saved last is what it finds.
     const saves = lines.filter((l) => l.text.startsWith('prefs saved:'));
