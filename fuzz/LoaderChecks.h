@@ -13,6 +13,8 @@
 
 #include "game/GameRegistry.h"
 #include "platform/app/InputScript.h"
+#include "platform/app/PlatformComponents.h"
+#include "platform/app/Runtime.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
@@ -125,10 +127,11 @@ inline bool PlayScene(const std::string& text, const std::filesystem::path& asse
     constexpr int kLongFrames = 20;
     // A fresh engine each time: class-wide state from one input must not explain the next
     // one's crash, or a finding would not reproduce on its own.
-    Engine engine(SceneConfig(assetDir));
+    Runtime engine(SceneConfig(assetDir));
     // PADDLEDUNK_FUZZ_ECHO=1 shows the game's log, to see why an input does what it does.
     engine.GetLog().SetEcho(std::getenv("PADDLEDUNK_FUZZ_ECHO") != nullptr);
     RegisterGame(engine);
+    RegisterDemoComponents(engine.Registry());  // the corpus holds the demo scene
     engine.ResetCounters();
     engine.Init();
     if (!engine.GetScene().LoadSceneFromJson(text, "fuzz.json")) return false;
@@ -179,7 +182,7 @@ inline void PlaySettings(std::string_view bytes, const std::filesystem::path& di
     Spit(dir / "settings.json", bytes);
     EngineConfig config = SceneConfig(assetDir);
     config.dataDir = dir;
-    Engine engine(config);
+    Runtime engine(config);
     engine.GetLog().SetEcho(std::getenv("PADDLEDUNK_FUZZ_ECHO") != nullptr);
     RegisterGame(engine);
     engine.ResetCounters();

@@ -12,9 +12,10 @@ namespace {
 // A libFuzzer dictionary of every component, field and method name the game registers today,
 // so the fuzzer spends its time inside components rather than on "unknown component".
 void WriteDictionary(const char* path) {
-    pd::Engine engine(pd::fuzz::SceneConfig(PADDLEDUNK_FUZZ_ASSETS));
+    pd::Runtime engine(pd::fuzz::SceneConfig(PADDLEDUNK_FUZZ_ASSETS));
     engine.GetLog().SetEcho(false);
     pd::RegisterGame(engine);
+    pd::RegisterDemoComponents(engine.Registry());
     std::set<std::string> words = {"scene",    "objects",    "name",     "tag",      "active",
                                    "position", "scale",      "children", "template", "set",
                                    "type",     "components", "enabled",  "target",   "component",

@@ -2,5 +2,6 @@
 #include "platform/app/App.h"
 
 int main(int argc, char** argv) {
-    return pd::RunApp(argc, argv, pd::RegisterGame);
+    bool autoplay = false;
+    return pd::RunApp(argc, argv, pd::DescribeGame(autoplay));
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/GameRegistry.h"
+#include "platform/app/Runtime.h"
 #include "platform/core/Engine.h"
 #include "platform/tween/Tween.h"
 
@@ -18,10 +19,10 @@ public:
     static void Describe(ComponentSchema<Ticker>&) {}
 };
 
-std::unique_ptr<Engine> MakeEngine() {
+std::unique_ptr<Runtime> MakeEngine() {
     EngineConfig config;
     config.assetDir = PADDLEDUNK_BENCH_ASSETS;
-    auto engine = std::make_unique<Engine>(config);
+    auto engine = std::make_unique<Runtime>(config);
     engine->GetLog().SetEcho(false);
     engine->Registry().Register<Ticker>("Ticker");
     engine->Init();

@@ -15,9 +15,9 @@
 
 #include "game/GameRegistry.h"
 #include "match/BallGenerate.h"
-#include "platform/app/AppOptions.h"
-#include "platform/app/Device.h"
+#include "platform/app/Runtime.h"
 #include "platform/core/Engine.h"
+#include "platform/device/Device.h"
 #include "platform/physics/Body.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/SdlRenderer.h"
@@ -53,21 +53,17 @@ private:
 // The match as `paddledunk --headless --autoplay --scene GamePlay` sets it up.
 struct Match {
     DataDir data;
-    std::unique_ptr<Engine> engine;
+    std::unique_ptr<Runtime> engine;
 
     explicit Match(uint64_t seed = 1) {
         EngineConfig config;
         config.assetDir = PADDLEDUNK_BENCH_ASSETS;
         config.dataDir = data.Path();
         config.seed = seed;
-        engine = std::make_unique<Engine>(config);
+        engine = std::make_unique<Runtime>(config);
         engine->GetLog().SetEcho(false);
-        AppOptions options;
-        options.headless = true;
-        options.autoplay = true;
-        options.seed = seed;
-        engine->GetDevice().SetOptions(options);
         RegisterGame(*engine);
+        StartAutoplay(*engine);
         engine->Init();
         engine->GetScene().LoadScene("GamePlay");
         engine->GetScene().EndOfFrame();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/app/Runtime.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/Body.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -55,7 +56,7 @@ public:
     EngineMatch() {
         EngineConfig config;
         config.assetDir = PADDLEDUNK_BENCH_ASSETS;
-        engine_ = std::make_unique<Engine>(config);
+        engine_ = std::make_unique<Runtime>(config);
         engine_->GetLog().SetEcho(false);
         engine_->Init();
         engine_->Time().fixedDeltaTime = kStep;
@@ -75,7 +76,7 @@ public:
     }
 
 private:
-    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<Runtime> engine_;
     Body* paddle_ = nullptr;
     int n_ = 0;
 };

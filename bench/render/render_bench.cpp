@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/app/Runtime.h"
 #include "platform/core/Engine.h"
 #include "platform/render/SdlRenderer.h"
 #include "platform/render/Text.h"
@@ -57,7 +58,7 @@ std::string BusyScene(bool withSprites, bool withTexts) {
 }
 
 struct Frame {
-    std::unique_ptr<Engine> engine;
+    std::unique_ptr<Runtime> engine;
     SDL_Surface* surface = nullptr;
     SDL_Renderer* sdl = nullptr;
     std::unique_ptr<SdlRenderer> renderer;
@@ -65,7 +66,7 @@ struct Frame {
     Frame(bool withSprites, bool withTexts) {
         EngineConfig config;
         config.assetDir = PADDLEDUNK_BENCH_ASSETS;
-        engine = std::make_unique<Engine>(config);
+        engine = std::make_unique<Runtime>(config);
         engine->GetLog().SetEcho(false);
         engine->Init();
         engine->GetScene().LoadSceneFromJson(BusyScene(withSprites, withTexts), "bench.json");

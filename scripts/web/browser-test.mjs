@@ -209,9 +209,17 @@ async function Main() {
     const bootsToMenu = menu && JSON.stringify(boot).includes('"MainMenu"');
     if (bootsToMenu) {
       await Sleep(1500);  // the agreement pops up over the menu
-      await Tap(page, UiPoint(menu, 'Canvas/AgreePolicyPopup/Box/AgreeBtn', view));
+      await Tap(page, UiPoint(menu, 'Canvas/AgreePolicyPopup/Box/YesAgreed', view));
       await WaitFor(/prefs saved:.*Agreed=1/, 'Agreed saved');
-      await Tap(page, UiPoint(menu, 'Canvas/PlayBtn', view));
+      // The ads consent may follow; its Accept lies over the play button, so either way the
+      // next taps lead to the match.
+      if (FindPath(menu.objects, ['Canvas', 'ConsentPanel', 'Box', 'Accept'])) {
+        await Tap(page, UiPoint(menu, 'Canvas/ConsentPanel/Box/Accept', view));
+      }
+      for (let i = 0; i < 3 && !lines.some((l) => /^2 Dafa aya hai\.$/.test(l.text)); ++i) {
+        await Tap(page, UiPoint(menu, 'Canvas/PlayBtn', view));
+        await Sleep(1500);
+      }
     } else {
       console.log('browser test: this build boots straight into the match (no menu yet)');
     }

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/PrefKeys.h"
 #include "match/BallGenerate.h"
 #include "match/DunksCounter.h"
 #include "match/FloorBallFree.h"
 #include "match/PaddleCollision.h"
-#include "match/PrefKeys.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Body.h"
 #include "platform/physics/Collider.h"
@@ -112,7 +112,7 @@ void Autoplay::Tally() {
     lives_ = lives;
 }
 
-void Autoplay::EarlyUpdate() {
+void Autoplay::Drive() {
     Tally();
     Scene& scene = engine_.GetScene();
     // The camera search walks every component; the camera stays until the scene goes.

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/app/Runtime.h"
 #include "platform/core/Engine.h"
 #include "platform/core/ObjectRef.h"
 
@@ -12,11 +13,11 @@ class Camera;
 // finger there, with the strike offset that sends the ball towards a basket; after a game over
 // it lets go and taps to start the next round. Like a person it is not perfect: the finger has
 // a top speed, each catch is a little off, and now and then it misjudges a ball, so rounds end.
-class Autoplay : public Engine::System {
+class Autoplay : public InputDriver {
 public:
     explicit Autoplay(Engine& engine)
         : engine_(engine), random_(engine.Config().seed * 7919 + 17) {}
-    void EarlyUpdate() override;
+    void Drive() override;
 
     // The offset paddle x - ball x to strike with, for a ball coming down at landingX; public
     // for tests.

@@ -1,10 +1,11 @@
 #include "game/GameRegistry.h"
 
 #include "audio/AudioRegistry.h"
+#include "common/CommonRegistry.h"
 #include "game/Autoplay.h"
 #include "match/MatchRegistry.h"
 #include "menus/MenusRegistry.h"
-#include "platform/app/Device.h"
+#include "platform/app/Runtime.h"
 #include "services/ServicesRegistry.h"
 #include "shop/ShopRegistry.h"
 
@@ -14,9 +15,29 @@ void RegisterGame(Engine& engine) {
     RegisterAudioGame(engine);
     RegisterServices(engine);
     RegisterMatch(engine);
+    // After the match: state dumps list the counters in the order they always have.
+    RegisterCommon(engine);
     RegisterMenus(engine);
     RegisterShop(engine);
-    if (engine.GetDevice().Options().autoplay) engine.GetOrAddSystem<Autoplay>();
+}
+
+void StartAutoplay(Runtime& runtime) {
+    runtime.SetDriver(std::make_unique<Autoplay>(runtime));
+}
+
+GameInfo DescribeGame(bool& autoplay) {
+    GameInfo game;
+    game.program = "paddledunk";
+    game.title = "Paddle Dunk";
+    game.dataFolder = "PaddleDunk";
+    game.help = "Paddle Dunk - bounce the balls through the baskets.";
+    game.firstScene = "Boot";
+    game.flags.push_back({"--autoplay", "Let the built-in player play", &autoplay});
+    game.setUp = [&autoplay](Runtime& runtime) {
+        RegisterGame(runtime);
+        if (autoplay) StartAutoplay(runtime);
+    };
+    return game;
 }
 
 }  // namespace pd

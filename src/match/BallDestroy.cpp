@@ -1,7 +1,7 @@
 #include "match/BallDestroy.h"
 
+#include "common/SceneLookup.h"
 #include "match/BallGenerate.h"
-#include "match/SceneLookup.h"
 #include "platform/core/Scene.h"
 
 namespace pd {

@@ -2,18 +2,18 @@
 
 #include <string>
 
+#include "common/PrefKeys.h"
+#include "common/SceneLookup.h"
+#include "common/StoreSelection.h"
 #include "match/FloorBallFree.h"
-#include "match/PrefKeys.h"
-#include "match/SceneLookup.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/Body.h"
 #include "platform/prefs/PrefStore.h"
-#include "shop/Store.h"
 
 namespace pd {
 
 void BallGenerate::Start() {
-    GetLog().Info(std::to_string(Store::BallNum));
+    GetLog().Info(std::to_string(StoreSelection::BallNum));
     GenerationDelay();
 }
 

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "audio/SoundManager.h"
+#include "common/SceneLookup.h"
 #include "match/DunksCounter.h"
-#include "match/SceneLookup.h"
-#include "platform/app/Device.h"
 #include "platform/core/Engine.h"
+#include "platform/device/Device.h"
 #include "platform/physics/Collider.h"
 
 namespace pd {

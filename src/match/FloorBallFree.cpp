@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "common/SceneLookup.h"
 #include "match/BallGenerate.h"
 #include "match/GamePlay.h"
 #include "match/LifeController.h"
-#include "match/SceneLookup.h"
-#include "platform/app/Device.h"
 #include "platform/core/Engine.h"
+#include "platform/device/Device.h"
 #include "platform/physics/Collider.h"
 #include "services/LeaderBoardController.h"
 

@@ -3,14 +3,14 @@
 #include <string>
 
 #include "audio/SoundManager.h"
+#include "common/CameraPropertiesCheck.h"
+#include "common/PrefKeys.h"
+#include "common/SceneLookup.h"
 #include "match/BallGenerate.h"
-#include "match/CameraPropertiesCheck.h"
 #include "match/DunksCounter.h"
 #include "match/FloorBallFree.h"
 #include "match/HeartSlots.h"
 #include "match/LifeController.h"
-#include "match/PrefKeys.h"
-#include "match/SceneLookup.h"
 #include "match/StarGenerate.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"

@@ -1,7 +1,7 @@
 #include "match/HeartCollision.h"
 
+#include "common/SceneLookup.h"
 #include "match/LifeController.h"
-#include "match/SceneLookup.h"
 #include "platform/physics/Collider.h"
 
 namespace pd {

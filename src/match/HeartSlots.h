@@ -2,7 +2,7 @@
 #include <array>
 #include <string>
 
-#include "match/SceneLookup.h"
+#include "common/SceneLookup.h"
 #include "platform/core/ObjectRef.h"
 
 // The three heart slots "HeartEmpty1".."HeartEmpty3" of the hearts panel; the first child of

@@ -3,7 +3,6 @@
 #include "match/BallDestroy.h"
 #include "match/BallGenerate.h"
 #include "match/BasketCountEffect.h"
-#include "match/CameraPropertiesCheck.h"
 #include "match/DunksCollision.h"
 #include "match/DunksCounter.h"
 #include "match/FloorBallFree.h"
@@ -31,7 +30,6 @@ void RegisterMatch(Engine& engine) {
     r.Register<DunksCounter>("DunksCounter");
     r.Register<DunksCollision>("DunksCollision");
     r.Register<BasketCountEffect>("BasketCountEffect");
-    r.Register<CameraPropertiesCheck>("CameraPropertiesCheck");
     r.Register<FloorBallFree>("FloorBallFree");
     r.Register<LifeController>("LifeController");
     r.Register<HeartCollision>("HeartCollision");
@@ -45,7 +43,6 @@ void RegisterMatch(Engine& engine) {
     FloorBallFree::RegisterCounters(engine);
     LifeController::RegisterCounters(engine);
     GamePlay::RegisterCounters(engine);
-    CameraPropertiesCheck::RegisterCounters(engine);
 }
 
 }  // namespace pd

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "common/SceneLookup.h"
 #include "match/BallGenerate.h"
 #include "match/GamePlay.h"
-#include "match/SceneLookup.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Body.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "audio/SoundManager.h"
-#include "match/PrefKeys.h"
-#include "match/SceneLookup.h"
+#include "common/PrefKeys.h"
+#include "common/SceneLookup.h"
 #include "match/StarGenerate.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/Collider.h"

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "common/PrefKeys.h"
+#include "common/SceneLookup.h"
 #include "match/BallGenerate.h"
-#include "match/PrefKeys.h"
-#include "match/SceneLookup.h"
 #include "platform/core/Engine.h"
 #include "platform/prefs/PrefStore.h"
 

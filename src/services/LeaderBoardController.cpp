@@ -1,7 +1,8 @@
 #include "services/LeaderBoardController.h"
 
-#include "platform/app/Device.h"
+#include "common/PrefKeys.h"
 #include "platform/core/Engine.h"
+#include "platform/device/Device.h"
 #include "platform/games/GamesSystem.h"
 #include "platform/prefs/PrefStore.h"
 #include "services/GPGSIds.h"
@@ -31,7 +32,7 @@ void LeaderBoardController::OnCreated() {
     Engine& engine = GetEngine();
     engine.GetDevice().SetScreenNeverSleeps(true);
     PrefStore& prefs = engine.Prefs();
-    if (!prefs.Has("Dunks")) prefs.SetInt("Dunks", 0);
+    if (!prefs.Has(PrefKeys::Dunks)) prefs.SetInt(PrefKeys::Dunks, 0);
     if (Instance) {
         GetScene().DestroyImmediate(&Object());
         return;
@@ -39,10 +40,10 @@ void LeaderBoardController::OnCreated() {
     Instance = this;
     GetScene().DontDestroyOnLoad(&Object());
     GPGSIds::Load(engine.Settings());
-    if (!prefs.Has("LoggedInToLeaderBoard")) {
-        prefs.SetInt("LoggedInToLeaderBoard", 0);
+    if (!prefs.Has(PrefKeys::LoggedInToLeaderBoard)) {
+        prefs.SetInt(PrefKeys::LoggedInToLeaderBoard, 0);
         Invoke(&LeaderBoardController::AskToJoinLeaderBoard, 3.f);
-    } else if (prefs.GetInt("LoggedInToLeaderBoard") == 1) {
+    } else if (prefs.GetInt(PrefKeys::LoggedInToLeaderBoard) == 1) {
         LoginGooglePlay(WeakAction(*this, &LeaderBoardController::LoginSuccessfull),
                         WeakAction(*this, &LeaderBoardController::LoginFailed),
                         WeakAction(*this, &LeaderBoardController::internetNotAvailable));
@@ -64,7 +65,7 @@ void LeaderBoardController::LoginGooglePlay(WeakAction successEvent, WeakAction 
         return;
     }
     engine.GetLog().Info("Login Called");
-    GamesClient& client = engine.GetOrAddSystem<GamesSystem>().Client();
+    GamesClient& client = engine.Games().Client();
     client.InitializeInstance(GamesClientConfiguration{});
     client.SetDebugLogEnabled(true);
     client.Activate();
@@ -72,7 +73,7 @@ void LeaderBoardController::LoginGooglePlay(WeakAction successEvent, WeakAction 
     client.Authenticate([e, successEvent, failEvent](bool success) {
         if (success) {
             playServicesLogined = true;
-            e->Prefs().SetInt("LoggedInToLeaderBoard", 1);
+            e->Prefs().SetInt(PrefKeys::LoggedInToLeaderBoard, 1);
             RunOrNote(successEvent, e->GetLog(), "a sign-in");
         } else {
             RunOrNote(failEvent, e->GetLog(), "a failed sign-in");
@@ -146,19 +147,19 @@ void LeaderBoardController::ShowLeaderBoardButtonCall(std::string leaderBoardID)
 
 void LeaderBoardController::ShowLeaderBoard(const std::string& lbId) {
     if (!playServicesLogined || !Instance) return;
-    Instance->GetEngine().GetOrAddSystem<GamesSystem>().Client().ShowLeaderboardUI(lbId);
+    Instance->GetEngine().Games().Client().ShowLeaderboardUI(lbId);
 }
 
 void LeaderBoardController::SubmitScoresAllGooglePlay() {
     if (!playServicesLogined) return;
-    const int64_t dunks = GetEngine().Prefs().GetInt("Dunks");
+    const int64_t dunks = GetEngine().Prefs().GetInt(PrefKeys::Dunks);
     SubmitScoreGooglePlay(dunks, GPGSIds::leaderboard_high_score,
                           WeakAction(*this, &LeaderBoardController::ScoreAdded));
 }
 
 void LeaderBoardController::SubmitScoreGooglePlayButtonCall(std::string leaderBoardID) {
     if (leaderBoardID != "HS") return;
-    const int64_t dunks = GetEngine().Prefs().GetInt("Dunks");
+    const int64_t dunks = GetEngine().Prefs().GetInt(PrefKeys::Dunks);
     SubmitScoreGooglePlay(dunks, GPGSIds::leaderboard_high_score,
                           WeakAction(*this, &LeaderBoardController::ScoreAdded));
 }
@@ -169,16 +170,15 @@ void LeaderBoardController::SubmitScoreGooglePlay(int64_t score, const std::stri
     Engine* e = &Instance->GetEngine();
     const std::string shown = std::to_string(score);
     e->GetLog().Info("Calling " + lbId + " : " + shown);
-    e->GetOrAddSystem<GamesSystem>().Client().ReportScore(
-        score, lbId, [e, lbId, shown, EventCalled](bool accepted) {
-            if (!accepted) return;
-            e->GetLog().Info(lbId + " : " + shown);
-            RunOrNote(EventCalled, e->GetLog(), "a score answer");
-        });
+    e->Games().Client().ReportScore(score, lbId, [e, lbId, shown, EventCalled](bool accepted) {
+        if (!accepted) return;
+        e->GetLog().Info(lbId + " : " + shown);
+        RunOrNote(EventCalled, e->GetLog(), "a score answer");
+    });
 }
 
 void LeaderBoardController::ScoreAdded() {
-    GetLog().Info("Result = " + std::to_string(GetEngine().Prefs().GetInt("Dunks")));
+    GetLog().Info("Result = " + std::to_string(GetEngine().Prefs().GetInt(PrefKeys::Dunks)));
 }
 
 void LeaderBoardController::Describe(ComponentSchema<LeaderBoardController>& s) {

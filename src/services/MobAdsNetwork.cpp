@@ -1,8 +1,9 @@
 #include "services/MobAdsNetwork.h"
 
+#include "common/PrefKeys.h"
 #include "platform/ads/AdsSystem.h"
-#include "platform/app/Device.h"
 #include "platform/core/Engine.h"
+#include "platform/device/Device.h"
 #include "platform/prefs/PrefStore.h"
 
 namespace pd {
@@ -31,7 +32,7 @@ auto ForCurrent(const std::shared_ptr<Ad>& slot, const Ad* ad, F fn) {
 }  // namespace
 
 AdClient& MobAdsNetwork::Client() {
-    return GetEngine().GetOrAddSystem<AdsSystem>().Client();
+    return GetEngine().Ads().Client();
 }
 
 void MobAdsNetwork::OnCreated() {
@@ -85,7 +86,7 @@ void MobAdsNetwork::OnDestroyed() {
 void MobAdsNetwork::InitializeAds() {
     if (initialized) return;
     PrefStore& prefs = GetEngine().Prefs();
-    const bool consent = prefs.Has("ConsentSet") && prefs.GetInt("ConsentSet") == 1;
+    const bool consent = prefs.Has(PrefKeys::ConsentSet) && prefs.GetInt(PrefKeys::ConsentSet) == 1;
     Client().SetGdprConsent(consent);
     // A second call before completion passes its (newer) consent but starts nothing more.
     if (initializing_) return;
@@ -107,7 +108,7 @@ void MobAdsNetwork::OnInitializationComplete() {
 AdRequest MobAdsNetwork::CreateAdRequest() {
     AdRequestBuilder builder;
     builder.AddKeyword("game");
-    if (GetEngine().Prefs().GetInt("ConsentSet") != 1) builder.AddExtra("npa", "1");
+    if (GetEngine().Prefs().GetInt(PrefKeys::ConsentSet) != 1) builder.AddExtra("npa", "1");
     return builder.Build();
 }
 

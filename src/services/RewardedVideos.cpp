@@ -21,7 +21,7 @@ void RewardedVideos::Start() {
         AdmobRewardedVideoID = settings["ads"]["AdmobRewardedVideoID"].get<std::string>();
     }
     RewardedInterstitialFinal = AdmobRewardedVideoID;
-    CreateAndLoadRewardedAd(GetEngine().GetOrAddSystem<AdsSystem>().Client());
+    CreateAndLoadRewardedAd(GetEngine().Ads().Client());
 }
 
 void RewardedVideos::CreateAndLoadRewardedAd(AdClient& client) {

@@ -4,9 +4,6 @@
 
 namespace pd {
 
-int Store::BallNum = 1;
-int Store::CannonNum = 1;
-
 void Store::RegisterCounters(Engine& engine) {
     auto& counters = engine.Counters();
     counters.push_back({"Store.BallNum", [] { return Json(BallNum); }, [] { BallNum = 1; }});

@@ -1,15 +1,13 @@
 #pragma once
+#include "common/StoreSelection.h"
 
 namespace pd {
 
 class Engine;
 
 // The shop. For now only its class-wide selection numbers, which the match's log lines read.
-class Store {
+class Store : public StoreSelection {
 public:
-    static int BallNum;
-    static int CannonNum;
-
     static void RegisterCounters(Engine& engine);
 };
 

@@ -1,10 +1,10 @@
 #pragma once
 #include <string>
 
+#include "common/SceneLookup.h"
 #include "match/BallGenerate.h"
 #include "match/FloorBallFree.h"
 #include "match/PaddleCollision.h"
-#include "match/SceneLookup.h"
 #include "match/StarGenerate.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/Body.h"

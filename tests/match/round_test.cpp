@@ -1,15 +1,18 @@
 #include <map>
 
+#include "audio/SoundManager.h"
+#include "common/PrefKeys.h"
 #include "match/DunksCounter.h"
 #include "match/GamePlay.h"
 #include "match/LifeController.h"
 #include "match/MatchScene.h"
-#include "match/PrefKeys.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/PrefStore.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/Ui.h"
+#include "services/LeaderBoardController.h"
+#include "services/MobAdsNetwork.h"
 
 namespace pd::test {
 namespace {
@@ -158,6 +161,18 @@ TEST_F(EngineFixture, SharedCountersStartAsTheGameBegins) {
     EXPECT_EQ(values["Store.BallNum"], 1);
     EXPECT_EQ(values["Store.CannonNum"], 1);
     EXPECT_EQ(values["SoundManager.isInstantiated"], false);
+}
+
+TEST_F(MatchScene, NoClassWidePointerOutlivesItsEngine) {
+    ASSERT_NE(SoundManager::instance, nullptr);
+    ASSERT_NE(MobAdsNetwork::instance, nullptr);
+    ASSERT_NE(LeaderBoardController::Instance, nullptr);
+    DunksCounter::DunksCount = 5;
+    engine_.reset();
+    EXPECT_EQ(SoundManager::instance, nullptr);
+    EXPECT_EQ(MobAdsNetwork::instance, nullptr);
+    EXPECT_EQ(LeaderBoardController::Instance, nullptr);
+    EXPECT_EQ(DunksCounter::DunksCount, 0);
 }
 
 TEST_F(EngineFixture, TheMatchStartedAloneLogsWhatIsMissingAndPlaysOn) {

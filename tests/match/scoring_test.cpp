@@ -1,10 +1,10 @@
 #include <climits>
 
+#include "common/PrefKeys.h"
 #include "match/DunksCounter.h"
 #include "match/LifeController.h"
 #include "match/MatchScene.h"
-#include "match/PrefKeys.h"
-#include "platform/app/Device.h"
+#include "platform/device/Device.h"
 #include "platform/prefs/PrefStore.h"
 #include "platform/render/Sprite.h"
 

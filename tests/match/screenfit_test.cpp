@@ -1,8 +1,8 @@
 #include <cmath>
 #include <limits>
 
-#include "match/CameraPropertiesCheck.h"
-#include "match/PrefKeys.h"
+#include "common/CameraPropertiesCheck.h"
+#include "common/PrefKeys.h"
 #include "platform/prefs/PrefStore.h"
 #include "platform/render/Camera.h"
 #include "support/EngineFixture.h"

@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <climits>
 
+#include "common/PrefKeys.h"
 #include "match/LifeController.h"
 #include "match/MatchScene.h"
-#include "match/PrefKeys.h"
 #include "platform/physics/Collider.h"
 #include "platform/prefs/PrefStore.h"
 

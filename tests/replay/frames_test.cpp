@@ -14,11 +14,12 @@
 namespace pd {
 namespace {
 
-// What the frame's components see of the input, frame by frame.
-class InputProbe : public Engine::System {
+// What the frame's components see of the input, frame by frame. It sits in the input driver's
+// slot, where the built-in player would give its input.
+class InputProbe : public InputDriver {
 public:
     explicit InputProbe(Engine& engine) : engine_(engine) {}
-    void EarlyUpdate() override {
+    void Drive() override {
         const Input& in = engine_.GetInput();
         char line[128];
         std::snprintf(line, sizeof line, "%llu b%d h%d e%d k%d %.9g %.9g",
@@ -40,17 +41,18 @@ protected:
                                  InputRecorder* recorder) {
         Boot();
         LoadSceneJson(R"({"scene": "T", "objects": []})");
-        InputProbe probe(GetEngine());
-        std::optional<RecordPoint> recording;
-        if (recorder) GetEngine().AddSystem(&recording.emplace(GetEngine(), *recorder));
-        GetEngine().AddSystem(&probe);
+        auto owned = std::make_unique<InputProbe>(GetEngine());
+        InputProbe& probe = *owned;
+        GetEngine().SetDriver(std::move(owned));
+        GetEngine().SetRecorder(recorder);
         for (int n = 1; n <= frames; ++n) {
             before(n);
             GetEngine().Frame(1.f / 60.f);
         }
-        GetEngine().RemoveSystem(&probe);
-        if (recording) GetEngine().RemoveSystem(&*recording);
-        return probe.seen;
+        GetEngine().SetRecorder(nullptr);
+        std::vector<std::string> seen = probe.seen;
+        GetEngine().SetDriver(nullptr);
+        return seen;
     }
 };
 

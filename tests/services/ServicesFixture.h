@@ -3,7 +3,7 @@
 
 #include "platform/ads/AdsSystem.h"
 #include "platform/ads/SandboxAdClient.h"
-#include "platform/app/Device.h"
+#include "platform/device/Device.h"
 #include "platform/games/GamesSystem.h"
 #include "platform/games/SandboxGamesClient.h"
 #include "platform/prefs/PrefStore.h"
@@ -31,15 +31,13 @@ protected:
         Ads().SetFixedDelay(kDelay);
         Games().SetFixedDelay(kDelay);
     }
-    SandboxAdClient& Ads() { return *GetEngine().GetOrAddSystem<AdsSystem>().Sandbox(); }
-    SandboxGamesClient& Games() { return *GetEngine().GetOrAddSystem<GamesSystem>().Sandbox(); }
+    SandboxAdClient& Ads() { return *GetEngine().Ads().Sandbox(); }
+    SandboxGamesClient& Games() { return *GetEngine().Games().Sandbox(); }
 
     void SetOptions(const std::string& ads, const std::string& signin, bool offline = false) {
-        AppOptions o = GetEngine().GetDevice().Options();
-        o.ads = ads;
-        o.signin = signin;
-        o.offline = offline;
-        GetEngine().GetDevice().SetOptions(o);
+        Device& device = GetEngine().GetDevice();
+        device.SetOptions({ParseAdFill(ads).value(), ParseSignIn(signin).value()});
+        device.SetOffline(offline);
     }
     bool Online() { return GetEngine().GetDevice().NetworkReachable(); }
 

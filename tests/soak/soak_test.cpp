@@ -7,8 +7,9 @@
 
 #include "game/GameRegistry.h"
 #include "match/BallGenerate.h"
-#include "platform/app/Device.h"
+#include "platform/app/Runtime.h"
 #include "platform/core/Engine.h"
+#include "platform/device/Device.h"
 #include "platform/tween/Tween.h"
 #include "support/EngineFixture.h"
 
@@ -32,14 +33,11 @@ TEST(Soak, HoursOfPlayLeaveNothingBehind) {
     config.assetDir = PADDLEDUNK_TEST_ASSETS;
     config.dataDir = data.Path();
     config.seed = 11;
-    Engine engine(config);
+    Runtime engine(config);
     engine.GetLog().SetEcho(false);
     engine.GetLog().SetKeep(false);
-    AppOptions options;
-    options.headless = true;
-    options.autoplay = true;
-    engine.GetDevice().SetOptions(options);
     RegisterGame(engine);
+    StartAutoplay(engine);
     ASSERT_TRUE(engine.Init());
     ASSERT_TRUE(engine.GetScene().LoadScene("Boot"));
     engine.GetScene().EndOfFrame();

@@ -36,7 +36,7 @@ void EngineFixture::TearDown() {
 void EngineFixture::Boot(uint64_t seed) {
     engine_.reset();
     config_.seed = seed;
-    engine_ = std::make_unique<Engine>(config_);
+    engine_ = std::make_unique<Runtime>(config_);
     engine_->GetLog().SetEcho(false);
     RegisterGame(*engine_);
     engine_->ResetCounters();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/app/Runtime.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
@@ -41,7 +42,7 @@ protected:
 
     SceneObject* Find(const std::string& name) { return engine_->GetScene().Find(name); }
     SceneObject& Get(const std::string& name);  // fails the test if the object is not there
-    Engine& GetEngine() { return *engine_; }
+    Runtime& GetEngine() { return *engine_; }
     Scene& GetScene() { return engine_->GetScene(); }
     Log& GetLog() { return engine_->GetLog(); }
     bool LogHas(const std::string& line) { return engine_->GetLog().Has(line); }
@@ -56,7 +57,7 @@ protected:
     void Tap(float x, float y);  // press for one frame, then release
 
     TempDir dataDir_;
-    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<Runtime> engine_;
     EngineConfig config_;
 };
 

@@ -23,7 +23,7 @@ void AdsSystem::SetClient(std::unique_ptr<AdClient> client) {
     sandbox_ = nullptr;
 }
 
-void AdsSystem::EarlyUpdate() {
+void AdsSystem::DeliverAnswers() {
     if (sandbox_) sandbox_->Tick(engine_.Time().unscaledDeltaTime);
     queue_->Release();
 }

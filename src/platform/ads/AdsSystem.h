@@ -11,10 +11,10 @@ class SandboxAdClient;
 
 // The engine's ad client (the sandbox unless a binding for phones replaces it) and the queue
 // through which its answers reach the main loop, at the start of each frame.
-class AdsSystem : public Engine::System {
+class AdsSystem {
 public:
     explicit AdsSystem(Engine& engine);
-    ~AdsSystem() override;
+    ~AdsSystem();
 
     AdClient& Client() { return *client_; }
     // Null once another client has taken the sandbox's place.
@@ -22,7 +22,8 @@ public:
     ServiceQueue& Queue() { return *queue_; }
     void SetClient(std::unique_ptr<AdClient> client);
 
-    void EarlyUpdate() override;
+    // Once a frame: the answers that are due reach their listeners.
+    void DeliverAnswers();
 
 private:
     Engine& engine_;

@@ -6,9 +6,9 @@
 #include "platform/ads/OverlaySpawner.h"
 #include "platform/ads/SandboxAdOverlay.h"
 #include "platform/ads/ServiceQueue.h"
-#include "platform/app/Device.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
+#include "platform/device/Device.h"
 
 namespace pd {
 
@@ -59,7 +59,7 @@ struct SandboxAdClient::Core {
         if (!engine.GetDevice().NetworkReachable()) {
             return "Network error: the device has no internet connection";
         }
-        if (engine.GetDevice().Options().ads == "nofill") {
+        if (engine.GetDevice().Options().ads == AdFill::NoFill) {
             return "No fill: the sandbox network has no ad for this request";
         }
         return "";

@@ -14,14 +14,15 @@
 #include <memory>
 
 #include "platform/app/AppLifecycle.h"
-#include "platform/app/Device.h"
 #include "platform/app/InputRecorder.h"
 #include "platform/app/InputScript.h"
+#include "platform/app/PlatformComponents.h"
+#include "platform/app/Runtime.h"
 #include "platform/app/StateDump.h"
 #include "platform/app/Window.h"
 #include "platform/audio/AudioSystem.h"
-#include "platform/core/Engine.h"
 #include "platform/core/SceneLoader.h"
+#include "platform/device/Device.h"
 #include "platform/input/Input.h"
 #include "platform/input/SdlInput.h"
 #include "platform/prefs/PrefStore.h"
@@ -70,8 +71,7 @@ private:
     bool ok_ = false;
 };
 
-// Milliseconds since this process began, from the kernel's record of its start; in a browser,
-// since the navigation to the page began.
+// Milliseconds since this process began, from the kernel's record of its start.
 double MillisecondsSinceProcessStart() {
 #ifdef __EMSCRIPTEN__
     return emscripten_get_now();
@@ -102,21 +102,22 @@ double MillisecondsSinceProcessStart() {
 
 class AppRun {
 public:
-    AppRun(AppOptions options, std::optional<InputScript> script)
-        : options_(std::move(options)),
+    AppRun(const GameInfo& game, AppOptions options, std::optional<InputScript> script)
+        : game_(game),
+          options_(std::move(options)),
           script_(std::move(script)),
           shot_(options_.screenshot, options_.screenshotAt) {}
 
-    int Run(const std::function<void(Engine&)>& registerGame) {
+    int Run() {
         const bool windowed = !options_.headless;
         if (windowed) {
             SdlInput::ConfigureHints();
             if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-                std::cerr << "paddledunk: cannot start SDL: " << SDL_GetError() << "\n";
+                std::cerr << game_.program << ": cannot start SDL: " << SDL_GetError() << "\n";
                 return 1;
             }
         }
-        const int code = RunEngine(registerGame, windowed);
+        const int code = RunEngine(windowed);
         if (windowed) SDL_Quit();
         return code;
     }
@@ -129,37 +130,42 @@ private:
         config.headless = !windowed;
         config.audioDevice = windowed;
         config.offline = options_.offline;
+        config.scene = options_.scene;
         if (!options_.dataDir.empty()) {
             config.dataDir = options_.dataDir;
-        } else if (char* pref = SDL_GetPrefPath("PaddleDunk", "PaddleDunk")) {
+        } else if (char* pref =
+                       SDL_GetPrefPath(game_.dataFolder.c_str(), game_.dataFolder.c_str())) {
             config.dataDir = pref;
             SDL_free(pref);
         }
         return config;
     }
 
-    int RunEngine(const std::function<void(Engine&)>& registerGame, bool windowed) {
+    int RunEngine(bool windowed) {
         std::unique_ptr<Window> window;
         std::string error;
         // On the heap: in a browser the run goes on after this call has unwound (RunWindowed).
-        auto ownedEngine = std::make_unique<Engine>(MakeConfig(windowed));
-        Engine& engine = *ownedEngine;
+        auto ownedEngine = std::make_unique<Runtime>(MakeConfig(windowed));
+        Runtime& engine = *ownedEngine;
         if (!options_.logFile.empty() && !engine.GetLog().OpenFile(options_.logFile)) {
-            std::cerr << "paddledunk: cannot write the log file " << options_.logFile << "\n";
+            std::cerr << game_.program << ": cannot write the log file " << options_.logFile
+                      << "\n";
             return 2;
         }
         if (windowed) {
-            window = Window::Open("Paddle Dunk", engine.GetLog(), error);
+            window = Window::Open(game_.title, engine.GetLog(), error);
             if (!window) {
                 engine.GetLog().Error("app: " + error);
                 return 1;
             }
             engine.SetScreenSize(window->View().w, window->View().h);
         }
-        engine.GetDevice().SetOptions(options_);
+        engine.GetDevice().SetOptions(options_.services);
         // Nothing in a run reads its own log back; keeping every line would grow for hours.
         engine.GetLog().SetKeep(false);
-        registerGame(engine);
+        // Any run may go to the platform's demo scene with --scene Demo.
+        RegisterDemoComponents(engine.Registry());
+        if (game_.setUp) game_.setUp(engine);
         engine.Prefs().SetLogSaves(options_.logSaves);
         engine.Audio().SetLogEvents(options_.logSounds);
         engine.Init();
@@ -172,14 +178,14 @@ private:
                 return 1;
             }
         }
-        const std::string first = engine.Settings().value("firstScene", std::string("Boot"));
+        const std::string first = engine.Settings().value("firstScene", game_.firstScene);
         if (!engine.GetScene().LoadScene(first)) return 1;
         engine.GetScene().EndOfFrame();
-        std::optional<RecordPoint> recordPoint;
         if (!options_.record.empty()) {
             recorder_.Note("seed " + std::to_string(engine.Config().seed));
-            engine.AddSystem(&recordPoint.emplace(engine, recorder_));
+            engine.SetRecorder(&recorder_);
         }
+        if (script_) engine.SetScript(&*script_);
 
         int code = 0;
         if (windowed) {
@@ -194,7 +200,8 @@ private:
             code = 1;
         }
         if (shot_.Failed(engine.GetLog())) code = 1;
-        if (recordPoint) engine.RemoveSystem(&*recordPoint);
+        engine.SetRecorder(nullptr);
+        engine.SetScript(nullptr);
         if (!options_.record.empty() && !recorder_.Write(options_.record, error)) {
             engine.GetLog().Error("app: " + error);
             code = 1;
@@ -205,13 +212,51 @@ private:
         return code;
     }
 
-    // SDL's events are in; the script's actions join them.
-    void BeforeFrame(Engine& engine) {
-        if (script_) script_->Feed(engine);
-    }
+    // Headless, a frame is drawn only when the screenshot is due.
+    class ShotPresenter : public Presenter {
+    public:
+        ShotPresenter(AppRun& run, Engine& engine) : run_(run), engine_(engine) {}
+        void Present() override {
+            if (!run_.shot_.Due(engine_) || !run_.renderer_) return;
+            SDL_SetRenderDrawColor(run_.offscreen_.get(), 0, 0, 0, 255);
+            SDL_RenderClear(run_.offscreen_.get());
+            run_.renderer_->Render(engine_);
+            run_.shot_.Take(run_.offscreen_.get(), engine_.GetLog());
+        }
 
-    void RunHeadless(Engine& engine) {
+    private:
+        AppRun& run_;
+        Engine& engine_;
+    };
+
+    class WindowPresenter : public Presenter {
+    public:
+        WindowPresenter(AppRun& run, Engine& engine, Window& window)
+            : run_(run), engine_(engine), window_(window) {}
+        void Present() override {
+            window_.BeginFrame();
+            run_.renderer_->Render(engine_);
+            if (run_.shot_.Due(engine_)) run_.shot_.Take(window_.Renderer(), engine_.GetLog());
+            window_.Present();
+            if (!firstShown_) {
+                firstShown_ = true;
+                char line[96];
+                std::snprintf(line, sizeof line, "app: first frame presented %.1f ms after start",
+                              MillisecondsSinceProcessStart());
+                engine_.GetLog().Info(line);
+            }
+        }
+
+    private:
+        AppRun& run_;
+        Engine& engine_;
+        Window& window_;
+        bool firstShown_ = false;
+    };
+
+    void RunHeadless(Runtime& engine) {
         SDL_Surface* surface = nullptr;
+        std::optional<ShotPresenter> presenter;
         if (shot_.Wanted()) {
             // Only a run that was asked for a picture draws at all.
             surface = SDL_CreateRGBSurfaceWithFormat(0, engine.ScreenWidth(), engine.ScreenHeight(),
@@ -225,19 +270,10 @@ private:
             } else {
                 engine.GetLog().Error(std::string("app: no offscreen renderer: ") + SDL_GetError());
             }
+            engine.SetPresenter(&presenter.emplace(*this, engine));
         }
-        engine.afterFrame = [&] {
-            if (shot_.Due(engine) && renderer_) {
-                SDL_SetRenderDrawColor(offscreen_.get(), 0, 0, 0, 255);
-                SDL_RenderClear(offscreen_.get());
-                renderer_->Render(engine);
-                shot_.Take(offscreen_.get(), engine.GetLog());
-            }
-            BeforeFrame(engine);
-        };
-        BeforeFrame(engine);
         engine.RunHeadless(options_.seconds.value_or(kHeadlessDefaultSeconds));
-        engine.afterFrame = nullptr;
+        engine.SetPresenter(nullptr);
         engine.SetRenderer(nullptr);
         renderer_.reset();
         offscreen_.reset();
@@ -246,22 +282,25 @@ private:
 
     // What a windowed run keeps from one frame to the next.
     struct Windowed {
-        Engine& engine;
+        Runtime& engine;
         Window& window;
         AppLifecycle life;
         SdlInput input;
+        WindowPresenter presenter;
         double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
         Uint64 last = SDL_GetPerformanceCounter();
         Uint64 frameStart = 0;
         bool firstFrame = true;
-        Windowed(Engine& e, Window& w) : engine(e), window(w), life(e), input(e.GetInput()) {}
+        Windowed(AppRun& run, Runtime& e, Window& w)
+            : engine(e), window(w), life(e), input(e.GetInput()), presenter(run, e, w) {}
     };
 
-    int RunWindowed(Engine& engine, Window& window) {
-        windowed_ = std::make_unique<Windowed>(engine, window);
+    int RunWindowed(Runtime& engine, Window& window) {
+        windowed_ = std::make_unique<Windowed>(*this, engine, window);
         windowed_->input.SetView(window.View());
         renderer_ = std::make_unique<SdlRenderer>(window.Renderer(), engine.AssetDir());
         engine.SetRenderer(renderer_.get());
+        engine.SetPresenter(&windowed_->presenter);
         engine.GetDevice().SetScreenNeverSleeps(true);
 #ifdef __EMSCRIPTEN__
         // The browser calls each frame from its own loop (requestAnimationFrame) and this call
@@ -283,6 +322,7 @@ private:
         }
 #endif
         engine.GetDevice().SetScreenNeverSleeps(false);
+        engine.SetPresenter(nullptr);
         engine.SetRenderer(nullptr);
         renderer_.reset();
         windowed_.reset();
@@ -292,7 +332,7 @@ private:
     // One frame of a windowed run; false once the run is over.
     bool Step() {
         Windowed& w = *windowed_;
-        Engine& engine = w.engine;
+        Runtime& engine = w.engine;
         if (engine.QuitRequested()) return false;
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
@@ -309,25 +349,13 @@ private:
             }
         }
         if (engine.QuitRequested()) return false;
-        BeforeFrame(engine);
         const Uint64 now = SDL_GetPerformanceCounter();
         w.frameStart = now;
         // The first frame follows the scene load, whose time is no time of play.
         const double dt = w.firstFrame ? kFrame : static_cast<double>(now - w.last) / w.frequency;
+        w.firstFrame = false;
         w.last = now;
         engine.Frame(static_cast<float>(dt));
-
-        w.window.BeginFrame();
-        renderer_->Render(engine);
-        if (shot_.Due(engine)) shot_.Take(w.window.Renderer(), engine.GetLog());
-        w.window.Present();
-        if (w.firstFrame) {
-            w.firstFrame = false;
-            char line[96];
-            std::snprintf(line, sizeof line, "app: first frame presented %.1f ms after start",
-                          MillisecondsSinceProcessStart());
-            engine.GetLog().Info(line);
-        }
         return !(options_.seconds && engine.Time().unscaledTime + kClockSlack >= *options_.seconds);
     }
 
@@ -335,6 +363,7 @@ private:
         void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
     };
 
+    const GameInfo& game_;
     AppOptions options_;
     std::optional<InputScript> script_;
     InputRecorder recorder_;
@@ -346,8 +375,8 @@ private:
 
 }  // namespace
 
-std::optional<int> ParseCommandLine(int argc, char** argv, AppOptions& o) {
-    CLI::App cli{"Paddle Dunk - bounce the balls through the baskets."};
+std::optional<int> ParseCommandLine(int argc, char** argv, const GameInfo& game, AppOptions& o) {
+    CLI::App cli{game.help};
     cli.add_flag("--headless", o.headless,
                  "Run without a window or sound device, 1/60 s frames as fast as possible");
     cli.add_option("--data-dir", o.dataDir,
@@ -370,11 +399,15 @@ std::optional<int> ParseCommandLine(int argc, char** argv, AppOptions& o) {
         ->check(CLI::NonNegativeNumber)
         ->needs(shot);
     cli.add_flag("--offline", o.offline, "Behave as with no network");
-    cli.add_option("--ads", o.ads, "Sandbox ads: fill or nofill")
+    cli.add_option_function<std::string>(
+           "--ads", [&o](const std::string& w) { o.services.ads = *ParseAdFill(w); },
+           "Sandbox ads: fill or nofill")
         ->check(CLI::IsMember({"fill", "nofill"}));
-    cli.add_option("--signin", o.signin, "Sandbox sign-in: ask, accept or refuse")
+    cli.add_option_function<std::string>(
+           "--signin", [&o](const std::string& w) { o.services.signin = *ParseSignIn(w); },
+           "Sandbox sign-in: ask, accept or refuse")
         ->check(CLI::IsMember({"ask", "accept", "refuse"}));
-    cli.add_flag("--autoplay", o.autoplay, "Let the built-in player play");
+    for (const GameInfo::Flag& flag : game.flags) cli.add_flag(flag.name, *flag.value, flag.help);
     cli.add_option("--record", o.record, "Write this session's input as a script to this file");
     cli.add_flag("--log-sounds", o.logSounds,
                  "Log each sound as it starts or stops (for tests that cannot listen)");
@@ -385,7 +418,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, AppOptions& o) {
     } catch (const CLI::CallForHelp& e) {
         return cli.exit(e);
     } catch (const CLI::ParseError& e) {
-        std::cerr << "paddledunk: " << e.what() << "\n(run with --help for the options)\n";
+        std::cerr << game.program << ": " << e.what() << "\n(run with --help for the options)\n";
         return 2;
     }
     return std::nullopt;
@@ -401,26 +434,26 @@ std::filesystem::path FindAssetDir() {
     return base / "assets";
 }
 
-int RunApp(int argc, char** argv, const std::function<void(Engine&)>& registerGame) {
+int RunApp(int argc, char** argv, const GameInfo& game) {
     AppOptions options;
-    if (auto code = ParseCommandLine(argc, argv, options)) return *code;
+    if (auto code = ParseCommandLine(argc, argv, game, options)) return *code;
     std::optional<InputScript> script;
     if (!options.script.empty()) {
         std::string error;
         script = InputScript::Load(options.script, error);
         if (!script) {
-            std::cerr << "paddledunk: " << error << "\n";
+            std::cerr << game.program << ": " << error << "\n";
             return 2;
         }
     }
 #ifdef __EMSCRIPTEN__
     // The browser's main loop outlives this call (see RunWindowed), so the run stays on the heap
     // for as long as the page.
-    auto* run = new AppRun(std::move(options), std::move(script));
-    return run->Run(registerGame);
+    auto* run = new AppRun(game, std::move(options), std::move(script));
+    return run->Run();
 #else
-    AppRun run(std::move(options), std::move(script));
-    return run.Run(registerGame);
+    AppRun run(game, std::move(options), std::move(script));
+    return run.Run();
 #endif
 }
 

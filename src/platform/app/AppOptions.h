@@ -3,9 +3,12 @@
 #include <optional>
 #include <string>
 
+#include "platform/device/Device.h"
+
 namespace pd {
 
-// What the command line asked for. The game reads it through Engine::GetDevice().Options().
+// What the command line asked for, of the platform's own options. The app hands each to the
+// part it concerns: the configuration, the device, the loop.
 struct AppOptions {
     bool headless = false;
     std::string dataDir;
@@ -18,12 +21,10 @@ struct AppOptions {
     std::string screenshot;
     double screenshotAt = 0;
     bool offline = false;
-    std::string ads = "fill";    // the sandbox ad network: "fill" or "nofill"
-    std::string signin = "ask";  // the sandbox sign-in: "ask", "accept" or "refuse"
-    bool autoplay = false;       // the built-in player plays
-    std::string record;          // where to write this session's input as a script
-    bool logSaves = false;       // log each preference save once it is on disk
-    bool logSounds = false;      // log each sound started or stopped
+    ServiceOptions services;  // --ads and --signin, for the sandbox clients
+    std::string record;       // where to write this session's input as a script
+    bool logSaves = false;    // log each preference save once it is on disk
+    bool logSounds = false;   // log each sound started or stopped
 };
 
 }  // namespace pd

@@ -21,7 +21,7 @@ void DemoPaddle::FixedUpdate() {
     // Steps may fall between frames, so a new touch is seen as "held now, not at the last
     // step". One that lands on the reset button is the button's, for its whole drag.
     const bool held = input.TouchHeld();
-    if (held && !wasHeld_) steering_ = !engine.GetOrAddSystem<UiSystem>().TouchOverUi();
+    if (held && !wasHeld_) steering_ = !engine.Ui().TouchOverUi();
     wasHeld_ = held;
     Body* body = Object().GetComponent<Body>();
     const Camera* camera = Camera::Main(GetScene());

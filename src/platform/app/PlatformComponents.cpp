@@ -1,25 +1,24 @@
+#include "platform/app/PlatformComponents.h"
+
 #include "platform/app/DemoCounter.h"
 #include "platform/app/DemoPaddle.h"
 #include "platform/audio/AudioSystem.h"
-#include "platform/core/Engine.h"
+#include "platform/core/ComponentRegistry.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Renderer.h"
 
 namespace pd {
 
-namespace {
-// The platform's own demo scene, which exercises input, physics, UI and sound together.
-void RegisterDemoComponents(ComponentRegistry& registry) {
-    registry.Register<DemoPaddle>("DemoPaddle");
-    registry.Register<DemoCounter>("DemoCounter");
-}
-}  // namespace
-
 void RegisterPlatformComponents(ComponentRegistry& registry) {
     RegisterPhysicsComponents(registry);
     RegisterRenderComponents(registry);
     RegisterAudioComponents(registry);
-    RegisterDemoComponents(registry);
+}
+
+// The platform's own demo scene, which exercises input, physics, UI and sound together.
+void RegisterDemoComponents(ComponentRegistry& registry) {
+    registry.Register<DemoPaddle>("DemoPaddle");
+    registry.Register<DemoCounter>("DemoCounter");
 }
 
 }  // namespace pd

@@ -2,11 +2,7 @@
 
 #include <fstream>
 
-#include "platform/app/Device.h"
-#include "platform/audio/AudioSystem.h"
 #include "platform/core/Settings.h"
-#include "platform/input/Input.h"
-#include "platform/physics/PhysicsWorld.h"
 #include "platform/prefs/PrefStore.h"
 #include "platform/tween/Tween.h"
 
@@ -22,19 +18,20 @@ Engine::Engine(EngineConfig config)
       random_(config_.seed),
       screenWidth_(config_.screenWidth),
       screenHeight_(config_.screenHeight) {
-    RegisterPlatformComponents(registry_);
     prefs_ = std::make_unique<PrefStore>(log_);
-    input_ = std::make_unique<Input>();
-    device_ = std::make_unique<Device>(*this);
-    audio_ = std::make_unique<AudioSystem>(*this, config_.audioDevice);
-    physics_ = std::make_unique<PhysicsWorld>(*this);
     scene_ = std::make_unique<Scene>(*this);
     tweens_ = std::make_unique<TweenRunner>(*scene_);
 }
 
 Engine::~Engine() {
-    scene_.reset();  // components first, while physics and audio still stand
+    DestroyScene();
+    // No class-wide pointer may outlive the objects it points into.
+    ResetCounters();
     if (prefs_) prefs_->Flush();
+}
+
+void Engine::DestroyScene() {
+    scene_.reset();
 }
 
 void Engine::LoadSettings() {
@@ -63,14 +60,12 @@ void Engine::LoadSettings() {
                            std::to_string(time_.fixedDeltaTime));
             }
         }
-        if (p.contains("gravity") && CheckPoint(p["gravity"], 2, 2).empty()) {
-            physics_->SetGravity(ReadPoint(p["gravity"]).XY());
-        }
     }
 }
 
 bool Engine::Init() {
     LoadSettings();
+    ApplySettings(settings_);
     if (config_.dataDir.empty()) return true;
     return prefs_->Open(config_.dataDir);
 }
@@ -79,41 +74,13 @@ void Engine::ResetCounters() {
     for (auto& c : counters_) c.reset();
 }
 
-void Engine::Frame(float realDelta) {
+void Engine::AdvanceClock(float realDelta) {
     const double real = std::min<double>(std::max(0.f, realDelta), kMaxFrame);
     time_.unscaledDeltaTime = static_cast<float>(real);
     time_.deltaTime = static_cast<float>(real * time_.timeScale);
     time_.unscaledTime += real;
     time_.time += time_.deltaTime;
     ++time_.frameCount;
-
-    // By index: a system may be made during another's update (an ad's overlay brings the UI).
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->EarlyUpdate();
-    // Starts run before any physics hook of a component, and again for what physics made.
-    scene_->RunStarts();
-    accumulator_ += time_.deltaTime;
-    const double step = time_.fixedDeltaTime;
-    while (accumulator_ + 1e-9 >= step) {
-        accumulator_ -= step;
-        scene_->RunFixedUpdates();
-        physics_->Step(static_cast<float>(step));
-        ++time_.fixedStepCount;
-    }
-    scene_->RunStarts();
-    scene_->RunUpdates();
-    scheduler_.Advance(time_.deltaTime);
-    tweens_->Advance(time_.deltaTime);
-    scene_->EndOfFrame();
-    prefs_->EndFrame();
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->LateUpdate();
-    input_->EndFrame();
-    if (afterFrame) afterFrame();
-}
-
-void Engine::RunHeadless(double seconds) {
-    constexpr float kFrame = 1.f / 60.f;
-    const auto frames = static_cast<uint64_t>(seconds * 60.0 + 0.5);
-    for (uint64_t i = 0; i < frames && !quitRequested_; ++i) Frame(kFrame);
 }
 
 }  // namespace pd

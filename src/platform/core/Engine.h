@@ -22,6 +22,9 @@ class Input;
 class AudioSystem;
 class Device;
 class Renderer;
+class UiSystem;
+class AdsSystem;
+class GamesSystem;
 
 struct EngineConfig {
     std::filesystem::path assetDir;  // where scenes/, sprites/, sounds/ and settings.json are
@@ -29,25 +32,27 @@ struct EngineConfig {
     uint64_t seed = 1;
     bool headless = true;
     bool audioDevice = false;  // open a real sound device
-    bool offline = false;      // the network counts as unreachable
+    bool offline = false;      // the network counts as unreachable at start
+    std::string scene;         // where the boot goes instead of its usual next scene
     int screenWidth = 1080;    // the screen (or window) in pixels, portrait
     int screenHeight = 1920;
 };
 
-// A class-wide field of the game, shown in state dumps and reset between tests.
+// A class-wide field of the game, shown in state dumps; reset when its engine goes.
 struct CounterInfo {
     std::string name;  // "FloorBallFree.Counter"
     std::function<Json()> get;
     std::function<void()> reset;
 };
 
-// The engine of one run: the scene, the clock, the waiting machinery and the platform parts.
-// Every component reaches it through its scene.
+// What every component of one run reaches through its scene: the scene, the clock, the waiting
+// machinery, the store, and the platform's parts. This layer only names the parts; the app
+// builds them (see Runtime) and runs the frame.
 class Engine {
 public:
     explicit Engine(EngineConfig config);
     // Resources the engine loads: sprites/<path>.png, sounds/<path>.(wav|ogg).
-    ~Engine();
+    virtual ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
@@ -63,10 +68,15 @@ public:
     Scene& GetScene() { return *scene_; }
     PrefStore& Prefs() { return *prefs_; }
     TweenRunner& Tweens() { return *tweens_; }
-    PhysicsWorld& Physics() { return *physics_; }
-    Input& GetInput() { return *input_; }
-    AudioSystem& Audio() { return *audio_; }
-    Device& GetDevice() { return *device_; }
+    PhysicsWorld& Physics() { return *parts_.physics; }
+    Input& GetInput() { return *parts_.input; }
+    AudioSystem& Audio() { return *parts_.audio; }
+    Device& GetDevice() { return *parts_.device; }
+    // The UI's touch routing.
+    UiSystem& Ui() { return *parts_.ui; }
+    // The service clients, each made on first use (a sandbox starts a worker thread).
+    virtual AdsSystem& Ads() = 0;
+    virtual GamesSystem& Games() = 0;
     Renderer* GetRenderer() { return renderer_; }
     void SetRenderer(Renderer* r) { renderer_ = r; }
 
@@ -81,28 +91,7 @@ public:
     SceneObject* SelectedObject() const { return selected_.Get(); }
     void SetSelectedObject(SceneObject* o) { selected_ = ObjectRef::To(o); }
 
-    // Parts of the platform that act in the frame: after input, before physics (the UI's
-    // touch routing), and after the frame's end.
-    struct System {
-        virtual ~System() = default;
-        virtual void EarlyUpdate() {}
-        virtual void LateUpdate() {}
-    };
-    void AddSystem(System* s) { systems_.push_back(s); }
-    // The engine's one instance of a system, made on first use with T(Engine&).
-    template <class T>
-    T& GetOrAddSystem() {
-        for (auto& s : ownedSystems_) {
-            if (auto* t = dynamic_cast<T*>(s.get())) return *t;
-        }
-        auto made = std::make_unique<T>(*this);
-        T& ref = *made;
-        systems_.push_back(made.get());
-        ownedSystems_.push_back(std::move(made));
-        return ref;
-    }
-    void RemoveSystem(System* s) { std::erase(systems_, s); }
-
+    // The class-wide fields of the game; all of them are reset when the engine goes.
     std::vector<CounterInfo>& Counters() { return counters_; }
     void ResetCounters();
     std::unordered_map<std::string, std::shared_ptr<const ObjectDef>>& TemplateCache() {
@@ -111,15 +100,25 @@ public:
 
     // Reads settings.json (and the data folder's override) and opens the preference store.
     bool Init();
-    // One frame of the given real length, in the frame order: input, physics, starts and
-    // frame hooks, delayed calls/routines/tweens, end of frame (destroy, scene load, store).
-    void Frame(float realDelta);
-    // Runs until `seconds` of game time at 1/60 s a frame, or until quit is asked.
-    void RunHeadless(double seconds);
     void Quit() { quitRequested_ = true; }
     bool QuitRequested() const { return quitRequested_; }
-    // Called for each frame, after its end: the app's renderer, scripted input, benchmarks.
-    std::function<void()> afterFrame;
+
+protected:
+    // The platform's parts, owned by whoever assembles the engine.
+    struct Parts {
+        PhysicsWorld* physics = nullptr;
+        Input* input = nullptr;
+        AudioSystem* audio = nullptr;
+        Device* device = nullptr;
+        UiSystem* ui = nullptr;
+    };
+    void Attach(const Parts& parts) { parts_ = parts; }
+    // The settings the parts read, once they are loaded.
+    virtual void ApplySettings(const Json& settings) = 0;
+    // Components go first, while the parts they use still stand.
+    void DestroyScene();
+    // The frame's clock: one frame of the given real length, scaled.
+    void AdvanceClock(float realDelta);
 
 private:
     void LoadSettings();
@@ -135,22 +134,13 @@ private:
     std::vector<CounterInfo> counters_;
     std::unique_ptr<PrefStore> prefs_;
     std::unique_ptr<TweenRunner> tweens_;
-    std::unique_ptr<Input> input_;
-    std::unique_ptr<Device> device_;
-    std::unique_ptr<AudioSystem> audio_;
-    std::unique_ptr<PhysicsWorld> physics_;
-    std::vector<std::unique_ptr<System>> ownedSystems_;
     std::unique_ptr<Scene> scene_;  // last: its components use everything above as they go
+    Parts parts_;
     Renderer* renderer_ = nullptr;
-    std::vector<System*> systems_;
     ObjectRef selected_;
     int screenWidth_ = 1080;
     int screenHeight_ = 1920;
-    double accumulator_ = 0;
     bool quitRequested_ = false;
 };
-
-// Fills the registry with the engine's own components (sprites, bodies, colliders, ...).
-void RegisterPlatformComponents(ComponentRegistry& registry);
 
 }  // namespace pd

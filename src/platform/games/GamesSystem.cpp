@@ -21,7 +21,7 @@ void GamesSystem::SetClient(std::unique_ptr<GamesClient> client) {
     sandbox_ = nullptr;
 }
 
-void GamesSystem::EarlyUpdate() {
+void GamesSystem::DeliverAnswers() {
     queue_->Release();
 }
 

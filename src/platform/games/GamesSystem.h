@@ -11,17 +11,18 @@ class SandboxGamesClient;
 
 // The engine's games-service client (the sandbox unless a binding for phones replaces it) and
 // the queue through which its answers reach the main loop, at the start of each frame.
-class GamesSystem : public Engine::System {
+class GamesSystem {
 public:
     explicit GamesSystem(Engine& engine);
-    ~GamesSystem() override;
+    ~GamesSystem();
 
     GamesClient& Client() { return *client_; }
     SandboxGamesClient* Sandbox() { return sandbox_; }
     ServiceQueue& Queue() { return *queue_; }
     void SetClient(std::unique_ptr<GamesClient> client);
 
-    void EarlyUpdate() override;
+    // Once a frame: the answers that are due reach their listeners.
+    void DeliverAnswers();
 
 private:
     std::unique_ptr<ServiceQueue> queue_;

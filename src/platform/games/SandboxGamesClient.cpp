@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/ads/ServiceQueue.h"
-#include "platform/app/Device.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
+#include "platform/device/Device.h"
 #include "platform/games/SandboxGamesOverlay.h"
 
 namespace pd {
@@ -109,9 +109,9 @@ void SandboxGamesClient::Authenticate(std::function<void(bool)> callback) {
         return;
     }
     ShowChooser();
-    const std::string mode = engine_.GetDevice().Options().signin;
-    if (mode == "accept" || mode == "refuse") {
-        const bool accept = mode == "accept";
+    const SignIn mode = engine_.GetDevice().Options().signin;
+    if (mode != SignIn::Ask) {
+        const bool accept = mode == SignIn::Accept;
         ++autoAnswers_;
         Answer(delay, [this, callback, accept] {
             --autoAnswers_;

@@ -6,7 +6,6 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
-#include "platform/render/UiSystem.h"
 
 namespace pd {
 
@@ -18,10 +17,6 @@ float Canvas::ScaleFactor() const {
     if (w <= 0 || h <= 0) return 1.f;
     // Blending in log space keeps a screen twice as wide and half as tall at scale 1.
     return std::exp2(Lerp(std::log2(w), std::log2(h), matchWidthOrHeight));
-}
-
-void Canvas::OnCreated() {
-    GetEngine().GetOrAddSystem<UiSystem>();
 }
 
 namespace {

@@ -20,7 +20,6 @@ public:
     int order = 0;                    // canvases draw over the world in ascending order
 
     float ScaleFactor() const;
-    void OnCreated() override;  // the UI event system exists as soon as a canvas does
 
     // Every object of this canvas's tree that is active, the canvas's own first, in drawing
     // order (depth first, children in order), with its placement. Objects without a

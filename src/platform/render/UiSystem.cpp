@@ -42,7 +42,7 @@ Button* UiSystem::PressedButton() const {
     return pressed_.Get<Button>();
 }
 
-void UiSystem::EarlyUpdate() {
+void UiSystem::RouteTouch() {
     const Input& input = engine_.GetInput();
     const Vec2 at = input.TouchPosition();
     Button* pressed = pressed_.Get<Button>();

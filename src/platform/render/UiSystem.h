@@ -11,11 +11,12 @@ class SceneObject;
 // Routes the primary touch to the UI, before physics and the frame hooks: a touch that begins
 // on a button presses it (visually), and ending it over the same button clicks it. The topmost
 // element under the touch takes it; an image marked as a raycast target hides what is below.
-class UiSystem : public Engine::System {
+class UiSystem {
 public:
     explicit UiSystem(Engine& engine) : engine_(engine) {}
 
-    void EarlyUpdate() override;
+    // Once a frame, after the input has arrived.
+    void RouteTouch();
 
     // The topmost element at a screen point that takes touches (a button, or an image that is
     // a raycast target), or null.

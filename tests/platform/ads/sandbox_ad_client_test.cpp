@@ -32,7 +32,7 @@ TEST_F(SandboxAds, CallbacksFromTheWorkerRunOnTheMainLoop) {
     EXPECT_EQ(answeredOn, std::thread::id());  // not inside the call, even without delay
     Frames(1);
     EXPECT_EQ(answeredOn, std::this_thread::get_id());
-    EXPECT_NE(GetEngine().GetOrAddSystem<AdsSystem>().Queue().WorkerThread(), answeredOn);
+    EXPECT_NE(GetEngine().Ads().Queue().WorkerThread(), answeredOn);
 }
 
 TEST_F(SandboxAds, LoadDelaysAreRealisticAndRepeatableFromTheSeed) {

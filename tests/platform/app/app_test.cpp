@@ -10,9 +10,9 @@
 
 #include "Subprocess.h"
 #include "platform/app/AppLifecycle.h"
-#include "platform/app/Device.h"
 #include "platform/app/InputScript.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/device/Device.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/PrefStore.h"
 #include "support/EngineFixture.h"
@@ -295,7 +295,7 @@ TEST_F(DeviceFacts, OfflineIsNeverReachableAndVibrationsAreCounted) {
     EXPECT_EQ(GetEngine().GetDevice().Vibrations(), 2);
     EXPECT_EQ(LogCount("device: vibrate (no haptic device)"), 2);
     EXPECT_EQ(GetEngine().GetDevice().PlatformName(), "Linux");
-    EXPECT_EQ(GetEngine().GetDevice().Options().ads, "fill");  // defaults outside the app
+    EXPECT_EQ(GetEngine().GetDevice().Options().ads, AdFill::Fill);  // defaults outside the app
 }
 
 class Lifecycle : public test::EngineFixture {

@@ -5,6 +5,7 @@
 #include "platform/app/DemoCounter.h"
 #include "platform/app/DemoPaddle.h"
 #include "platform/app/InputScript.h"
+#include "platform/app/PlatformComponents.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
@@ -18,6 +19,7 @@ class DemoScene : public test::EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
+        RegisterDemoComponents(GetEngine().Registry());
         LoadScene("Demo");
     }
     Vec2 ToScreen(Vec3 world) { return Camera::Main(GetScene())->WorldToScreen(world).XY(); }
@@ -32,10 +34,9 @@ protected:
         std::string error;
         auto script = InputScript::Parse(text, "demo.txt", error);
         ASSERT_TRUE(script) << error;
-        GetEngine().afterFrame = [&] { script->Feed(GetEngine()); };
-        script->Feed(GetEngine());
+        GetEngine().SetScript(&*script);
         Advance(seconds);
-        GetEngine().afterFrame = nullptr;
+        GetEngine().SetScript(nullptr);
     }
 };
 

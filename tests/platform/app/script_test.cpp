@@ -95,19 +95,16 @@ protected:
             R"({"scene": "T", "objects": [{"name": "Log", "components": {"TouchLog": {}}}]})");
         log_ = Get("Log").GetComponent<TouchLog>();
     }
-    // As the app plays a script: what is due before the first frame, then after each frame.
+    // As the app plays a script, and records what the frames received.
     void Play(const std::string& text, double seconds) {
         std::string error;
         script_ = InputScript::Parse(text, "t.txt", error);
         ASSERT_TRUE(script_) << error;
-        auto beforeFrame = [this] {
-            script_->Feed(GetEngine());
-            recorder_.Capture(GetEngine());
-        };
-        GetEngine().afterFrame = beforeFrame;
-        beforeFrame();
+        GetEngine().SetScript(&*script_);
+        GetEngine().SetRecorder(&recorder_);
         Advance(seconds);
-        GetEngine().afterFrame = nullptr;
+        GetEngine().SetScript(nullptr);
+        GetEngine().SetRecorder(nullptr);
     }
     TouchLog* log_ = nullptr;
     std::optional<InputScript> script_;

@@ -73,7 +73,7 @@ protected:
     }
     void TapOn(Vec2 p) { Tap(p.x, p.y); }
     Button& ButtonOf(const std::string& name) { return *Get(name).GetComponent<Button>(); }
-    UiSystem& Ui() { return GetEngine().GetOrAddSystem<UiSystem>(); }
+    UiSystem& Ui() { return GetEngine().Ui(); }
 };
 
 TEST_F(ButtonTest, TapRunsEachCallInOrderWithItsArgumentAfterSelectingTheButton) {

@@ -1,14 +1,26 @@
 #pragma once
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
-
-#include "platform/app/AppOptions.h"
 
 struct _SDL_Haptic;
 
 namespace pd {
 
 class Engine;
+
+// How the sandbox service clients answer: every ad load fills or none does; the account chooser
+// waits for the player or answers by itself.
+enum class AdFill { Fill, NoFill };
+enum class SignIn { Ask, Accept, Refuse };
+struct ServiceOptions {
+    AdFill ads = AdFill::Fill;
+    SignIn signin = SignIn::Ask;
+};
+// From the words of the command line ("fill", "nofill"; "ask", "accept", "refuse").
+std::optional<AdFill> ParseAdFill(std::string_view word);
+std::optional<SignIn> ParseSignIn(std::string_view word);
 
 // Facts and services of the device the game runs on. Headless runs (tests, benchmarks) record
 // what they would have done instead of buzzing or opening a browser.
@@ -19,8 +31,11 @@ public:
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
 
-    // Some network interface other than loopback is up; never with --offline.
+    // Some network interface other than loopback is up; never while offline.
     bool NetworkReachable() const;
+    // Starts as the engine's configuration says; a test may cut the network later.
+    bool Offline() const { return offline_; }
+    void SetOffline(bool offline) { offline_ = offline; }
     // A short buzz of the haptic device where there is one; always counted and logged.
     void Vibrate();
     int Vibrations() const { return vibrations_; }
@@ -32,16 +47,17 @@ public:
     bool ScreenNeverSleeps() const { return neverSleeps_; }
     void Quit();
 
-    // The command line of this run (defaults in tests).
-    const AppOptions& Options() const { return options_; }
-    void SetOptions(AppOptions options) { options_ = std::move(options); }
+    // What the sandbox clients are told (defaults in tests).
+    const ServiceOptions& Options() const { return options_; }
+    void SetOptions(ServiceOptions options) { options_ = options; }
 
     // The scheme check OpenUrl applies.
     static bool IsAllowedUrl(const std::string& url);
 
 private:
     Engine& engine_;
-    AppOptions options_;
+    ServiceOptions options_;
+    bool offline_ = false;
     int vibrations_ = 0;
     std::vector<std::string> openedUrls_;
     bool neverSleeps_ = false;

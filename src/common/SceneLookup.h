@@ -9,7 +9,7 @@
 #include "platform/render/Sprite.h"
 #include "platform/render/Ui.h"
 
-// Small lookups the match components share: by name, as the game finds its objects, and tolerant
+// Small lookups the game's components share: by name, as the game finds its objects, and tolerant
 // of a missing object so a defect of the scene data does not take the game down.
 namespace pd::SceneLookup {
 

@@ -1,4 +1,4 @@
-#include "platform/app/Device.h"
+#include "platform/device/Device.h"
 
 #include <SDL.h>
 #include <ifaddrs.h>
@@ -12,17 +12,27 @@
 
 namespace pd {
 
-Device::Device(Engine& engine) : engine_(engine) {
-    options_.offline = engine.Config().offline;
-    options_.headless = engine.Config().headless;
+std::optional<AdFill> ParseAdFill(std::string_view word) {
+    if (word == "fill") return AdFill::Fill;
+    if (word == "nofill") return AdFill::NoFill;
+    return std::nullopt;
 }
+
+std::optional<SignIn> ParseSignIn(std::string_view word) {
+    if (word == "ask") return SignIn::Ask;
+    if (word == "accept") return SignIn::Accept;
+    if (word == "refuse") return SignIn::Refuse;
+    return std::nullopt;
+}
+
+Device::Device(Engine& engine) : engine_(engine), offline_(engine.Config().offline) {}
 
 Device::~Device() {
     if (haptic_) SDL_HapticClose(haptic_);
 }
 
 bool Device::NetworkReachable() const {
-    if (engine_.Config().offline || options_.offline) return false;
+    if (offline_) return false;
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) return false;
     bool up = false;

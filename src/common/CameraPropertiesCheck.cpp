@@ -1,10 +1,10 @@
-#include "match/CameraPropertiesCheck.h"
+#include "common/CameraPropertiesCheck.h"
 
 #include <cmath>
 
-#include "match/PrefKeys.h"
-#include "platform/app/Device.h"
+#include "common/PrefKeys.h"
 #include "platform/core/Engine.h"
+#include "platform/device/Device.h"
 #include "platform/prefs/PrefStore.h"
 #include "platform/render/Camera.h"
 

@@ -1,0 +1,107 @@
+#include "platform/app/Runtime.h"
+
+#include "platform/ads/AdsSystem.h"
+#include "platform/app/InputRecorder.h"
+#include "platform/app/InputScript.h"
+#include "platform/app/PlatformComponents.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/core/Settings.h"
+#include "platform/device/Device.h"
+#include "platform/games/GamesSystem.h"
+#include "platform/input/Input.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/prefs/PrefStore.h"
+#include "platform/render/UiSystem.h"
+#include "platform/tween/Tween.h"
+
+namespace pd {
+
+Runtime::Runtime(EngineConfig config) : Engine(std::move(config)) {
+    RegisterPlatformComponents(Registry());
+    input_ = std::make_unique<Input>();
+    device_ = std::make_unique<Device>(*this);
+    audio_ = std::make_unique<AudioSystem>(*this, Config().audioDevice);
+    physics_ = std::make_unique<PhysicsWorld>(*this);
+    ui_ = std::make_unique<UiSystem>(*this);
+    Attach({physics_.get(), input_.get(), audio_.get(), device_.get(), ui_.get()});
+}
+
+Runtime::~Runtime() {
+    DestroyScene();
+    driver_.reset();
+}
+
+AdsSystem& Runtime::Ads() {
+    if (!ads_) ads_ = std::make_unique<AdsSystem>(*this);
+    return *ads_;
+}
+
+GamesSystem& Runtime::Games() {
+    if (!games_) games_ = std::make_unique<GamesSystem>(*this);
+    return *games_;
+}
+
+void Runtime::ApplySettings(const Json& settings) {
+    if (!settings.contains("physics") || !settings["physics"].is_object()) return;
+    const Json& p = settings["physics"];
+    if (p.contains("gravity") && CheckPoint(p["gravity"], 2, 2).empty()) {
+        physics_->SetGravity(ReadPoint(p["gravity"]).XY());
+    }
+}
+
+void Runtime::Frame(float realDelta) {
+    // 1. Input: the device's and the script's arrived before the frame; the driver's now.
+    const double before = Time().unscaledTime;
+    AdvanceClock(realDelta);
+    if (driver_) driver_->Drive();
+    ui_->RouteTouch();
+    if (recorder_) recorder_->Capture(*this, before);
+    if (ads_) ads_->DeliverAnswers();
+    if (games_) games_->DeliverAnswers();
+
+    // 2. Physics. Starts run before any step hook of a component, and again for what
+    // physics made.
+    Scene& scene = GetScene();
+    GameTime& time = Time();
+    scene.RunStarts();
+    accumulator_ += time.deltaTime;
+    const double step = time.fixedDeltaTime;
+    while (accumulator_ + 1e-9 >= step) {
+        accumulator_ -= step;
+        scene.RunFixedUpdates();
+        physics_->Step(static_cast<float>(step));
+        ++time.fixedStepCount;
+    }
+
+    // 3. Starts and the per-frame hooks.
+    scene.RunStarts();
+    scene.RunUpdates();
+
+    // 4. Waiting.
+    GetScheduler().Advance(time.deltaTime);
+    Tweens().Advance(time.deltaTime);
+
+    // 5. End of frame.
+    scene.EndOfFrame();
+    Prefs().EndFrame();
+    input_->EndFrame();
+    // What a script has due by now arrives between the frames, as a device's events do.
+    if (script_) script_->Feed(*this);
+
+    // 6. Render.
+    if (presenter_) presenter_->Present();
+}
+
+void Runtime::SetScript(InputScript* script) {
+    script_ = script;
+    // What is due before the first frame.
+    if (script_) script_->Feed(*this);
+}
+
+void Runtime::RunHeadless(double seconds) {
+    constexpr float kFrame = 1.f / 60.f;
+    const auto frames = static_cast<uint64_t>(seconds * 60.0 + 0.5);
+    for (uint64_t i = 0; i < frames && !QuitRequested(); ++i) Frame(kFrame);
+}
+
+}  // namespace pd

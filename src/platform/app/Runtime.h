@@ -1,0 +1,74 @@
+#pragma once
+#include <memory>
+
+#include "platform/core/Engine.h"
+
+namespace pd {
+
+class InputScript;
+class InputRecorder;
+
+// Input that arises inside the frame, after the clock has moved: the built-in player.
+class InputDriver {
+public:
+    virtual ~InputDriver() = default;
+    virtual void Drive() = 0;
+};
+
+// Shows a finished frame: the window's present, or the headless screenshot when it is due.
+class Presenter {
+public:
+    virtual ~Presenter() = default;
+    virtual void Present() = 0;
+};
+
+// The engine assembled: the core engine plus the platform's parts, and the one frame order.
+// Every run (the game, tests, benchmarks) makes one of these.
+class Runtime final : public Engine {
+public:
+    explicit Runtime(EngineConfig config);
+    ~Runtime() override;
+
+    AdsSystem& Ads() override;
+    GamesSystem& Games() override;
+
+    // One frame of the given real length:
+    //  1. input (the device's and the script's came before the frame): the clock moves; the
+    //     input driver; the UI's touch routing; the recorder; the service queues' answers
+    //  2. physics: starts, then per whole fixed step the step hooks, one Box2D step and its
+    //     contacts
+    //  3. starts of what physics made, then the per-frame hooks
+    //  4. delayed calls and routines, tweens
+    //  5. end of frame: destroyed objects leave, a scene load happens, the store writes,
+    //     the input's one-frame edges clear, the script hands over what is due by now
+    //  6. the presenter (none headless)
+    void Frame(float realDelta);
+    // Runs until `seconds` of game time at 1/60 s a frame, or until quit is asked.
+    void RunHeadless(double seconds);
+
+    // The frame's slots; each takes null to leave it empty. None is owned but the driver.
+    // A script set hands over at once what is due before the next frame.
+    void SetScript(InputScript* script);
+    void SetDriver(std::unique_ptr<InputDriver> driver) { driver_ = std::move(driver); }
+    InputDriver* Driver() { return driver_.get(); }
+    void SetRecorder(InputRecorder* recorder) { recorder_ = recorder; }
+    void SetPresenter(Presenter* presenter) { presenter_ = presenter; }
+
+private:
+    void ApplySettings(const Json& settings) override;
+
+    std::unique_ptr<Input> input_;
+    std::unique_ptr<Device> device_;
+    std::unique_ptr<AudioSystem> audio_;
+    std::unique_ptr<PhysicsWorld> physics_;
+    std::unique_ptr<UiSystem> ui_;
+    std::unique_ptr<AdsSystem> ads_;
+    std::unique_ptr<GamesSystem> games_;
+    std::unique_ptr<InputDriver> driver_;
+    InputScript* script_ = nullptr;
+    InputRecorder* recorder_ = nullptr;
+    Presenter* presenter_ = nullptr;
+    double accumulator_ = 0;
+};
+
+}  // namespace pd

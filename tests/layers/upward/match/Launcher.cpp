@@ -1,0 +1,2 @@
+#include "match/Launcher.h"
+#include "shop/Store.h"

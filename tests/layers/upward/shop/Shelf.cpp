@@ -1,0 +1,2 @@
+#include "common/PrefKeys.h"
+#include "platform/render/Sprite.h"
