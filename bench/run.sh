@@ -165,7 +165,8 @@ row "shipped size: stripped binary + baked assets" "$(fmt "$total" '%.2f MB')" "
 row "  binary / assets" "$(fmt "$(awk -v a="$binBytes" 'BEGIN { print a / 1048576 }')" '%.2f') / $(fmt "$(awk -v a="$assetBytes" 'BEGIN { print a / 1048576 }')" '%.2f MB')" "" ""
 
 # The browser build, when there is one (bash scripts/setup.sh web): its download as a server
-# would send it compressed, and one play in headless Chromium (scripts/web/browser-test.mjs).
+# would send it compressed, and one play in headless Chromium (scripts/web/browser-test.mjs),
+# whose frame time is the game's own work in each browser frame (WebGL draws finish later).
 site="$root/build/web/site"
 if [[ -f "$site/paddledunk.wasm" ]]; then
   echo "==> The browser build in headless Chromium" >&2
@@ -187,7 +188,7 @@ if [[ -f "$site/paddledunk.wasm" ]]; then
   fi
   row "browser: navigation to first drawn frame" "$(fmt "$firstMs" '%.0f ms')" "<= 1500 ms" \
     "$(judge "$firstMs" '<=' 1500)"
-  row "browser: median frame time of the match" "$(fmt "$frameMs" '%.2f ms')" "<= 8 ms" \
+  row "browser: median frame time of the match (game work)" "$(fmt "$frameMs" '%.2f ms')" "<= 8 ms" \
     "$(judge "$frameMs" '<=' 8)"
 fi
 
