@@ -1,5 +1,6 @@
 #include "audio/AudioRegistry.h"
 
+#include "audio/SoundController.h"
 #include "audio/SoundManager.h"
 #include "platform/core/Engine.h"
 
@@ -7,6 +8,7 @@ namespace pd {
 
 void RegisterAudioGame(Engine& engine) {
     engine.Registry().Register<SoundManager>("SoundManager");
+    engine.Registry().Register<SoundController>("SoundController");
     SoundManager::RegisterCounters(engine);
 }
 

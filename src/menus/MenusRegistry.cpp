@@ -1,11 +1,30 @@
 #include "menus/MenusRegistry.h"
 
+#include "menus/ConcentAndPolicy.h"
+#include "menus/ExitPopUp.h"
+#include "menus/FireworkBurst.h"
+#include "menus/GameManager.h"
+#include "menus/LoadingScene.h"
+#include "menus/MainMenu.h"
+#include "menus/PrefNumber.h"
+#include "menus/Pulse.h"
 #include "platform/core/Engine.h"
 
 namespace pd {
 
 void RegisterMenus(Engine& engine) {
-    (void)engine;
+    ComponentRegistry& r = engine.Registry();
+    r.Register<MainMenu>("MainMenu");
+    r.Register<LoadingScene>("LoadingScene");
+    r.Register<ExitPopUp>("ExitPopUp");
+    r.Register<ConcentAndPolicy>("ConcentAndPolicy");
+    r.Register<FireworkBurst>("FireworkBurst");
+    r.Register<Pulse>("Pulse");
+    r.Register<PrefNumber>("PrefNumber");
+
+    MainMenu::RegisterCounters(engine);
+    LoadingScene::RegisterCounters(engine);
+    GameManager::RegisterCounters(engine);
 }
 
 }  // namespace pd

@@ -17,6 +17,8 @@ namespace pd::test {
 class MatchScene : public EngineFixture {
 protected:
     void SetUp() override {
+        // As `--scene GamePlay`: the boot goes straight to the match instead of the menu.
+        config_.scene = "GamePlay";
         EngineFixture::SetUp();
         StartMatch();
     }

@@ -66,9 +66,9 @@ TEST_F(HeadlessRun, ATapAfterTheGameOverStartsTheNextRound) {
     EXPECT_EQ(Dump()["counters"]["FloorBallFree.Counter"], 3);
 }
 
-TEST_F(HeadlessRun, TheGameBootsIntoTheMatchWithItsPersistentParts) {
+TEST_F(HeadlessRun, TheGameBootsIntoTheMenuWithItsPersistentParts) {
     const std::string log = Run("--seconds 2 --seed 3");
-    EXPECT_EQ(Dump()["scene"], "GamePlay");
+    EXPECT_EQ(Dump()["scene"], "MainMenu");
     EXPECT_NE(Dump()["counters"]["SoundManager.instance"], nullptr);
     EXPECT_GT(Dump()["counters"]["CameraPropertiesCheck.cameraSize"].get<double>(), 0);
     EXPECT_EQ(log.find("no SoundManager"), std::string::npos);

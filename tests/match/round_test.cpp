@@ -137,7 +137,9 @@ TEST_F(MatchScene, HomeAndReplayPlayTheClickAndAskForTheMainMenu) {
         bool clicked = false;
         for (const auto& e : GetEngine().Audio().Events()) clicked |= e.clip == "buttonClick";
         EXPECT_TRUE(clicked) << button;
-        EXPECT_TRUE(LogContains("MainMenu")) << button;  // not built yet: the load is refused
+        Frames(1);
+        EXPECT_EQ(GetScene().Name(), "MainMenu") << button;
+        StartMatch();
     }
 }
 

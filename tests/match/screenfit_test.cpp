@@ -72,13 +72,19 @@ TEST_F(ScreenFit, AScreenWithNoSizeFallsBackLogsAndStoresNothing) {
     EXPECT_FALSE(Prefs().Has(PrefKeys::CameraSize));
 }
 
-TEST_F(ScreenFit, TheMatchCameraTakesTheFittedSize) {
-    LoadScene("Boot");
-    Frames(2);
-    ASSERT_EQ(GetScene().Name(), "GamePlay");
-    EXPECT_FLOAT_EQ(Camera::Main(GetScene())->OrthographicSize(),
-                    CameraPropertiesCheck::cameraSize);
-    EXPECT_GT(CameraPropertiesCheck::cameraSize, 0.f);
+// Every scene after the boot, the menu it lands on by default included, takes the fitted size.
+TEST_F(ScreenFit, EveryLaterSceneTakesTheFittedSize) {
+    for (const char* scene : {"", "GamePlay", "LoadingScene"}) {
+        SCOPED_TRACE(scene);
+        config_.scene = scene;
+        Boot();
+        LoadScene("Boot");
+        Frames(2);
+        ASSERT_EQ(GetScene().Name(), *scene ? scene : "MainMenu");
+        EXPECT_FLOAT_EQ(Camera::Main(GetScene())->OrthographicSize(),
+                        CameraPropertiesCheck::cameraSize);
+        EXPECT_GT(CameraPropertiesCheck::cameraSize, 0.f);
+    }
 }
 
 }  // namespace

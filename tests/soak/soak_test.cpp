@@ -33,6 +33,7 @@ TEST(Soak, HoursOfPlayLeaveNothingBehind) {
     config.assetDir = PADDLEDUNK_TEST_ASSETS;
     config.dataDir = data.Path();
     config.seed = 11;
+    config.scene = "GamePlay";
     Runtime engine(config);
     engine.GetLog().SetEcho(false);
     engine.GetLog().SetKeep(false);

@@ -73,6 +73,14 @@ public:
              }});
         return *this;
     }
+    // The argument is an object of the scene, written as its path.
+    ComponentSchema& Method(std::string name, void (T::*m)(SceneObject*)) {
+        type_.methods.push_back(
+            {std::move(name), MethodInfo::Arg::Object, [m](Component& c, const MethodCall& call) {
+                 (static_cast<T&>(c).*m)(call.objectArg.Get());
+             }});
+        return *this;
+    }
 
 private:
     ComponentType& type_;

@@ -24,7 +24,7 @@ struct FieldInfo {
 };
 
 struct MethodInfo {
-    enum class Arg { None, Int, String };
+    enum class Arg { None, Int, String, Object };
     std::string name;
     Arg arg = Arg::None;
     std::function<void(Component&, const MethodCall&)> call;

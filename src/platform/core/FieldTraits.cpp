@@ -127,6 +127,12 @@ std::string FieldTraits<MethodCall>::Check(const Json& j, RefChecker& r) {
         case MethodInfo::Arg::String:
             if (!hasArg || !j["arg"].is_string()) return comp + "." + method + " takes a text";
             break;
+        case MethodInfo::Arg::Object:
+            if (!hasArg || !j["arg"].is_string()) {
+                return comp + "." + method + " takes an object's path";
+            }
+            if (std::string e = CheckRef(j["arg"], r, false); !e.empty()) return "arg: " + e;
+            break;
     }
     return "";
 }
@@ -145,6 +151,10 @@ MethodCall FieldTraits<MethodCall>::Read(const Json& j, RefResolver& r) {
                 call.method = c->Type()->Method(j["method"].get<std::string>());
             }
         }
+    }
+    if (call.method && call.method->arg == MethodInfo::Arg::Object) {
+        call.objectArg = ReadRef(j["arg"], r);
+        call.stringArg.reset();
     }
     return call;
 }

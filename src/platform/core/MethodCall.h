@@ -15,6 +15,7 @@ struct MethodCall {
     const MethodInfo* method = nullptr;
     std::optional<int> intArg;
     std::optional<std::string> stringArg;
+    ObjectRef objectArg;  // by handle: an argument object destroyed since reads as null
     // Runs the method on the target's component; false if the target or component is gone.
     bool Call() const;
 };

@@ -19,4 +19,13 @@ public:
     virtual void SetFill(float f) = 0;
 };
 
+// What a move tween works on when an object is not placed by its own transform (a UI element
+// is placed by its rectangle): the world point the object stands at, read and set.
+class PositionTarget {
+public:
+    virtual ~PositionTarget() = default;
+    virtual Vec3 GetPosition() const = 0;
+    virtual void SetPosition(Vec3 world) = 0;
+};
+
 }  // namespace pd

@@ -27,13 +27,16 @@ void WalkTree(SceneObject& object, const UiPlacement& parent, const UiPlacement&
               float scale, const Visitor& visit) {
     if (!object.ActiveSelf() || object.IsDestroyed()) return;
     UiPlacement placement = parent;
+    bool overChildren = false;
     if (object.GetComponent<Canvas>()) {
         placement = screen;  // a canvas's rectangle is the screen, nested or not
     } else if (auto* rt = object.GetComponent<RectTransform>()) {
         placement = rt->Place(parent, scale);
+        overChildren = rt->drawOverChildren;
     }
-    visit(object, placement);
+    if (!overChildren) visit(object, placement);
     for (SceneObject* child : object.Children()) WalkTree(*child, placement, screen, scale, visit);
+    if (overChildren) visit(object, placement);
 }
 
 }  // namespace

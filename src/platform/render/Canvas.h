@@ -22,7 +22,8 @@ public:
     float ScaleFactor() const;
 
     // Every object of this canvas's tree that is active, the canvas's own first, in drawing
-    // order (depth first, children in order), with its placement. Objects without a
+    // order (depth first, children in order; an element that draws over its children comes
+    // after them), with its placement. Objects without a
     // RectTransform take their parent's placement.
     void Walk(const std::function<void(SceneObject&, const UiPlacement&)>& visit) const;
     // The active, enabled top-level canvases in drawing order (ascending order, ties in scene

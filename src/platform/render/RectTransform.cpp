@@ -46,21 +46,34 @@ UiPlacement RectTransform::Place(const UiPlacement& parent, float canvasScale) c
 
 namespace {
 
-UiPlacement PlacementOf(const SceneObject& object) {
+// The placement the object's own rectangle is placed in (its parent's), and the canvas scale.
+UiPlacement ParentPlacementOf(const SceneObject& object, float& scale) {
     std::vector<const SceneObject*> chain;
     const Canvas* canvas = nullptr;
-    for (const SceneObject* o = &object; o; o = o->Parent()) {
+    for (const SceneObject* o = object.Parent(); o; o = o->Parent()) {
         if ((canvas = o->GetComponent<Canvas>())) break;
         chain.push_back(o);
     }
+    if (object.GetComponent<Canvas>()) {
+        canvas = nullptr;
+        chain.clear();
+    }
     const Engine& engine = object.GetScene().GetEngine();
     UiPlacement placement = UiPlacement::FullScreen(engine.ScreenWidth(), engine.ScreenHeight());
-    const float scale = canvas ? canvas->ScaleFactor() : 1.f;
+    scale = canvas ? canvas->ScaleFactor() : 1.f;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         if (auto* rt = (*it)->GetComponent<RectTransform>())
             placement = rt->Place(placement, scale);
     }
     return placement;
+}
+
+UiPlacement PlacementOf(const SceneObject& object) {
+    float scale = 1.f;
+    const UiPlacement parent = ParentPlacementOf(object, scale);
+    if (object.GetComponent<Canvas>()) return parent;
+    const auto* rt = object.GetComponent<RectTransform>();
+    return rt ? rt->Place(parent, scale) : parent;
 }
 
 }  // namespace
@@ -80,12 +93,26 @@ Vec3 RectTransform::WorldPosition() const {
     return camera ? camera->ScreenToWorld({screen.x, screen.y, 0.f}) : Vec3{screen.x, screen.y};
 }
 
+void RectTransform::SetWorldPosition(Vec3 world) {
+    Camera* camera = Camera::Main(GetScene());
+    const Vec3 target = camera ? camera->WorldToScreen(world) : world;
+    float scale = 1.f;
+    const UiPlacement parent = ParentPlacementOf(Object(), scale);
+    const UiPlacement own = Place(parent, scale);
+    const Vec2 now = own.ToScreen(own.pivot);
+    // A step of the anchored position moves the pivot by the parent's scaling times the canvas's.
+    const float kx = parent.k.x * scale, ky = parent.k.y * scale;
+    if (kx != 0) position.x += (target.x - now.x) / kx;
+    if (ky != 0) position.y += (target.y - now.y) / ky;
+}
+
 void RectTransform::Describe(ComponentSchema<RectTransform>& s) {
     s.Field("anchorMin", &RectTransform::anchorMin)
         .Field("anchorMax", &RectTransform::anchorMax)
         .Field("pivot", &RectTransform::pivot)
         .Field("position", &RectTransform::position)
-        .Field("size", &RectTransform::size);
+        .Field("size", &RectTransform::size)
+        .Field("drawOverChildren", &RectTransform::drawOverChildren);
 }
 
 }  // namespace pd

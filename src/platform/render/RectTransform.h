@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/core/Component.h"
 #include "platform/core/ComponentRegistry.h"
+#include "platform/core/Targets.h"
 
 namespace pd {
 
@@ -12,13 +13,16 @@ struct UiPlacement;
 // `size` is the element's size and `position` the offset of its pivot from the anchor. With
 // them apart the element stretches between them and `size` is what it has beyond that.
 // The object's local scale scales the element and its children about the pivot.
-class RectTransform : public Component {
+class RectTransform : public Component, public PositionTarget {
 public:
     Vec2 anchorMin{0.5f, 0.5f};
     Vec2 anchorMax{0.5f, 0.5f};
     Vec2 pivot{0.5f, 0.5f};
     Vec2 position;  // anchored position
     Vec2 size{100, 100};
+    // Drawn, and hit by touches, after its own children instead of before them: a button whose
+    // children gather behind it.
+    bool drawOverChildren = false;
 
     struct Rect {
         float x = 0, y = 0, w = 0, h = 0;  // screen pixels, origin bottom left
@@ -31,6 +35,10 @@ public:
     // world object placed "at the button" should use).
     Vec2 ScreenPivot() const;
     Vec3 WorldPosition() const;
+    // Moves the anchored position so that the pivot lies over that world point (z is not kept).
+    void SetWorldPosition(Vec3 world);
+    Vec3 GetPosition() const override { return WorldPosition(); }
+    void SetPosition(Vec3 world) override { SetWorldPosition(world); }
 
     // This element inside a parent placement, at the canvas's scale factor.
     UiPlacement Place(const UiPlacement& parent, float canvasScale) const;

@@ -109,7 +109,7 @@ size_t TweenRunner::Count() const {
 void TweenRunner::Capture(Data& d, SceneObject& o) {
     switch (d.property) {
         case TweenProperty::Position:
-            d.from3 = o.Position();
+            d.from3 = Tween::PositionOf(o);
             break;
         case TweenProperty::LocalPosition:
             d.from3 = o.LocalPosition();
@@ -130,7 +130,11 @@ void TweenRunner::ApplyAt(Data& d, SceneObject& o, float t) {
     const float e = Evaluate(d.ease, t);
     switch (d.property) {
         case TweenProperty::Position:
-            o.SetPosition(Lerp(d.from3, d.to3, e));
+            if (auto* p = FindTarget<PositionTarget>(o)) {
+                p->SetPosition(Lerp(d.from3, d.to3, e));
+            } else {
+                o.SetPosition(Lerp(d.from3, d.to3, e));
+            }
             break;
         case TweenProperty::LocalPosition:
             o.SetLocalPosition(Lerp(d.from3, d.to3, e));
@@ -215,6 +219,10 @@ TweenHandle FillTo(SceneObject& o, float to, float duration) {
 }
 void Kill(SceneObject& o) {
     RunnerOf(o).Kill(o);
+}
+Vec3 PositionOf(SceneObject& o) {
+    if (auto* p = FindTarget<PositionTarget>(o)) return p->GetPosition();
+    return o.Position();
 }
 void KillPosition(SceneObject& o) {
     RunnerOf(o).Kill(o, TweenProperty::Position);

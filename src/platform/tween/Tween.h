@@ -83,6 +83,7 @@ private:
 
 // The builders game code uses.
 namespace Tween {
+// A UI element moves by its rectangle, to the world point given (see PositionTarget).
 TweenHandle MoveTo(SceneObject& o, Vec3 to, float duration);
 TweenHandle LocalMoveTo(SceneObject& o, Vec3 to, float duration);
 TweenHandle ScaleTo(SceneObject& o, Vec3 to, float duration);
@@ -90,6 +91,8 @@ TweenHandle ColorTo(SceneObject& o, Color to, float duration);
 TweenHandle FillTo(SceneObject& o, float to, float duration);
 void Kill(SceneObject& o);
 void KillPosition(SceneObject& o);  // only the moves
+// The world point a move tween starts from: a UI element's pivot, or the object's position.
+Vec3 PositionOf(SceneObject& o);
 }  // namespace Tween
 
 }  // namespace pd

@@ -92,8 +92,8 @@ TEST_F(Binary, HeadlessNeedsNoDisplayAtAll) {
 // the next one by tapping, all of it in the log.
 TEST_F(Binary, TenMinutesOfAutoplayScoreCollectAndRestart) {
     const auto log = (scratch_.Path() / "run.log").string();
-    const auto r = Run({"--headless", "--autoplay", "--seconds", "600", "--seed", "1", "--data-dir",
-                        Data(), "--log", log});
+    const auto r = Run({"--headless", "--autoplay", "--scene", "GamePlay", "--seconds", "600",
+                        "--seed", "1", "--data-dir", Data(), "--log", log});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::ifstream in(log);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -13,6 +13,7 @@ public:
     void Hit() { Note("Hit"); }
     void Take(int n) { Note("Take " + std::to_string(n)); }
     void Open(std::string scene) { Note("Open " + scene); }
+    void Close(SceneObject* panel) { Note("Close " + (panel ? panel->Name() : "nothing")); }
     void Note(const std::string& what) {
         SceneObject* selected = GetEngine().SelectedObject();
         calls.push_back(what + " by " + (selected ? selected->Name() : "nobody"));
@@ -20,7 +21,8 @@ public:
     static void Describe(ComponentSchema<ClickProbe>& s) {
         s.Method("Hit", &ClickProbe::Hit)
             .Method("Take", &ClickProbe::Take)
-            .Method("Open", &ClickProbe::Open);
+            .Method("Open", &ClickProbe::Open)
+            .Method("Close", &ClickProbe::Close);
     }
 };
 
@@ -156,6 +158,40 @@ TEST_F(ButtonTest, TouchOverUiCountsButtonsNotOtherImagesAndNotAnIdleFinger) {
         Release();
         Frames(1);
     }
+}
+
+using test::EngineFixture;
+
+// An object argument is checked like any reference when the scene loads, and followed by handle
+// when the button is pressed.
+TEST_F(EngineFixture, ButtonCallTakesAnObjectOfTheSceneAsItsArgument) {
+    GetEngine().Registry().Register<ClickProbe>("ClickProbe");
+    const std::string scene = R"({"scene": "T", "objects": [
+      {"name": "Probe", "components": {"ClickProbe": {}}},
+      {"name": "Panel"},
+      {"name": "UI", "components": {"Canvas": {}}, "children": [
+        {"name": "Mask", "components": {"RectTransform": {}, "Button": {"onClick": [
+          {"target": "Probe", "component": "ClickProbe", "method": "Close", "arg": ARG}]}}}]}]})";
+    auto with = [&](const std::string& arg) {
+        std::string s = scene;
+        return s.replace(s.find("ARG"), 3, arg);
+    };
+    for (const char* bad : {"\"Nowhere\"", "3", "\"#Ball\""}) {
+        EXPECT_FALSE(GetScene().LoadSceneFromJson(with(bad), "inline.json")) << bad;
+    }
+    const std::string noArg = R"({"scene": "T", "objects": [
+      {"name": "Probe", "components": {"ClickProbe": {}}},
+      {"name": "B", "components": {"Button": {"onClick": [
+        {"target": "Probe", "component": "ClickProbe", "method": "Close"}]}}}]})";
+    EXPECT_FALSE(GetScene().LoadSceneFromJson(noArg, "inline.json"));
+
+    LoadSceneJson(with("\"Panel\""));
+    auto& calls = Get("Probe").GetComponent<ClickProbe>()->calls;
+    Get("Mask").GetComponent<Button>()->Press();
+    GetScene().Destroy(Get("Panel").Id());
+    Frames(1);
+    Get("Mask").GetComponent<Button>()->Press();
+    EXPECT_EQ(calls, (std::vector<std::string>{"Close Panel by Mask", "Close nothing by Mask"}));
 }
 
 }  // namespace

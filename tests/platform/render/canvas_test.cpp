@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/render/Ui.h"
+#include "platform/tween/Tween.h"
 #include "support/EngineFixture.h"
 
 namespace pd {
@@ -139,6 +140,59 @@ TEST_F(CanvasTest, ObjectScaleShrinksAnElementAboutItsPivotWithItsChildren) {
     const Vec2 pivot = Get("Close").GetComponent<RectTransform>()->ScreenPivot();
     EXPECT_NEAR(pivot.x, 640, 1e-3);
     EXPECT_NEAR(pivot.y, 1060, 1e-3);
+}
+
+// A move tween on a UI element goes by its rectangle: it ends with the pivot over the target's,
+// whatever the screen, the canvas scale, the anchors and the ancestors' scale.
+TEST_F(CanvasTest, MoveTweenPlacesAUiElementOverAnotherOnEveryScreen) {
+    for (auto [w, h] : {std::pair{1080, 1920}, std::pair{720, 1600}, std::pair{1440, 1920}}) {
+        LoadSceneJson(R"({"scene": "T", "objects": [
+          {"name": "Main Camera", "position": [0, 0, -10], "components": {"Camera": {}}},
+          {"name": "UI", "components": {"Canvas": {}}, "children": [
+            {"name": "Holder", "scale": [0.5, 0.5, 1], "components": {"RectTransform": {
+              "anchorMin": [0, 1], "anchorMax": [0, 1], "position": [200, -300], "size": [200, 200]}},
+             "children": [
+              {"name": "Mover", "components": {"RectTransform": {"size": [80, 80]}}},
+              {"name": "Spot", "components": {"RectTransform": {"position": [0, -500], "size": [10, 10]}}}]},
+            {"name": "Far", "components": {"RectTransform": {"anchorMin": [1, 0], "anchorMax": [1, 0],
+              "position": [-150, 220], "size": [60, 60]}}}]}]})");
+        GetEngine().SetScreenSize(w, h);
+        SceneObject& mover = Get("Mover");
+        for (const char* target : {"Spot", "Far", "Holder"}) {
+            Tween::MoveTo(mover, Tween::PositionOf(Get(target)), 0.05f).SetEase(Ease::Linear);
+            Frames(1);
+            const Vec2 halfway = mover.GetComponent<RectTransform>()->ScreenPivot();
+            Frames(3);
+            const Vec2 end = mover.GetComponent<RectTransform>()->ScreenPivot();
+            const Vec2 want = Get(target).GetComponent<RectTransform>()->ScreenPivot();
+            EXPECT_NEAR(end.x, want.x, 0.01f) << target << " " << w << "x" << h;
+            EXPECT_NEAR(end.y, want.y, 0.01f) << target << " " << w << "x" << h;
+            EXPECT_FALSE(std::abs(halfway.x - want.x) < 0.01f &&
+                         std::abs(halfway.y - want.y) < 0.01f)
+                << "it moves over time, not at once: " << target;
+        }
+    }
+}
+
+// An element that draws over its children is also what a touch on them finds first.
+TEST_F(CanvasTest, ElementDrawnOverItsChildrenComesAfterThemInTheWalk) {
+    LoadSceneJson(R"({"scene": "T", "objects": [{"name": "UI",
+      "components": {"Canvas": {}}, "children": [
+        {"name": "Gear", "components": {"RectTransform": {"size": [140, 140], "drawOverChildren": true},
+          "Button": {}},
+         "children": [{"name": "Behind", "components": {"RectTransform": {"size": [130, 130]},
+           "Button": {"interactable": false}}}]},
+        {"name": "Plain", "components": {"RectTransform": {"position": [0, 400], "size": [140, 140]},
+          "Button": {}},
+         "children": [{"name": "Front", "components": {"RectTransform": {"size": [130, 130]},
+           "Button": {}}}]}]}]})");
+    std::vector<std::string> order;
+    Get("UI").GetComponent<Canvas>()->Walk(
+        [&](SceneObject& o, const UiPlacement&) { order.push_back(o.Name()); });
+    EXPECT_EQ(order, (std::vector<std::string>{"UI", "Behind", "Gear", "Plain", "Front"}));
+    UiSystem& ui = GetEngine().Ui();
+    EXPECT_EQ(ui.ButtonAt(RectOf("Gear").Center()), Get("Gear").GetComponent<Button>());
+    EXPECT_EQ(ui.ButtonAt(RectOf("Plain").Center()), Get("Front").GetComponent<Button>());
 }
 
 }  // namespace

@@ -1,0 +1,76 @@
+#include <optional>
+
+#include "menus/MenuScene.h"
+
+namespace pd::test {
+namespace {
+
+class ConsentPanel : public MenuScene {
+protected:
+    // After the agreement was answered with "Not now", so only this panel decides.
+    void StartAtThePanel() {
+        Prefs().SetInt("Agreed", 1);
+        StartMenu();
+        ASSERT_TRUE(Shown("ConsentPanel"));
+        ASSERT_EQ(Initializations(), 0) << "the menu starts the ads for an answered agreement";
+    }
+    // Every ad request made once the client is up, personalised or not.
+    std::vector<bool> NonPersonalised() {
+        std::vector<bool> npa;
+        for (const auto& l : Ads().Loads()) npa.push_back(l.request.NonPersonalised());
+        return npa;
+    }
+};
+
+TEST_F(ConsentPanel, TheAnswersKeepConsentAndStartTheAdsOnce) {
+    struct Case {
+        const char* button;
+        std::optional<int> stored;
+        bool panelShown;
+    };
+    for (const Case c : {Case{"Accept", 1, false}, Case{"Decline", 0, false},
+                         Case{"ShowPrivacy", std::nullopt, true}}) {
+        SCOPED_TRACE(c.button);
+        FreshInstall();
+        Prefs().SetInt("Agreed", 1);
+        StartMenu();
+        EXPECT_TRUE(Shown("ConsentPanel"));
+        Press(c.button);
+        Advance(1);
+        EXPECT_EQ(Shown("ConsentPanel"), c.panelShown);
+        EXPECT_EQ(Prefs().Has("ConsentSet"), c.stored.has_value());
+        if (!c.stored) {
+            EXPECT_TRUE(Shown("PrivacyPanel"));
+            Press("PrivacyOkay");
+            EXPECT_FALSE(Shown("PrivacyPanel"));
+            EXPECT_TRUE(Shown("ConsentPanel"));
+            EXPECT_FALSE(Prefs().Has("ConsentSet"));
+            continue;
+        }
+        EXPECT_EQ(Prefs().GetInt("ConsentSet"), *c.stored);
+        ASSERT_FALSE(Ads().Loads().empty());
+        for (bool npa : NonPersonalised()) EXPECT_EQ(npa, *c.stored != 1);
+
+        // Asked once: a later start keeps the panel away and starts the ads at once.
+        Relaunch();
+        StartMenu();
+        EXPECT_FALSE(Shown("ConsentPanel"));
+        EXPECT_EQ(Initializations(), 1);
+    }
+}
+
+TEST_F(ConsentPanel, ADeclineAfterAgreeingIsTheLastWord) {
+    StartMenu();
+    Press("YesAgreed");
+    EXPECT_EQ(Prefs().GetInt("ConsentSet"), 1);
+    EXPECT_TRUE(Shown("ConsentPanel"));
+    Press("Decline");
+    Advance(1);
+    EXPECT_EQ(Prefs().GetInt("ConsentSet"), 0);
+    EXPECT_EQ(Initializations(), 1);  // both asked in the same start; the client started once
+    ASSERT_FALSE(Ads().Loads().empty());
+    for (bool npa : NonPersonalised()) EXPECT_TRUE(npa);
+}
+
+}  // namespace
+}  // namespace pd::test

@@ -1,0 +1,218 @@
+#include <optional>
+
+#include "menus/LoadingScene.h"
+#include "menus/MainMenu.h"
+#include "menus/MenuScene.h"
+#include "platform/render/Text.h"
+
+namespace pd::test {
+namespace {
+
+using MainMenuScene = MenuScene;
+
+bool IsWhite(SceneObject* o) {
+    ColorTarget* c = SceneLookup::ColorOf(o);
+    return c && c->GetColor().r == 1 && c->GetColor().g == 1 && c->GetColor().b == 1 &&
+           c->GetColor().a == 1;
+}
+
+TEST_F(MainMenuScene, FirstStartAsksForTheAgreementAndStartsNoAds) {
+    StartMenu();
+    EXPECT_TRUE(Shown("AgreePolicyPopup"));
+    EXPECT_TRUE(Shown("ConsentPanel"));  // underneath, for after the agreement
+    EXPECT_FALSE(MainMenu::ExitIsOk);
+    EXPECT_FALSE(MainObjectShown());
+    EXPECT_FALSE(Shown("ShopPanel"));
+    EXPECT_FALSE(Shown("LeaderboardPanel"));
+    EXPECT_TRUE(Sounded("BGSound"));
+
+    HoldBack(true);
+    Advance(1.9);
+    EXPECT_FALSE(Shown("ExitPopBg"));
+    EXPECT_FALSE(LogHas("Exit Button Pressed"));
+    EXPECT_FALSE(Sounded("FireWorks"));
+    Advance(0.2);
+    EXPECT_TRUE(Sounded("FireWorks"));
+    EXPECT_EQ(Initializations(), 0);
+}
+
+TEST_F(MainMenuScene, EveryStartSubmitsTheBestScoreWhateverTheAgreement) {
+    StartMenu();
+    LeaderBoardController::playServicesLogined = true;
+    Prefs().SetInt("Dunks", 17);
+    LoadScene("MainMenu");
+    Frames(1);
+    EXPECT_TRUE(Shown("AgreePolicyPopup"));
+    EXPECT_EQ(Count(Games().Calls(), "ReportScore(CgkI7pL2k9YeEAIQAQ, 17)"), 1);
+}
+
+TEST_F(MainMenuScene, AnsweredAgreementWithAdsRunningStartsNothingTwiceAndHidesTheBanner) {
+    for (int agreed : {1, 5}) {
+        SCOPED_TRACE(agreed);
+        Relaunch();
+        Prefs().SetInt("Agreed", agreed);
+        Prefs().SetInt("ConsentSet", 1);
+        StartMenu();
+        EXPECT_FALSE(Shown("AgreePolicyPopup"));
+        EXPECT_FALSE(Shown("ConsentPanel"));
+        EXPECT_TRUE(MainMenu::ExitIsOk);
+        EXPECT_TRUE(MainObjectShown());
+        Advance(1);
+        ASSERT_TRUE(MobAdsNetwork::instance->initialized);
+
+        // The loading screen shows the banner; the menu hides it half a second after it starts.
+        LoadScene("LoadingScene");
+        Advance(1);
+        ASSERT_TRUE(Ads().BannerVisible());
+        LoadScene("MainMenu");
+        Advance(0.4);
+        EXPECT_TRUE(Ads().BannerVisible());
+        Advance(0.2);
+        EXPECT_FALSE(Ads().BannerVisible());
+        EXPECT_EQ(Initializations(), 1);
+    }
+}
+
+TEST_F(MainMenuScene, BothAnswersCloseTheAgreementButOnlyYesGivesConsent) {
+    struct Case {
+        const char* button;
+        std::optional<int> consent;
+        int initializations;
+    };
+    for (const Case c : {Case{"YesAgreed", 1, 1}, Case{"PrivacyLinkNoBtn", std::nullopt, 0}}) {
+        SCOPED_TRACE(c.button);
+        FreshInstall();
+        StartMenu();
+        Press(c.button);
+        Frames(1);
+        EXPECT_EQ(Prefs().GetInt("Agreed"), 1);
+        EXPECT_EQ(Prefs().Has("ConsentSet"), c.consent.has_value());
+        if (c.consent) {
+            EXPECT_EQ(Prefs().GetInt("ConsentSet"), *c.consent);
+        }
+        EXPECT_EQ(Initializations(), c.initializations);
+        EXPECT_FALSE(Shown("AgreePolicyPopup"));
+        EXPECT_TRUE(MainMenu::ExitIsOk);
+        EXPECT_TRUE(MainObjectShown());
+        EXPECT_FALSE(Sounded("buttonClick"));
+
+        // Answered for good: the next start asks no more and starts the ads.
+        Relaunch();
+        StartMenu();
+        EXPECT_FALSE(Shown("AgreePolicyPopup"));
+        EXPECT_EQ(Initializations(), 1);
+    }
+}
+
+TEST_F(MainMenuScene, LinksGoToThePlatformAndThePolicyOnlyWithANetwork) {
+    struct Case {
+        const char* button;
+        bool offline;
+        const char* url;  // null: nothing opened, no click, the flag as it was
+        bool exitIsOk;
+    };
+    for (const Case c : {
+             Case{"RateBtn", true, "market://details?id=com.paddledunk.game", true},
+             Case{"VisitSite", true, "https://paddledunk.example.com/", true},
+             Case{"VisitSite", false, "https://paddledunk.example.com/", true},
+             Case{"PrivacyLinkAgreeBtn", true, nullptr, true},
+             Case{"PrivacyLinkAgreeBtn", false, "https://paddledunk.example.com/privacy", false},
+         }) {
+        SCOPED_TRACE(std::string(c.button) + (c.offline ? " offline" : " online"));
+        Relaunch();
+        GoOffline(c.offline);
+        StartMenu();
+        MainMenu::ExitIsOk = true;
+        GetEngine().Audio().ClearEvents();
+        Press(c.button);
+        const auto& opened = GetEngine().GetDevice().OpenedUrls();
+        if (c.url) {
+            ASSERT_EQ(opened.size(), 1u);
+            EXPECT_EQ(opened[0], c.url);
+        } else {
+            EXPECT_TRUE(opened.empty());
+        }
+        EXPECT_EQ(Sounded("buttonClick"), c.url != nullptr);
+        EXPECT_EQ(MainMenu::ExitIsOk, c.exitIsOk);
+        GoOffline(false);
+    }
+}
+
+TEST_F(MainMenuScene, PanelsExcludeEachOtherAndLeaveTheBackKeyAlone) {
+    Prefs().SetInt("Agreed", 1);
+    StartMenu();
+    Press("LeaderboardBtn");
+    EXPECT_TRUE(Shown("LeaderboardPanel"));
+    EXPECT_FALSE(Shown("ShopPanel"));
+    Press("ShopBtn");
+    EXPECT_TRUE(Shown("ShopPanel"));
+    EXPECT_FALSE(Shown("LeaderboardPanel"));
+    EXPECT_FALSE(MainObjectShown());
+    Press("PanalClose");
+    EXPECT_FALSE(Shown("ShopPanel"));
+    EXPECT_TRUE(MainObjectShown());
+    Press("LeaderboardBtn");
+    Press("LeaderboardPanalClose");
+    EXPECT_FALSE(Shown("LeaderboardPanel"));
+    EXPECT_TRUE(MainMenu::ExitIsOk);
+
+    Press("PrivacyBtn");
+    EXPECT_TRUE(Shown("PrivacyBox"));
+    EXPECT_FALSE(MainMenu::ExitIsOk);
+    EXPECT_FALSE(MainObjectShown());
+    Press("OKBtn");
+    EXPECT_FALSE(Shown("PrivacyBox"));
+    EXPECT_TRUE(MainMenu::ExitIsOk);
+    EXPECT_TRUE(MainObjectShown());
+}
+
+TEST_F(MainMenuScene, OpeningTheShopShowsTheStarsAndMarksOwnedBalls) {
+    Prefs().SetInt("Agreed", 1);
+    StartMenu();
+    Press("ShopBtn");
+    EXPECT_EQ(Get("MainStarBox").Child(0)->GetComponent<Text>()->GetText(), "0");
+    Press("PanalClose");
+
+    Prefs().SetInt("Stars", 37);
+    Prefs().SetInt("BallBg1", 1);  // no price tag to take away
+    Prefs().SetInt("BallBg3", 1);
+    Prefs().SetInt("BallBg4", 2);  // only 1 counts as owned
+    Press("ShopBtn");
+    Frames(1);  // the price tag leaves at the end of the frame
+    EXPECT_EQ(Get("MainStarBox").Child(0)->GetComponent<Text>()->GetText(), "37");
+    EXPECT_EQ(Get("BallBg1").ChildCount(), 1u);
+    EXPECT_TRUE(IsWhite(Get("BallBg1").Child(0)));
+    EXPECT_EQ(Get("BallBg3").ChildCount(), 1u);
+    EXPECT_TRUE(IsWhite(Get("BallBg3").Child(0)));
+    EXPECT_EQ(Get("BallBg4").ChildCount(), 2u);
+    EXPECT_FALSE(IsWhite(Get("BallBg4").Child(0)));
+}
+
+TEST_F(MainMenuScene, PlayStopsTheFireworksAndTheLoadingScreenLeadsToTheMatch) {
+    Prefs().SetInt("Agreed", 1);
+    StartMenu();
+    Advance(2.1);
+    ASSERT_TRUE(Sounded("FireWorks"));
+    GetEngine().Audio().ClearEvents();
+    Press("PlayBtn");
+    const auto& events = GetEngine().Audio().Events();
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[0].kind, SoundEvent::Kind::Stop);
+    EXPECT_EQ(events[0].clip, "FireWorks");
+    EXPECT_EQ(events[1].clip, "buttonClick");
+    EXPECT_FALSE(MainObjectShown());
+    EXPECT_EQ(LoadingScene::SceneName, "GamePlay");
+
+    Frames(1);
+    ASSERT_EQ(GetScene().Name(), "LoadingScene");
+    Advance(2.0);
+    EXPECT_NEAR(Fill("fillbar_velko"), 0.5f, 0.01f);
+    Advance(1.9);
+    EXPECT_EQ(GetScene().Name(), "LoadingScene");
+    Advance(0.15);
+    EXPECT_EQ(GetScene().Name(), "GamePlay");
+    EXPECT_TRUE(LogHas("GamePlay"));  // the loading screen names what it loads
+}
+
+}  // namespace
+}  // namespace pd::test
