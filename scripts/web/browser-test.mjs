@@ -234,8 +234,13 @@ async function Main() {
     const times = await page.evaluate(() => Module.frameTimes.slice());
     figures.medianFrameMs = Math.round(Median(times) * 100) / 100;
     figures.frames = times.length;
-    // Stars are collected in play; keep playing a while so a total is saved.
-    await DragUntil(page, view, /prefs saved:.*Stars=[1-9]/, 30);
+    // Stars are collected in play; keep playing a while so a total is saved. A finger that
+    // only sweeps may miss them all: then the built-in player plays a round for one.
+    if (!(await DragUntil(page, view, /prefs saved:.*Stars=[1-9]/, 30))) {
+      console.log('browser test: no star caught by the sweeping finger, the built-in player plays');
+      await page.goto(url + '&autoplay', { waitUntil: 'load' });
+      await WaitFor(/prefs saved:.*Stars=[1-9]/, 'a star total saved', 90000);
+    }
 
     // 3. Reload: what the game saved last is what it finds.
     const saves = lines.filter((l) => l.text.startsWith('prefs saved:'));
@@ -245,7 +250,7 @@ async function Main() {
     await Sleep(500);  // the copy to IndexedDB is asynchronous
     const before = lines.length;
     const reloadAt = Date.now();
-    await page.reload({ waitUntil: 'load' });
+    await page.goto(url, { waitUntil: 'load' });
     while (!lines.slice(before).some((l) => /app: first frame presented/.test(l.text))) {
       if (Date.now() - reloadAt > kTimeout) Fail('no first frame after the reload');
       await Sleep(100);
@@ -254,8 +259,8 @@ async function Main() {
     if (!prefs) Fail(`no ${kPrefs} after the reload`);
     const keys = ['Agreed', 'Stars'].filter((k) => k in lastSave);
     if (bootsToMenu && !keys.includes('Agreed')) Fail('Agreed was never saved');
-    if (!keys.includes('Stars')) console.log('browser test: no star collected, checking what was saved');
-    for (const k of keys.length ? keys : Object.keys(lastSave)) {
+    if (!keys.includes('Stars')) Fail('no star total was saved before the reload');
+    for (const k of keys) {
       const back = SavedValue(prefs, k);
       // The save line writes floats to six places.
       if (back === undefined || Math.abs(Number(back) - Number(lastSave[k])) > 1e-5) {
