@@ -118,6 +118,36 @@ function FindChromium() {
   Fail('no chromium on PATH');
 }
 
+const kMatchStarted = /^2 Dafa aya hai\.$/;
+
+// From the first frame to a ball in play: the agreement (on a first visit), the ads consent if it
+// follows, then the play button; a build without a menu is in the match already.
+async function EnterMatch(page, view, menu, bootsToMenu, from, firstVisit) {
+  const started = () => lines.slice(from).some((l) => kMatchStarted.test(l.text));
+  while (!lines.slice(from).some((l) => /app: first frame presented/.test(l.text))) await Sleep(100);
+  if (bootsToMenu) {
+    await Sleep(1500);  // the agreement pops up over the menu
+    if (firstVisit) {
+      await Tap(page, UiPoint(menu, 'Canvas/AgreePolicyPopup/Box/YesAgreed', view));
+      await WaitFor(/prefs saved:.*Agreed=1/, 'Agreed saved');
+      // The ads consent may follow; its Accept lies over the play button, so either way the
+      // next taps lead to the match.
+      if (FindPath(menu.objects, ['Canvas', 'ConsentPanel', 'Box', 'Accept'])) {
+        await Tap(page, UiPoint(menu, 'Canvas/ConsentPanel/Box/Accept', view));
+      }
+    }
+    for (let i = 0; i < 4 && !started(); ++i) {
+      await Tap(page, UiPoint(menu, 'Canvas/PlayBtn', view));
+      await Sleep(1500);
+    }
+  }
+  const end = Date.now() + 30000;
+  while (!started()) {
+    if (Date.now() > end) Fail('no ball in play (match started) within 30 s');
+    await Sleep(100);
+  }
+}
+
 async function Tap(page, p) {
   await page.touchscreen.tap(p.x, p.y);
   await Sleep(400);
@@ -207,23 +237,8 @@ async function Main() {
     const menu = LoadScene('MainMenu');
     const boot = LoadScene('Boot');
     const bootsToMenu = menu && JSON.stringify(boot).includes('"MainMenu"');
-    if (bootsToMenu) {
-      await Sleep(1500);  // the agreement pops up over the menu
-      await Tap(page, UiPoint(menu, 'Canvas/AgreePolicyPopup/Box/YesAgreed', view));
-      await WaitFor(/prefs saved:.*Agreed=1/, 'Agreed saved');
-      // The ads consent may follow; its Accept lies over the play button, so either way the
-      // next taps lead to the match.
-      if (FindPath(menu.objects, ['Canvas', 'ConsentPanel', 'Box', 'Accept'])) {
-        await Tap(page, UiPoint(menu, 'Canvas/ConsentPanel/Box/Accept', view));
-      }
-      for (let i = 0; i < 3 && !lines.some((l) => /^2 Dafa aya hai\.$/.test(l.text)); ++i) {
-        await Tap(page, UiPoint(menu, 'Canvas/PlayBtn', view));
-        await Sleep(1500);
-      }
-    } else {
-      console.log('browser test: this build boots straight into the match (no menu yet)');
-    }
-    await WaitFor(/^2 Dafa aya hai\.$/, 'a ball in play (match started)', 30000);
+    if (!bootsToMenu) console.log('browser test: this build boots straight into the match (no menu yet)');
+    await EnterMatch(page, view, menu, bootsToMenu, 0, true);
 
     // 2. The paddle under a finger: a ball off the paddle sounds BallSoundEffect.
     if (!(await DragUntil(page, view, /audio: oneshot BallSoundEffect/, 40))) {
@@ -238,7 +253,9 @@ async function Main() {
     // only sweeps may miss them all: then the built-in player plays a round for one.
     if (!(await DragUntil(page, view, /prefs saved:.*Stars=[1-9]/, 30))) {
       console.log('browser test: no star caught by the sweeping finger, the built-in player plays');
+      const from = lines.length;
       await page.goto(url + '&autoplay', { waitUntil: 'load' });
+      await EnterMatch(page, view, menu, bootsToMenu, from, false);
       await WaitFor(/prefs saved:.*Stars=[1-9]/, 'a star total saved', 90000);
     }
 
