@@ -2,7 +2,8 @@
 // page from a local server, answers the agreement and presses play when the menu is there,
 // drags the paddle with a finger, and checks from the game's own log lines that a match
 // started and a ball came off the paddle. Then reloads and checks that what was saved is still
-// there. Writes a screenshot of the match and the figures (JSON) for the benchmark table.
+// there, and that Escape works as the back key. Writes a screenshot of the match and the
+// figures (JSON) for the benchmark table.
 //
 //   node browser-test.mjs <site dir> <assets dir> <out dir> <node_modules dir>
 import { createRequire } from 'node:module';
@@ -284,6 +285,14 @@ async function Main() {
         Fail(`${k} was ${lastSave[k]} before the reload and is ${back} after`);
       }
       console.log(`browser test: ${k}=${lastSave[k]} kept across the reload`);
+    }
+    // 4. The phone's back key is Escape in a browser: on the menu it asks whether to leave.
+    if (bootsToMenu) {
+      await Sleep(1000);
+      await page.keyboard.down('Escape');
+      await Sleep(300);
+      await page.keyboard.up('Escape');
+      await WaitFor(/^Exit Button Pressed$/, 'the exit question after Escape', 5000);
     }
     figures.downloadBytesGzip = CompressedSize(siteDir);
     fs.writeFileSync(path.join(outDir, 'figures.json'), JSON.stringify(figures, null, 2) + '\n');
