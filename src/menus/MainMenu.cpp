@@ -118,10 +118,17 @@ void MainMenu::ShopBtn() {
     } else {
         GetLog().Error("MainMenu: no MainStarBox in the shop");
     }
+    // Looked up inside the panel, shown or not: the ball page may be hidden behind the tab
+    // that was left open, and its items must still be refreshed for when it comes back.
+    SceneObject* panel = ShopPanal.Get();
     for (int n = 1; n <= 12; ++n) {
         const std::string name = "BallBg" + std::to_string(n);
-        SceneObject* item = scene.Find(name);
-        if (!item || prefs.GetInt(name) != 1) continue;
+        SceneObject* item = SceneLookup::FindInTree(panel, name);
+        if (!item) {
+            GetLog().Warning("MainMenu: the shop has no item " + name + "; it is skipped");
+            continue;
+        }
+        if (prefs.GetInt(name) != 1) continue;
         if (item->ChildCount() == 2) scene.Destroy(item->Child(1));
         SceneLookup::SetColor(item->Child(0), Color::White());
     }

@@ -30,6 +30,7 @@ struct SdlRenderer::Impl {
         TextureCache::Texture* texture;
         SDL_FRect dst;
         Color color;
+        bool overUi;
     };
     std::vector<Sprite*> sprites;  // kept to spare an allocation a frame
     std::vector<Placed> placed;    // likewise
@@ -43,8 +44,10 @@ struct SdlRenderer::Impl {
         scene.ForEach<Sprite>([&](Sprite& s) {
             if (!s.sprite.Empty() && s.IsActiveAndEnabled()) sprites.push_back(&s);
         });
-        std::stable_sort(sprites.begin(), sprites.end(),
-                         [](const Sprite* a, const Sprite* b) { return a->order < b->order; });
+        // Sprites drawn over the UI come last, each group in ascending order.
+        std::stable_sort(sprites.begin(), sprites.end(), [](const Sprite* a, const Sprite* b) {
+            return a->overUi != b->overUi ? b->overUi : a->order < b->order;
+        });
     }
 
     // Every sprite and UI image this frame may draw, read ahead of drawing.
@@ -74,7 +77,7 @@ struct SdlRenderer::Impl {
             const Vec3 c = camera.WorldToScreen(o.Position());
             const SDL_FRect dst{c.x - w * 0.5f, static_cast<float>(screenH) - c.y - h * 0.5f, w, h};
             if (sdl::OffScreen(dst, screenW, screenH) || sdl::To8(s->color.a) == 0) continue;
-            placed.push_back({&t, dst, s->color});
+            placed.push_back({&t, dst, s->color, s->overUi});
         }
     }
 
@@ -82,8 +85,8 @@ struct SdlRenderer::Impl {
     bool FirstSpriteCoversView() const {
         if (placed.empty()) return false;
         const Placed& p = placed.front();
-        return p.texture->opaqueInset == 0 && sdl::To8(p.color.a) == 255 && p.dst.x <= 0 &&
-               p.dst.y <= 0 && p.dst.x + p.dst.w >= static_cast<float>(screenW) &&
+        return !p.overUi && p.texture->opaqueInset == 0 && sdl::To8(p.color.a) == 255 &&
+               p.dst.x <= 0 && p.dst.y <= 0 && p.dst.x + p.dst.w >= static_cast<float>(screenW) &&
                p.dst.y + p.dst.h >= static_cast<float>(screenH);
     }
 
@@ -129,8 +132,13 @@ void SdlRenderer::Render(Engine& engine) {
         SDL_SetRenderDrawColor(m.renderer, bg.r, bg.g, bg.b, 255);
         SDL_RenderClear(m.renderer);
     }
-    for (const auto& p : m.placed) m.textures.Draw(*p.texture, p.dst, p.color);
+    for (const auto& p : m.placed) {
+        if (!p.overUi) m.textures.Draw(*p.texture, p.dst, p.color);
+    }
     m.ui.Draw(scene, m.screenW, m.screenH);
+    for (const auto& p : m.placed) {
+        if (p.overUi) m.textures.Draw(*p.texture, p.dst, p.color);
+    }
     m.texts.Evict();
     m.textures.EvictScaledCopies();
 }

@@ -19,7 +19,8 @@ void Sprite::Describe(ComponentSchema<Sprite>& s) {
     s.Field("sprite", &Sprite::sprite)
         .Field("color", &Sprite::color)
         .Field("order", &Sprite::order)
-        .Field("flipX", &Sprite::flipX);
+        .Field("flipX", &Sprite::flipX)
+        .Field("overUi", &Sprite::overUi);
 }
 
 }  // namespace pd

@@ -13,6 +13,8 @@ public:
     Color color;
     int order = 0;
     bool flipX = false;
+    // Drawn after every canvas instead of under them: a world sign that must show over a panel.
+    bool overUi = false;
 
     const std::string& SpriteName() const { return sprite.path; }
     void SetSprite(const std::string& path) { sprite.path = path; }

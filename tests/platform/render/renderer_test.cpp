@@ -413,3 +413,27 @@ TEST_F(RendererTest, StateDumpShowsSpriteColourAndText) {
 
 }  // namespace
 }  // namespace pd
+
+namespace pd {
+namespace {
+
+TEST_F(RendererTest, ASpriteMarkedOverUiDrawsAboveACanvasAndOthersStayBelow) {
+    LoadSceneJson(R"({"scene": "T", "objects": [
+      {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
+       "components": {"Camera": {"orthographicSize": 5}}},
+      {"name": "Sign", "position": [-1, 0], "scale": [16, 16, 1],
+       "components": {"Sprite": {"sprite": "UI/White", "color": [1, 0, 0, 1], "overUi": true}}},
+      {"name": "Under", "position": [1, 0], "scale": [16, 16, 1],
+       "components": {"Sprite": {"sprite": "UI/White", "color": [0, 1, 0, 1], "order": 50}}},
+      {"name": "Canvas", "components": {"Canvas": {"order": 10}},
+       "children": [{"name": "Panel", "components": {
+         "RectTransform": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
+         "Image": {"color": [0, 0, 1, 1]}}}]}]})");
+    Draw();
+    const Vec3 sign = ScreenOf("Sign"), under = ScreenOf("Under");
+    EXPECT_EQ(PixelAt(sign.x, sign.y), (Rgb{255, 0, 0}));
+    EXPECT_EQ(PixelAt(under.x, under.y), (Rgb{0, 0, 255}));
+}
+
+}  // namespace
+}  // namespace pd
