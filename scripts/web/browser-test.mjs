@@ -209,7 +209,8 @@ function SavedValue(prefs, key) {
 async function Main() {
   fs.mkdirSync(outDir, { recursive: true });
   const server = await Serve(siteDir);
-  const url = `http://127.0.0.1:${server.address().port}/index.html?log-sounds&log-saves`;
+  // Offline: the sandbox ads would otherwise cover the match with their test interstitial.
+  const url = `http://127.0.0.1:${server.address().port}/index.html?log-sounds&log-saves&offline`;
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'paddledunk-browser-'));
   const args = ['--headless=new', '--enable-unsafe-swiftshader', '--use-angle=swiftshader',
                 '--no-first-run', '--no-default-browser-check', `--user-data-dir=${profile}`];
