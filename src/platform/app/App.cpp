@@ -1,6 +1,9 @@
 #include "platform/app/App.h"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include <time.h>
 #include <unistd.h>
 
@@ -14,10 +17,14 @@
 #include "platform/app/FrameTiming.h"
 #include "platform/app/InputRecorder.h"
 #include "platform/app/InputScript.h"
+#include "platform/app/OptionChecks.h"
 #include "platform/app/PlatformComponents.h"
+#include "platform/app/QuitSignals.h"
 #include "platform/app/Runtime.h"
 #include "platform/app/StateDump.h"
 #include "platform/app/Window.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/core/DataDirLock.h"
 #include "platform/core/SceneLoader.h"
 #include "platform/device/Device.h"
 #include "platform/input/Input.h"
@@ -31,6 +38,8 @@ namespace pd {
 namespace {
 
 constexpr double kHeadlessDefaultSeconds = 10.0;
+// Another copy of the game holds the data folder.
+constexpr int kExitDataFolderInUse = 3;
 constexpr float kFrame = 1.f / 60.f;
 // Frame lengths are floats; a stop time a hair past the clock has still been reached.
 constexpr double kClockSlack = 1e-6;
@@ -70,6 +79,9 @@ private:
 
 // Milliseconds since this process began, from the kernel's record of its start.
 double MillisecondsSinceProcessStart() {
+#ifdef __EMSCRIPTEN__
+    return emscripten_get_now();
+#else
     FILE* f = std::fopen("/proc/self/stat", "r");
     if (!f) return -1;
     char buf[1024];
@@ -91,6 +103,7 @@ double MillisecondsSinceProcessStart() {
     clock_gettime(CLOCK_BOOTTIME, &now);
     const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
     return (now.tv_sec + now.tv_nsec * 1e-9 - static_cast<double>(start) / ticks) * 1000.0;
+#endif
 }
 
 class AppRun {
@@ -103,6 +116,8 @@ public:
 
     int Run() {
         const bool windowed = !options_.headless;
+        // Before SDL starts: SDL leaves alone the signals that already have a handler.
+        QuitSignals signals;
         if (windowed) {
             SdlInput::ConfigureHints();
             if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -134,15 +149,54 @@ private:
         return config;
     }
 
+    // Before anything is written: the outputs asked for, and the data folder to ourselves.
+    // Returns the exit code when the run must not go on.
+    std::optional<int> ClaimDataFolder(const EngineConfig& config) {
+        if (config.dataDir.empty()) {
+            // Saving nothing without a word would lose every star of the session.
+            std::cerr << game_.program << ": no folder for the player's data (" << SDL_GetError()
+                      << "); give one with --data-dir\n";
+            return 2;
+        }
+        const std::pair<const char*, const std::string*> outputs[] = {
+            {"--log", &options_.logFile},
+            {"--dump-state", &options_.dumpState},
+            {"--screenshot", &options_.screenshot},
+            {"--record", &options_.record}};
+        for (const auto& [option, path] : outputs) {
+            const std::string refusal = CheckOutputPath(option, *path, config.dataDir);
+            if (!refusal.empty()) {
+                std::cerr << game_.program << ": " << refusal << "\n";
+                return 2;
+            }
+        }
+        DataDirLock::Result result = DataDirLock::Result::Failed;
+        std::string error;
+        lock_ = DataDirLock::Acquire(config.dataDir, result, error);
+        if (result == DataDirLock::Result::HeldByAnother) {
+            std::cerr << game_.program << ": " << error << "; this copy does not start\n";
+            return kExitDataFolderInUse;
+        }
+        // A folder that cannot even hold a lock file cannot hold a save either: the store says
+        // so and the game plays on.
+        if (result == DataDirLock::Result::Failed) lockError_ = error;
+        return std::nullopt;
+    }
+
     int RunEngine(bool windowed) {
         std::unique_ptr<Window> window;
         std::string error;
-        Runtime engine(MakeConfig(windowed));
+        const EngineConfig config = MakeConfig(windowed);
+        if (auto code = ClaimDataFolder(config)) return *code;
+        // On the heap: in a browser the run goes on after this call has unwound (RunWindowed).
+        auto ownedEngine = std::make_unique<Runtime>(config);
+        Runtime& engine = *ownedEngine;
         if (!options_.logFile.empty() && !engine.GetLog().OpenFile(options_.logFile)) {
             std::cerr << game_.program << ": cannot write the log file " << options_.logFile
                       << "\n";
             return 2;
         }
+        if (!lockError_.empty()) engine.GetLog().Warning("app: " + lockError_);
         if (windowed) {
             window = Window::Open(game_.title, engine.GetLog(), error);
             if (!window) {
@@ -158,6 +212,7 @@ private:
         RegisterDemoComponents(engine.Registry());
         if (game_.setUp) game_.setUp(engine);
         engine.Prefs().SetLogSaves(options_.logSaves);
+        engine.Audio().SetLogEvents(options_.logSounds);
         engine.Init();
         // Every run boots as usual (persistent services, screen fit); the boot scene then goes
         // to --scene when one is given. A scene asked for is checked now, so a typo fails fast.
@@ -183,6 +238,11 @@ private:
         } else {
             RunHeadless(engine);
         }
+        if (const int signal = QuitSignals::Received()) {
+            engine.GetLog().Info("app: quitting on signal " + std::to_string(signal) + " (" +
+                                 strsignal(signal) + ")");
+            code = QuitSignals::ExitCode(signal);
+        }
         // Orderly: the last preference write is on disk before anything else goes down.
         engine.Prefs().Flush();
         if (!options_.dumpState.empty() && !StateDump::Write(engine, options_.dumpState, error)) {
@@ -195,6 +255,11 @@ private:
         if (!options_.record.empty() && !recorder_.Write(options_.record, error)) {
             engine.GetLog().Error("app: " + error);
             code = 1;
+        }
+        if (engine.GetLog().FileFailed()) {
+            std::cerr << game_.program << ": lines were lost from the log file " << options_.logFile
+                      << "\n";
+            code = code == 0 ? 1 : code;
         }
         engine.SetRenderer(nullptr);
         renderer_.reset();
@@ -270,51 +335,42 @@ private:
         if (surface) SDL_FreeSurface(surface);
     }
 
-    int RunWindowed(Runtime& engine, Window& window) {
-        AppLifecycle life(engine);
-        SdlInput input(engine.GetInput());
-        input.SetView(window.View());
-        renderer_ = std::make_unique<SdlRenderer>(window.Renderer(), engine.AssetDir());
-        engine.SetRenderer(renderer_.get());
-        WindowPresenter presenter(*this, engine, window);
-        engine.SetPresenter(&presenter);
-        engine.GetDevice().SetScreenNeverSleeps(true);
-
-        const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    // What a windowed run keeps from one frame to the next.
+    struct Windowed {
+        Runtime& engine;
+        Window& window;
+        AppLifecycle life;
+        SdlInput input;
+        WindowPresenter presenter;
+        double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
         Uint64 last = SDL_GetPerformanceCounter();
-        const auto frameTicks = static_cast<Uint64>(frequency * kFrame);
-        Uint64 deadline = last;
+        Uint64 frameStart = 0;
         bool firstFrame = true;
         FrameTiming timing;
-        while (!engine.QuitRequested()) {
-            SDL_Event e;
-            while (SDL_PollEvent(&e)) {
-                if (e.type == SDL_QUIT) {
-                    engine.Quit();
-                } else if (e.type == SDL_WINDOWEVENT &&
-                           e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                    if (window.UpdateView()) {
-                        input.SetView(window.View());
-                        engine.SetScreenSize(window.View().w, window.View().h);
-                    }
-                } else {
-                    input.Handle(e);
-                }
-            }
-            if (engine.QuitRequested()) break;
-            const Uint64 now = SDL_GetPerformanceCounter();
-            // The first frame follows the scene load, whose time is no time of play.
-            const double dt = firstFrame ? kFrame : static_cast<double>(now - last) / frequency;
-            firstFrame = false;
-            last = now;
-            engine.Frame(static_cast<float>(dt));
-            if (options_.frameTiming) {
-                timing.AfterFrame(engine, dt);
-                if (timing.Frames() % 3600 == 0) engine.GetLog().Info(timing.Summary());
-            }
-            if (options_.seconds && engine.Time().unscaledTime + kClockSlack >= *options_.seconds) {
-                break;
-            }
+        Windowed(AppRun& run, Runtime& e, Window& w)
+            : engine(e), window(w), life(e), input(e.GetInput()), presenter(run, e, w) {}
+    };
+
+    int RunWindowed(Runtime& engine, Window& window) {
+        windowed_ = std::make_unique<Windowed>(*this, engine, window);
+        windowed_->input.SetView(window.View());
+        renderer_ = std::make_unique<SdlRenderer>(window.Renderer(), engine.AssetDir());
+        engine.SetRenderer(renderer_.get());
+        engine.SetPresenter(&windowed_->presenter);
+        engine.GetDevice().SetScreenNeverSleeps(true);
+#ifdef __EMSCRIPTEN__
+        // The browser calls each frame from its own loop (requestAnimationFrame) and this call
+        // never returns: it unwinds the stack to hand control back, so everything the frames
+        // use lives on the heap (the engine, the window, this run), and the page ends with it.
+        emscripten_set_main_loop_arg(
+            [](void* run) {
+                if (!static_cast<AppRun*>(run)->Step()) emscripten_cancel_main_loop();
+            },
+            this, 0, 1);
+#else
+        const auto frameTicks = static_cast<Uint64>(windowed_->frequency * kFrame);
+        Uint64 deadline = SDL_GetPerformanceCounter();
+        while (Step()) {
             // Some renderers claim vsync and do not wait (SDL's software one among them), so
             // pace by the clock on a 60 Hz grid. A sleep may wake a millisecond late, and a
             // frame that late is a visible hitch: sleep most of the wait, spin the rest. A
@@ -323,17 +379,52 @@ private:
             Uint64 t = SDL_GetPerformanceCounter();
             if (t >= deadline) deadline = t;
             while (t < deadline) {
-                const double left = static_cast<double>(deadline - t) / frequency;
+                const double left = static_cast<double>(deadline - t) / windowed_->frequency;
                 if (left > 0.002) SDL_Delay(static_cast<Uint32>((left - 0.0015) * 1000.0));
                 t = SDL_GetPerformanceCounter();
             }
         }
-        if (options_.frameTiming) engine.GetLog().Info(timing.Summary());
+        if (options_.frameTiming) engine.GetLog().Info(windowed_->timing.Summary());
+#endif
         engine.GetDevice().SetScreenNeverSleeps(false);
         engine.SetPresenter(nullptr);
         engine.SetRenderer(nullptr);
         renderer_.reset();
+        windowed_.reset();
         return 0;
+    }
+
+    // One frame of a windowed run; false once the run is over.
+    bool Step() {
+        Windowed& w = *windowed_;
+        Runtime& engine = w.engine;
+        if (engine.QuitRequested()) return false;
+        if (QuitSignals::Received()) engine.Quit();
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_QUIT) {
+                engine.Quit();
+            } else if (e.type == SDL_WINDOWEVENT &&
+                       e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                // The game's view keeps its size; the window letterboxes it.
+                if (w.window.UpdateView()) w.input.SetView(w.window.View());
+            } else {
+                w.input.Handle(e);
+            }
+        }
+        if (engine.QuitRequested()) return false;
+        const Uint64 now = SDL_GetPerformanceCounter();
+        w.frameStart = now;
+        // The first frame follows the scene load, whose time is no time of play.
+        const double dt = w.firstFrame ? kFrame : static_cast<double>(now - w.last) / w.frequency;
+        w.firstFrame = false;
+        w.last = now;
+        engine.Frame(static_cast<float>(dt));
+        if (options_.frameTiming) {
+            w.timing.AfterFrame(engine, dt);
+            if (w.timing.Frames() % 3600 == 0) engine.GetLog().Info(w.timing.Summary());
+        }
+        return !(options_.seconds && engine.Time().unscaledTime + kClockSlack >= *options_.seconds);
     }
 
     struct RendererDeleter {
@@ -347,6 +438,9 @@ private:
     ScreenshotAt shot_;
     std::unique_ptr<SdlRenderer> renderer_;
     std::unique_ptr<SDL_Renderer, RendererDeleter> offscreen_;
+    std::unique_ptr<DataDirLock> lock_;  // held to the end of the run, after the last save
+    std::string lockError_;
+    std::unique_ptr<Windowed> windowed_;
 };
 
 }  // namespace
@@ -359,9 +453,10 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const GameInfo& game,
                    "Folder of the player's data (default: the per-user folder)");
     cli.add_option("--scene", o.scene, "Scene to go to after booting");
     cli.add_option("--seconds", o.seconds,
-                   "Stop after this many seconds of game time (headless default: 10)")
-        ->check(CLI::PositiveNumber);
-    cli.add_option("--seed", o.seed, "Seed of the random source");
+                   "Stop after this many seconds of game time (headless default: 10; at most "
+                   "a year)");
+    std::string seed;
+    cli.add_option("--seed", seed, "Seed of the random source (0 to 18446744073709551615)");
     cli.add_option("--script", o.script,
                    "File of timed input, one action a line: '1.5 tap X Y', '2 press X Y', "
                    "'2.4 move X Y', '3 release', '4 click NAME', '5 back' (X Y: pixels of the "
@@ -372,7 +467,6 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const GameInfo& game,
     auto* shot = cli.add_option("--screenshot", o.screenshot,
                                 "Write a PNG of the frame at --at seconds of game time");
     cli.add_option("--at", o.screenshotAt, "Game time of the screenshot (default 0: first frame)")
-        ->check(CLI::NonNegativeNumber)
         ->needs(shot);
     cli.add_flag("--offline", o.offline, "Behave as with no network");
     cli.add_option_function<std::string>(
@@ -387,6 +481,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const GameInfo& game,
     cli.add_option("--record", o.record, "Write this session's input as a script to this file");
     cli.add_flag("--frame-timing", o.frameTiming,
                  "Windowed: log frame gaps and frames where a moving body was drawn in place");
+    cli.add_flag("--log-sounds", o.logSounds,
+                 "Log each sound as it starts or stops (for tests that cannot listen)");
     cli.add_flag("--log-saves", o.logSaves,
                  "Log each preference save once it is on disk (for crash tests)");
     try {
@@ -395,6 +491,17 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const GameInfo& game,
         return cli.exit(e);
     } catch (const CLI::ParseError& e) {
         std::cerr << game.program << ": " << e.what() << "\n(run with --help for the options)\n";
+        return 2;
+    }
+    // CLI11's own number checks let nan and 1e308 through; the run's clock cannot take them.
+    std::string error;
+    if (o.seconds) error = CheckSeconds("--seconds", *o.seconds, false);
+    if (error.empty()) error = CheckSeconds("--at", o.screenshotAt, true);
+    if (error.empty() && !seed.empty()) {
+        if (const auto parsed = ParseSeed(seed, error)) o.seed = *parsed;
+    }
+    if (!error.empty()) {
+        std::cerr << game.program << ": " << error << "\n(run with --help for the options)\n";
         return 2;
     }
     return std::nullopt;
@@ -422,8 +529,15 @@ int RunApp(int argc, char** argv, const GameInfo& game) {
             return 2;
         }
     }
+#ifdef __EMSCRIPTEN__
+    // The browser's main loop outlives this call (see RunWindowed), so the run stays on the heap
+    // for as long as the page.
+    auto* run = new AppRun(game, std::move(options), std::move(script));
+    return run->Run();
+#else
     AppRun run(game, std::move(options), std::move(script));
     return run.Run();
+#endif
 }
 
 }  // namespace pd

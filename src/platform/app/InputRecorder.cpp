@@ -2,9 +2,10 @@
 
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 
 #include "platform/core/Engine.h"
+#include "platform/core/FileIo.h"
+#include "platform/core/NumberText.h"
 #include "platform/input/Input.h"
 
 namespace pd {
@@ -26,7 +27,7 @@ std::string Number(double v, const char* format) {
 // is a different game.
 std::string Coordinate(double v) {
     char buf[32];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    const auto [end, ec] = ToChars(buf, buf + sizeof buf, v);
     return ec == std::errc() ? std::string(buf, end) : "0";
 }
 }  // namespace
@@ -64,11 +65,9 @@ void InputRecorder::Capture(Engine& engine, double now) {
 }
 
 bool InputRecorder::Write(const std::filesystem::path& file, std::string& error) const {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << text_;
-    out.close();
-    if (!out) {
-        error = "cannot write the recorded input to " + file.string();
+    const std::string failure = WriteWholeFile(file, text_);
+    if (!failure.empty()) {
+        error = "cannot write the recorded input: " + failure;
         return false;
     }
     return true;

@@ -1,14 +1,15 @@
 #include "platform/device/Device.h"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <sys/socket.h>
 
-#include <algorithm>
-#include <cctype>
-
 #include "platform/core/Engine.h"
+#include "platform/core/Settings.h"
 
 namespace pd {
 
@@ -33,6 +34,10 @@ Device::~Device() {
 
 bool Device::NetworkReachable() const {
     if (offline_) return false;
+#ifdef __EMSCRIPTEN__
+    // A page sees no network interfaces; the browser says whether it is online.
+    return EM_ASM_INT({ return navigator.onLine ? 1 : 0; }) != 0;
+#endif
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) return false;
     bool up = false;
@@ -60,6 +65,13 @@ void Device::Vibrate() {
             }
         }
     }
+#ifdef __EMSCRIPTEN__
+    // Phones' browsers vibrate through the page; SDL has no haptic device there.
+    if (EM_ASM_INT({ return navigator.vibrate && navigator.vibrate(300) ? 1 : 0; })) {
+        engine_.GetLog().Info("device: vibrate");
+        return;
+    }
+#endif
     if (haptic_ && SDL_HapticRumblePlay(haptic_, 0.75f, 300) == 0) {
         engine_.GetLog().Info("device: vibrate");
     } else {
@@ -68,16 +80,7 @@ void Device::Vibrate() {
 }
 
 bool Device::IsAllowedUrl(const std::string& url) {
-    const size_t colon = url.find(':');
-    if (colon == std::string::npos || colon == 0) return false;
-    std::string scheme = url.substr(0, colon);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (scheme != "http" && scheme != "https" && scheme != "market") return false;
-    if (url.compare(colon + 1, 2, "//") != 0) return false;
-    // A link with spaces or control characters is not one we wrote.
-    return std::none_of(url.begin(), url.end(),
-                        [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
+    return IsAllowedLink(url);  // one rule for the settings file and for what is opened
 }
 
 bool Device::OpenUrl(const std::string& url) {

@@ -4,7 +4,11 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/prefs/PrefFile.h"
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
+#include "platform/core/FileIo.h"
 #include "platform/prefs/PrefFormat.h"
 
 namespace pd {
@@ -13,6 +17,20 @@ namespace {
 
 bool KeyLess(const std::pair<std::string, PrefValue>& entry, const std::string& key) {
     return entry.first < key;
+}
+
+std::string KeyForSaveLine(std::string_view key) {
+    std::string out;
+    for (char c : EscapeForLog(key)) {
+        if (c == ' ') {
+            out += "\\x20";
+        } else if (c == '=') {
+            out += "\\x3d";
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 int TruncateToInt(float f) {
@@ -27,8 +45,9 @@ int TruncateToInt(float f) {
 PrefStore::PrefStore(Log& log) : log_(log) {}
 
 PrefStore::~PrefStore() {
-    if (!writer_.joinable()) return;
+    if (!saving_) return;
     Flush();
+    if (!writer_.joinable()) return;
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
@@ -64,24 +83,39 @@ bool PrefStore::Open(const std::filesystem::path& dataDir) {
         std::lock_guard lock(mutex_);
         canSave_ = false;
     }
-    if (!saveBlocked_) writer_ = std::thread([this, startFailing] { WriterLoop(startFailing); });
+    if (!saveBlocked_) {
+        saving_ = true;
+        if constexpr (kHasThreads) {
+            writer_ = std::thread([this, startFailing] { WriterLoop(startFailing); });
+        } else {
+            failingHere_ = startFailing;
+        }
+    }
     return loaded_;
 }
 
 void PrefStore::LoadFile() {
-    const std::string where = "preferences file " + file_.string();
-    PrefFileRead read = ReadPrefFile(file_, kMaxPrefFileBytes);
+    const std::string where = "preferences file " + EscapeForLog(file_.string());
+    // The folder is ours alone now (the app holds its lock): a temporary is a killed run's.
+    RemoveStaleTemporaries(file_);
+    FileRead read = ReadRegularFile(file_, kMaxPrefFileBytes);
     std::string reason;
     switch (read.status) {
-        case PrefFileRead::Status::Missing:
+        case FileRead::Status::Missing:
             return;  // first run
-        case PrefFileRead::Status::TooLarge:
-            reason = "it is larger than " + std::to_string(kMaxPrefFileBytes) + " bytes";
-            break;
-        case PrefFileRead::Status::Error:
+        case FileRead::Status::Error:
+            // The bytes may be fine (a permission, a passing I/O error): replacing them would
+            // lose what we could not even look at.
+            log_.Warning(where + " exists but cannot be read (" + read.error +
+                         "); left it as it is, preferences will not be saved this session");
+            loaded_ = false;
+            saveBlocked_ = true;
+            return;
+        case FileRead::Status::TooLarge:
+        case FileRead::Status::NotRegular:
             reason = read.error;
             break;
-        case PrefFileRead::Status::Ok: {
+        case FileRead::Status::Ok: {
             PrefDecodeResult decoded = DecodePrefs(read.bytes);
             if (decoded.status == PrefDecodeResult::Status::Ok) {
                 entries_ = std::move(decoded.entries);
@@ -100,16 +134,16 @@ void PrefStore::LoadFile() {
     }
     loaded_ = false;
     std::string error;
-    const std::filesystem::path aside = KeepPrefFileAside(file_, error);
+    const std::filesystem::path aside = KeepFileAside(file_, error);
     if (aside.empty()) {
         // Saving now would replace bytes nobody has looked at yet.
         log_.Warning(where + " is unreadable (" + reason + ") and could not be kept aside (" +
-                     error + "); preferences will not be saved this session");
+                     EscapeForLog(error) + "); preferences will not be saved this session");
         saveBlocked_ = true;
         return;
     }
-    log_.Warning(where + " is unreadable (" + reason + "); kept it as " + aside.string() +
-                 " and started from defaults");
+    log_.Warning(where + " is unreadable (" + reason + "); kept it as " +
+                 EscapeForLog(aside.string()) + " and started from defaults");
 }
 
 const PrefValue* PrefStore::Find(const std::string& key) const {
@@ -167,7 +201,7 @@ void PrefStore::WarnOnce(std::string text) {
 }
 
 void PrefStore::EndFrame() {
-    if (!dirty_ || !writer_.joinable()) return;
+    if (!dirty_ || !saving_) return;
     dirty_ = false;
     Snapshot snapshot = std::make_shared<const PrefEntries>(entries_);
     {
@@ -175,12 +209,25 @@ void PrefStore::EndFrame() {
         pending_.swap(snapshot);
         ++handedOver_;
     }
+    if (!writer_.joinable()) {
+        std::unique_lock lock(mutex_);
+        SavePending(lock, failingHere_);
+        lock.unlock();
+#ifdef __EMSCRIPTEN__
+        if (!failingHere_) {
+            EM_ASM({
+                if (Module.persistData) Module.persistData();
+            });
+        }
+#endif
+        return;
+    }
     wake_.notify_one();
     // `snapshot` now holds the skipped older one, if any, and frees it outside the lock.
 }
 
 void PrefStore::Flush() {
-    if (!writer_.joinable()) return;
+    if (!saving_) return;
     {
         std::lock_guard lock(mutex_);
         if (!canSave_) dirty_ = true;  // try the failed save once more
@@ -208,7 +255,8 @@ PrefEntries PrefStore::LastWritten() const {
 std::string PrefStore::DescribeSave(const PrefEntries& entries) {
     std::string line = "prefs saved:";
     for (const auto& [key, value] : entries) {
-        line += " " + key + "=";
+        // Crash tests split this line at spaces and '=': a key must not add words of its own.
+        line += " " + KeyForSaveLine(key) + "=";
         line += value.IsInt() ? std::to_string(value.i) : std::to_string(value.f);
     }
     return line;
@@ -220,42 +268,45 @@ void PrefStore::WriterLoop(bool startFailing) {
     while (true) {
         wake_.wait(lock, [this] { return pending_ || stop_; });
         if (!pending_) return;  // stop, and everything is saved or tried
-        Snapshot snapshot = std::move(pending_);
-        const uint64_t sequence = handedOver_;
-        lock.unlock();
-
-        // A file we could not read back would be set aside on the next start, taking every
-        // value with it: keep the last file that reads instead.
-        const std::string text = EncodePrefs(*snapshot);
-        const std::string error = text.size() > kMaxPrefFileBytes
-                                      ? "the values would make a file of " +
-                                            std::to_string(text.size()) + " bytes, more than the " +
-                                            std::to_string(kMaxPrefFileBytes) +
-                                            " that can be read back"
-                                      : WritePrefFileDurably(file_, text);
-        // Log before reporting done, so whoever waits in Flush sees the line.
-        if (!error.empty() && !failing) {
-            log_.Warning("cannot save preferences to " + file_.string() + ": " + error);
-        } else if (error.empty() && failing) {
-            log_.Info("preferences saved again to " + file_.string());
-        }
-        failing = !error.empty();
-        if (failing) snapshot.reset();
-        if (!failing && logSaves_) log_.Info(DescribeSave(*snapshot));
-
-        lock.lock();
-        finished_ = sequence;
-        canSave_ = !failing;
-        if (!failing) {
-            ++writesCompleted_;
-            lastWritten_.swap(snapshot);
-        }
-        done_.notify_all();
-        // Free the replaced snapshot without holding up EndFrame.
-        lock.unlock();
-        snapshot.reset();
-        lock.lock();
+        SavePending(lock, failing);
     }
+}
+
+void PrefStore::SavePending(std::unique_lock<std::mutex>& lock, bool& failing) {
+    Snapshot snapshot = std::move(pending_);
+    const uint64_t sequence = handedOver_;
+    lock.unlock();
+
+    // A file we could not read back would be set aside on the next start, taking every
+    // value with it: keep the last file that reads instead.
+    const std::string text = EncodePrefs(*snapshot);
+    const std::string error = text.size() > kMaxPrefFileBytes
+                                  ? "the values would make a file of " +
+                                        std::to_string(text.size()) + " bytes, more than the " +
+                                        std::to_string(kMaxPrefFileBytes) + " that can be read back"
+                                  : WriteFileDurably(file_, text);
+    // Log before reporting done, so whoever waits in Flush sees the line.
+    if (!error.empty() && !failing) {
+        log_.Warning("cannot save preferences to " + file_.string() + ": " + EscapeForLog(error));
+    } else if (error.empty() && failing) {
+        log_.Info("preferences saved again to " + file_.string());
+    }
+    failing = !error.empty();
+    if (failing) snapshot.reset();
+    if (!failing && logSaves_) log_.Info(DescribeSave(*snapshot));
+
+    lock.lock();
+    finished_ = sequence;
+    canSave_ = !failing;
+    if (!failing) {
+        ++writesCompleted_;
+        lastWritten_.swap(snapshot);
+    }
+    done_.notify_all();
+    // Free the replaced snapshot without holding up EndFrame.
+    lock.unlock();
+    snapshot.reset();
+    lock.lock();
 }
 
 }  // namespace pd
