@@ -26,6 +26,7 @@ set(SOUND_CLIPS
     StarSoundEffect.wav
     LoseLife.wav
     GameOver.wav
+    HeartPickup.wav
     FireWorks.ogg
     BGSound.ogg)
 

@@ -20,6 +20,7 @@
 #include "platform/device/Device.h"
 #include "platform/physics/Body.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/render/Camera.h"
 #include "platform/render/SdlRenderer.h"
 #include "platform/render/Sprite.h"
 
@@ -115,6 +116,47 @@ void BM_MatchFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MatchFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// How much of ten minutes of autoplayed play a player sees no ball: the ball in flight off the
+// screen, and no ball of the round in view at all, as shares of the frames the round runs.
+void BM_BallInView(benchmark::State& state) {
+    for (auto _ : state) {
+        Match m(static_cast<uint64_t>(state.range(0)));
+        m.Frames(60);
+        uint64_t playing = 0, offScreen = 0, noneInView = 0;
+        const float w = static_cast<float>(m.engine->ScreenWidth());
+        const float h = static_cast<float>(m.engine->ScreenHeight());
+        for (int i = 0; i < 60 * 600; ++i) {
+            m.engine->Frame(kFrame);
+            Scene& scene = m.engine->GetScene();
+            SceneObject* launcher = scene.Find("BallGenerate");
+            auto* gen = launcher ? launcher->GetComponent<BallGenerate>() : nullptr;
+            const Camera* camera = Camera::Main(scene);
+            if (!gen || !gen->IsEnabled() || !camera) continue;
+            ++playing;
+            auto inView = [&](const SceneObject& o) {
+                const Vec3 p = camera->WorldToScreen(o.Position());
+                return p.x >= 0 && p.x <= w && p.y >= 0 && p.y <= h;
+            };
+            bool anyInView = false;
+            for (SceneObject* ball : launcher->Children()) {
+                if (!ball->CompareTag("Ball")) continue;
+                if (inView(*ball)) {
+                    anyInView = true;
+                } else {
+                    ++offScreen;
+                    break;
+                }
+            }
+            if (!anyInView) ++noneInView;
+        }
+        const double frames = static_cast<double>(std::max<uint64_t>(playing, 1));
+        state.counters["off_screen_pct"] = 100.0 * static_cast<double>(offScreen) / frames;
+        state.counters["no_ball_in_view_pct"] = 100.0 * static_cast<double>(noneInView) / frames;
+        state.counters["playing_s"] = static_cast<double>(playing) / 60.0;
+    }
+}
+BENCHMARK(BM_BallInView)->Arg(1)->Arg(2)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The same kind of world in Box2D alone: one bullet ball, a kinematic paddle that follows it,
 // the floor, gutters and basket rims as static shapes, and the sensors of the baskets, the

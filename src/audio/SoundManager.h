@@ -29,6 +29,9 @@ public:
     ClipPath BallSoundEffect;
     ClipPath BasketSound;
     ClipPath StarSoundEffect;
+    ClipPath LoseLife;
+    ClipPath GameOver;
+    ClipPath HeartPickup;
 
     void PlayEffect(const ClipPath& clip);
     void PlayLoop(const ClipPath& clip);

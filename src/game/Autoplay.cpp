@@ -14,6 +14,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/prefs/PrefStore.h"
 #include "platform/render/Camera.h"
+#include "platform/render/RectTransform.h"
 
 namespace pd {
 
@@ -112,8 +113,31 @@ void Autoplay::Tally() {
     lives_ = lives;
 }
 
+bool Autoplay::AnswerPopup() {
+    SceneObject* notNow = engine_.GetScene().Find("NotNow");
+    auto* rect = notNow ? notNow->GetComponent<RectTransform>() : nullptr;
+    if (!rect) {
+        answering_ = false;
+        return false;
+    }
+    Input& input = engine_.GetInput();
+    if (holding_) {  // let go of the paddle first, or lift the tap on the button
+        input.Release();
+        holding_ = false;
+    } else if (!answering_) {
+        input.Press(rect->ScreenRect().Center());
+        holding_ = true;
+        answering_ = true;
+    } else {
+        answering_ = false;  // the answer was not taken: try again
+    }
+    return true;
+}
+
 void Autoplay::Drive() {
     Tally();
+    // A popup takes the court's touches until it is answered: like a player, say "Not now".
+    if (AnswerPopup()) return;
     Scene& scene = engine_.GetScene();
     // The camera search walks every component; the camera stays until the scene goes.
     Camera* camera = camera_.Get<Camera>();

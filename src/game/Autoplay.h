@@ -33,12 +33,15 @@ private:
     SceneObject* Keep(ObjectRef& ref, const char* name) const;
     // Logs each dunk, star and lost ball as the counters show them.
     void Tally();
+    // Answers the leaderboard invitation when it is up; true while that takes the finger.
+    bool AnswerPopup();
 
     Engine& engine_;
     Random random_;  // its own, so that playing does not change the game's draws
     bool holding_ = false;
-    bool falling_ = false;  // the ball in flight is on its way down
-    float slip_ = 0;        // this catch's error in world units
+    bool answering_ = false;  // the finger went down on a popup's button
+    bool falling_ = false;    // the ball in flight is on its way down
+    float slip_ = 0;          // this catch's error in world units
     float fingerX_ = 0;
     ObjectRef camera_;
     // What it plays with, found by name once and kept while they last.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "audio/SoundManager.h"
 #include "common/SceneLookup.h"
 #include "match/BallGenerate.h"
 #include "match/GamePlay.h"
@@ -51,7 +52,9 @@ Routine FloorBallFree::LifeObjectDelay() {
         --Counter;
         if (Counter >= 1) {
             GetLog().Info("Lives left " + std::to_string(Counter));
+            SoundManager::Effect(*this, &SoundManager::LoseLife);
         } else {
+            SoundManager::Effect(*this, &SoundManager::GameOver);
             GameOver();
         }
     }

@@ -16,6 +16,7 @@
 #include "platform/input/Input.h"
 #include "platform/prefs/PrefStore.h"
 #include "platform/render/Camera.h"
+#include "platform/render/UiSystem.h"
 #include "platform/tween/Tween.h"
 #include "services/MobAdsNetwork.h"
 
@@ -94,7 +95,8 @@ void GamePlay::HideHint() {
 
 void GamePlay::Update() {
     const Input& input = GetEngine().GetInput();
-    if (!input.TouchBegan()) return;
+    // A tap on a popup or a button is that element's: it neither ends the hint nor restarts.
+    if (!input.TouchBegan() || GetEngine().Ui().TouchOwnedByUi()) return;
     if (GameStartTutorial) {
         HideHint();
         GameReset = true;

@@ -6,10 +6,12 @@
 #include "match/DunksCollision.h"
 #include "match/DunksCounter.h"
 #include "match/FloorBallFree.h"
+#include "match/GameOverCard.h"
 #include "match/GamePlay.h"
 #include "match/HeartCollision.h"
 #include "match/HeartLife.h"
 #include "match/LifeController.h"
+#include "match/LivesDisplay.h"
 #include "match/PaddleCollision.h"
 #include "match/PaddleControler.h"
 #include "match/SceneBoot.h"
@@ -38,6 +40,8 @@ void RegisterMatch(Engine& engine) {
     r.Register<StarAppear>("StarAppear");
     r.Register<StarCounter>("StarCounter");
     r.Register<SceneBoot>("SceneBoot");
+    r.Register<GameOverCard>("GameOverCard");
+    r.Register<LivesDisplay>("LivesDisplay");
 
     DunksCounter::RegisterCounters(engine);
     FloorBallFree::RegisterCounters(engine);

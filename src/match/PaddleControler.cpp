@@ -9,6 +9,7 @@
 #include "platform/input/Input.h"
 #include "platform/physics/Body.h"
 #include "platform/render/Camera.h"
+#include "platform/render/UiSystem.h"
 
 namespace pd {
 
@@ -28,7 +29,8 @@ Camera* PaddleControler::ResolveCam() const {
 
 void PaddleControler::FixedUpdate() {
     const Input& input = GetEngine().GetInput();
-    if (!input.TouchHeld()) return;
+    // A touch that began on a popup or a button is not the paddle's, wherever it goes.
+    if (!input.TouchHeld() || GetEngine().Ui().TouchOwnedByUi()) return;
     auto* launcher = SceneLookup::FindComponent<BallGenerate>(GetScene(), "BallGenerate");
     if (!launcher || !launcher->IsEnabled()) return;
     GamePlay::GameReset = true;

@@ -7,6 +7,9 @@
 namespace pd {
 
 void StarAppear::Start() {
+    // Made between steps, the star would meet its first step at full collider before Update
+    // had a say.
+    SwitchCollider();
     Scene* scene = &GetScene();
     const ObjectId id = Object().Id();
     Tween::ScaleTo(Object(), {0.8f, 0.8f, 0.8f}, 1.f).SetEase(Ease::Linear).OnComplete([scene, id] {
@@ -20,6 +23,10 @@ void StarAppear::Start() {
 }
 
 void StarAppear::Update() {
+    SwitchCollider();
+}
+
+void StarAppear::SwitchCollider() {
     // Collection removes the collider; from then on there is nothing to switch.
     if (auto* collider = Object().GetComponent<PolygonCollider>()) {
         collider->SetEnabled(Object().LocalScale().x >= 0.5f);

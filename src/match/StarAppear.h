@@ -10,6 +10,9 @@ public:
     void Start() override;
     void Update() override;
     static void Describe(ComponentSchema<StarAppear>&) {}
+
+private:
+    void SwitchCollider();
 };
 
 }  // namespace pd

@@ -8,6 +8,7 @@
 #include "match/StarGenerate.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/Body.h"
+#include "platform/render/Button.h"
 #include "platform/render/Camera.h"
 #include "support/EngineFixture.h"
 
@@ -100,7 +101,14 @@ protected:
         Vec3 s = Camera::Main(GetScene())->WorldToScreen({worldX, worldY, 0});
         return {s.x, s.y};
     }
-    void TapScreen() { Tap(540, 900); }
+    // A tap on the court. The leaderboard invitation would take it, so it is answered first.
+    void TapScreen() {
+        if (SceneObject* notNow = Find("NotNow")) {
+            notNow->GetComponent<Button>()->Press();
+            Frames(1);
+        }
+        Tap(540, 900);
+    }
 };
 
 }  // namespace pd::test

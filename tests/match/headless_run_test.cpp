@@ -56,7 +56,7 @@ TEST_F(HeadlessRun, UntouchedMatchEndsInAGameOverWithTheLauncherOff) {
 }
 
 TEST_F(HeadlessRun, ATapAfterTheGameOverStartsTheNextRound) {
-    std::ofstream(dir_.Path() / "tap.txt") << "60 tap 540 900\n";
+    std::ofstream(dir_.Path() / "tap.txt") << "4 click NotNow\n60 tap 540 900\n";
     const std::string log = Run("--scene GamePlay --seconds 61 --seed 3 --script " +
                                 (dir_.Path() / "tap.txt").string());
     ASSERT_NE(log.find("Game Over\n"), std::string::npos);

@@ -90,6 +90,23 @@ TEST_F(StarScene, ABallCollectsAStarOnce) {
     EXPECT_EQ(Prefs().GetInt(PrefKeys::Stars), 8);
 }
 
+// A star placed by the schedule on a ball in flight is not collected at its first step, when
+// it is still a fifth of its size: whether or not that step falls in the next frame.
+TEST_F(StarScene, AStarMadeOnABallIsNotCollectedBeforeItHasGrown) {
+    for (int offset : {0, 1}) {
+        SceneObject& ball = MakeBall(0, {0, 1, 0});
+        Frames(offset);
+        SceneObject* star = GetScene().Instantiate(Stars().StarBones, ball.Position());
+        ASSERT_NE(star, nullptr);
+        Frames(2);
+        EXPECT_EQ(Prefs().GetInt(PrefKeys::Stars), 0) << "offset " << offset;
+        EXPECT_NE(star->GetComponent<PolygonCollider>(), nullptr) << "offset " << offset;
+        GetScene().Destroy(ball.Id());
+        GetScene().Destroy(star->Id());
+        Frames(1);
+    }
+}
+
 TEST_F(StarScene, TheStarTotalStopsAtTheLargestInt) {
     Prefs().SetInt(PrefKeys::Stars, INT_MAX);
     SceneObject& star = SpawnStar();

@@ -18,6 +18,7 @@ BasketSound wav 0.5 0.8
 StarSoundEffect wav 0.4 0.7
 LoseLife wav 0.2 0.4
 GameOver wav 1.0 1.5
+HeartPickup wav 0.5 0.9
 FireWorks ogg 6 12
 BGSound ogg 30 120"
 MAX_BYTES=1500000

@@ -64,7 +64,17 @@ struct SandboxAdClient::Core {
         }
         return "";
     }
-    void Note(std::string call) { calls.push_back(std::move(call)); }
+    // The records are for tests, and an endless retry without fill feeds them thousands an
+    // hour: only the latest are kept, trimmed in halves so a push stays cheap.
+    static constexpr size_t kKeptRecords = 1000;
+    template <class T>
+    static void Keep(std::vector<T>& records, T record) {
+        if (records.size() >= 2 * kKeptRecords) {
+            records.erase(records.begin(), records.end() - kKeptRecords);
+        }
+        records.push_back(std::move(record));
+    }
+    void Note(std::string call) { Keep(calls, std::move(call)); }
     void Debug(const std::string& text) { engine.GetLog().Info("[ads sandbox] " + text); }
 };
 
@@ -95,7 +105,7 @@ protected:
         auto core = core_.lock();
         if (!core || destroyed_) return;
         core->Note("LoadAd(" + adUnitId_ + ")");
-        core->loads.push_back({kind, adUnitId_, request});
+        core->Keep(core->loads, SandboxAdClient::LoadRecord{kind, adUnitId_, request});
         core->Debug(std::string("load ") + kind + " " + adUnitId_ + ": " + Describe(request));
         const std::string failure = core->Failure(adUnitId_);
         const std::string label = Label(kind, request.NonPersonalised());
@@ -323,7 +333,7 @@ SandboxAdClient::SandboxAdClient(Engine& engine, ServiceQueue& queue)
 SandboxAdClient::~SandboxAdClient() = default;
 
 void SandboxAdClient::SetGdprConsent(bool consent) {
-    core_->consents.push_back(consent);
+    core_->Keep(core_->consents, consent);
     core_->Note(std::string("SetGdprConsent(") + (consent ? "true" : "false") + ")");
     core_->Debug(std::string("consent to personalised ads: ") + (consent ? "yes" : "no"));
 }

@@ -47,6 +47,7 @@ public:
         AdRequest request;
     };
     // "SetGdprConsent(true)", "Initialize", "CreateBanner(id)", "LoadAd(id)", "Show(id)", ...
+    // Each list keeps at least its latest 1000 records and never more than 2000.
     const std::vector<std::string>& Calls() const;
     const std::vector<bool>& ConsentCalls() const;
     const std::vector<LoadRecord>& Loads() const;

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "platform/app/AppLifecycle.h"
+#include "platform/app/FrameTiming.h"
 #include "platform/app/InputRecorder.h"
 #include "platform/app/InputScript.h"
 #include "platform/app/OptionChecks.h"
@@ -345,6 +346,7 @@ private:
         Uint64 last = SDL_GetPerformanceCounter();
         Uint64 frameStart = 0;
         bool firstFrame = true;
+        FrameTiming timing;
         Windowed(AppRun& run, Runtime& e, Window& w)
             : engine(e), window(w), life(e), input(e.GetInput()), presenter(run, e, w) {}
     };
@@ -366,14 +368,23 @@ private:
             },
             this, 0, 1);
 #else
+        const auto frameTicks = static_cast<Uint64>(windowed_->frequency * kFrame);
+        Uint64 deadline = SDL_GetPerformanceCounter();
         while (Step()) {
             // Some renderers claim vsync and do not wait (SDL's software one among them), so
-            // pace by the clock: a frame that came back much sooner than 1/60 s sleeps the rest.
-            const double spent =
-                static_cast<double>(SDL_GetPerformanceCounter() - windowed_->frameStart) /
-                windowed_->frequency;
-            if (spent < kFrame * 0.9) SDL_Delay(static_cast<Uint32>((kFrame - spent) * 1000.0));
+            // pace by the clock on a 60 Hz grid. A sleep may wake a millisecond late, and a
+            // frame that late is a visible hitch: sleep most of the wait, spin the rest. A
+            // frame that ran past its slot (or waited for vsync) starts the grid anew.
+            deadline += frameTicks;
+            Uint64 t = SDL_GetPerformanceCounter();
+            if (t >= deadline) deadline = t;
+            while (t < deadline) {
+                const double left = static_cast<double>(deadline - t) / windowed_->frequency;
+                if (left > 0.002) SDL_Delay(static_cast<Uint32>((left - 0.0015) * 1000.0));
+                t = SDL_GetPerformanceCounter();
+            }
         }
+        if (options_.frameTiming) engine.GetLog().Info(windowed_->timing.Summary());
 #endif
         engine.GetDevice().SetScreenNeverSleeps(false);
         engine.SetPresenter(nullptr);
@@ -409,6 +420,10 @@ private:
         w.firstFrame = false;
         w.last = now;
         engine.Frame(static_cast<float>(dt));
+        if (options_.frameTiming) {
+            w.timing.AfterFrame(engine, dt);
+            if (w.timing.Frames() % 3600 == 0) engine.GetLog().Info(w.timing.Summary());
+        }
         return !(options_.seconds && engine.Time().unscaledTime + kClockSlack >= *options_.seconds);
     }
 
@@ -464,6 +479,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const GameInfo& game,
         ->check(CLI::IsMember({"ask", "accept", "refuse"}));
     for (const GameInfo::Flag& flag : game.flags) cli.add_flag(flag.name, *flag.value, flag.help);
     cli.add_option("--record", o.record, "Write this session's input as a script to this file");
+    cli.add_flag("--frame-timing", o.frameTiming,
+                 "Windowed: log frame gaps and frames where a moving body was drawn in place");
     cli.add_flag("--log-sounds", o.logSounds,
                  "Log each sound as it starts or stops (for tests that cannot listen)");
     cli.add_flag("--log-saves", o.logSaves,

@@ -21,10 +21,11 @@ struct AppOptions {
     std::string screenshot;
     double screenshotAt = 0;
     bool offline = false;
-    ServiceOptions services;  // --ads and --signin, for the sandbox clients
-    std::string record;       // where to write this session's input as a script
-    bool logSaves = false;    // log each preference save once it is on disk
-    bool logSounds = false;   // log each sound started or stopped
+    ServiceOptions services;   // --ads and --signin, for the sandbox clients
+    std::string record;        // where to write this session's input as a script
+    bool logSaves = false;     // log each preference save once it is on disk
+    bool logSounds = false;    // log each sound started or stopped
+    bool frameTiming = false;  // windowed: log frame gaps and bodies drawn in place
 };
 
 }  // namespace pd

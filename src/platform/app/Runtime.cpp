@@ -75,6 +75,8 @@ void Runtime::Frame(float realDelta) {
         physics_->Step(static_cast<float>(step));
         ++time.fixedStepCount;
     }
+    time.stepFraction =
+        step > 0 ? static_cast<float>(std::clamp(accumulator_ / step, 0.0, 1.0)) : 1.f;
 
     // 3. Starts and the per-frame hooks.
     scene.RunStarts();
@@ -92,7 +94,8 @@ void Runtime::Frame(float realDelta) {
     if (script_) script_->Feed(*this);
 
     // 6. Render.
-    if (presenter_) presenter_->Present();
+    // A scene loaded just now has not started: drawn, it would flash what its starts hide.
+    if (presenter_ && !scene.JustLoaded()) presenter_->Present();
 }
 
 void Runtime::SetScript(InputScript* script) {

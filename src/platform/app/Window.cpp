@@ -17,13 +17,17 @@ namespace {
 // A phone-shaped window that fits on the desktop, at most half the reference resolution.
 void DefaultSize(int& w, int& h) {
     h = 960;
-    SDL_Rect usable;
+    SDL_Rect usable{0, 0, 0, 0};
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
         h = std::min(h, usable.h * 85 / 100);
     }
-    // A multiple of 16 points tall, so the view fills the window with no sliver of bar.
-    h = std::max(h, 320) / 16 * 16;
+    h = std::max(h, 320);
     w = h * 9 / 16;
+    // The display's own shape when it is a phone's (9:16 to 9:21), so the view fills it.
+    if (usable.w > 0 && usable.h > 0 && usable.h * 9 > usable.w * 16) {
+        const bool tooTall = static_cast<long>(usable.h) * 9 > static_cast<long>(usable.w) * 21;
+        w = tooTall ? h * 9 / 21 : static_cast<int>(static_cast<long>(h) * usable.w / usable.h);
+    }
 }
 // Whether the machine has a GPU the window can draw with. Only a Linux desktop is asked: other
 // systems (phones among them) always do, and an explicit SDL_RENDER_DRIVER is the user's choice.

@@ -200,6 +200,7 @@ bool Scene::LoadSceneFromJson(const std::string& json, const std::string& fileLa
 }
 
 void Scene::RunStarts() {
+    justLoaded_ = false;
     if (!startsDue_) return;
     startsDue_ = false;  // what a Start switches on is looked at in the next pass
     // Starts may create objects; those join the list and start in the same pass.
@@ -273,6 +274,7 @@ void Scene::EndOfFrame() {
         Sweep();
         graveyard_.clear();
         Apply(*def);
+        justLoaded_ = true;
     }
     Sweep();
     graveyard_.clear();

@@ -55,6 +55,8 @@ public:
     bool LoadScene(const std::string& name);
     bool LoadSceneFromJson(const std::string& json, const std::string& fileLabel);
     bool LoadPending() const { return pendingLoad_ != nullptr; }
+    // Loaded at the end of this frame, so none of its components has started yet.
+    bool JustLoaded() const { return justLoaded_; }
 
     // Something was switched on: components waiting to start may be able to now.
     void ActivityChanged() { startsDue_ = true; }
@@ -113,6 +115,7 @@ private:
     // Components still waiting to start (switched off) are looked at again only after a new
     // component or a change of activity, not every frame.
     bool startsDue_ = false;
+    bool justLoaded_ = false;
 };
 
 }  // namespace pd

@@ -44,6 +44,18 @@ Vec3 SceneObject::Position() const {
     return parent_->Position() + Mul(parent_->WorldScale(), localPosition_);
 }
 
+Vec3 SceneObject::DrawnPosition(float fraction) const {
+    const Vec3 here = Position();
+    for (const SceneObject* o = this; o; o = o->parent_) {
+        if (o->stepStart_ == o->stepEnd_) continue;
+        // Moved by game code since the step: it stands where it was put.
+        if (o->Position().XY() != o->stepEnd_) return here;
+        const Vec2 back = (o->stepStart_ - o->stepEnd_) * (1.f - fraction);
+        return {here.x + back.x, here.y + back.y, here.z};
+    }
+    return here;
+}
+
 void SceneObject::SetPosition(Vec3 p) {
     if (!parent_) {
         localPosition_ = p;

@@ -44,6 +44,15 @@ public:
     Vec3 LocalScale() const { return localScale_; }
     void SetLocalScale(Vec3 s) { localScale_ = s; }
     Vec3 WorldScale() const;
+    // Where to draw the object between two physics steps: fraction 0 is the last step's start,
+    // 1 its end. Moved by physics, the object (or a parent) is drawn on the way; moved by game
+    // code since the step, it is drawn where it is. Nothing of the game reads this.
+    Vec3 DrawnPosition(float fraction) const;
+    // Physics notes the last step's motion of a body's object; start == end clears it.
+    void SetStepMotion(Vec2 start, Vec2 end) {
+        stepStart_ = start;
+        stepEnd_ = end;
+    }
 
     SceneObject* Parent() const { return parent_; }
     // Keeps the world position, as re-parenting a flying ball must.
@@ -101,6 +110,8 @@ private:
     bool persistent_ = false;
     Vec3 localPosition_;
     Vec3 localScale_{1, 1, 1};
+    Vec2 stepStart_;
+    Vec2 stepEnd_;
     SceneObject* parent_ = nullptr;
     std::vector<SceneObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;

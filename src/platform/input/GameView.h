@@ -15,8 +15,10 @@ struct GameView {
     // was at start when the window is resized, so the game never has to lay itself out anew.
     int gameW = 1080, gameH = 1920;
 
-    // The largest 9:16 rectangle centred in the output; bars fill the rest. The game's screen
-    // is the view itself unless gameW x gameH is given.
+    // The view centred in the output, bars round the rest. A first fit takes the output's own
+    // shape for portrait shapes from 9:16 to 9:21 (phones' screens) and the nearest of those
+    // beyond; given gameW x gameH, the largest rectangle of that shape. The game's screen is
+    // the view itself unless gameW x gameH is given.
     static GameView Fit(int outputW, int outputH, int windowW, int windowH, int gameW = 0,
                         int gameH = 0);
 

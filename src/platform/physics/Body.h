@@ -50,6 +50,7 @@ private:
     bool arriving_ = false;       // moving to moveTarget_ in the current step
     bool movedLastStep_ = false;  // its velocity came from a target and must be taken back
     Vec2 lastWritten_;            // the object's position as physics last saw or set it
+    Vec2 stepStart_;              // where the current step began, for drawing between steps
 };
 
 }  // namespace pd

@@ -374,6 +374,8 @@ void PhysicsWorld::BeforeStep(float dt) {
             body->SetLinearVelocity({0, 0});
             b->movedLastStep_ = false;
         }
+        const b2Vec2 start = body->GetPosition();
+        b->stepStart_ = {start.x, start.y};
     }
     for (Collider* c : colliders_) SyncCollider(*c, false);
 }
@@ -381,7 +383,10 @@ void PhysicsWorld::BeforeStep(float dt) {
 void PhysicsWorld::AfterStep() {
     for (Body* b : bodies_) {
         b2Body* body = b->body_;
-        if (b->type == BodyType::Static || !body->IsEnabled()) continue;
+        if (b->type == BodyType::Static || !body->IsEnabled()) {
+            b->Object().SetStepMotion({}, {});
+            continue;
+        }
         if (b->arriving_) {
             // Rounding in v * dt must not leave the paddle a hair off (or past) its target.
             const b2Vec2 target(b->moveTarget_.x, b->moveTarget_.y);
@@ -389,12 +394,16 @@ void PhysicsWorld::AfterStep() {
             b->arriving_ = false;
             b->movedLastStep_ = true;
         }
-        if (!body->IsAwake()) continue;  // a sleeping body has not moved
-        const b2Vec2 p = body->GetPosition();
         SceneObject& object = b->Object();
+        if (!body->IsAwake()) {  // a sleeping body has not moved
+            object.SetStepMotion({}, {});
+            continue;
+        }
+        const b2Vec2 p = body->GetPosition();
         object.SetPosition({p.x, p.y, object.Position().z});
         // A parent's scale may round the value: compare with what the object reads back.
         b->lastWritten_ = object.Position().XY();
+        object.SetStepMotion(b->stepStart_, b->lastWritten_);
     }
 }
 

@@ -63,7 +63,7 @@ struct SdlRenderer::Impl {
         textures.DecodeWanted();
     }
 
-    void PlaceSprites(const Camera& camera) {
+    void PlaceSprites(const Camera& camera, float stepFraction) {
         placed.clear();
         const float ppu = camera.PixelsPerUnit();
         constexpr float kArtPpu = TextureCache::kPixelsPerUnit;
@@ -74,7 +74,7 @@ struct SdlRenderer::Impl {
             TextureCache::Texture& t = textures.Get(s->sprite.path, mirrored);
             const float w = static_cast<float>(t.w) / kArtPpu * std::abs(scale.x) * ppu;
             const float h = static_cast<float>(t.h) / kArtPpu * std::abs(scale.y) * ppu;
-            const Vec3 c = camera.WorldToScreen(o.Position());
+            const Vec3 c = camera.WorldToScreen(o.DrawnPosition(stepFraction));
             const SDL_FRect dst{c.x - w * 0.5f, static_cast<float>(screenH) - c.y - h * 0.5f, w, h};
             if (sdl::OffScreen(dst, screenW, screenH) || sdl::To8(s->color.a) == 0) continue;
             placed.push_back({&t, dst, s->color, s->overUi});
@@ -126,7 +126,7 @@ void SdlRenderer::Render(Engine& engine) {
     m.sprites.clear();
     if (camera) m.GatherSprites(scene);
     m.Prefetch(scene);
-    if (camera) m.PlaceSprites(*camera);
+    if (camera) m.PlaceSprites(*camera, engine.Time().stepFraction);
     int lw = 0, lh = 0;
     SDL_RenderGetLogicalSize(m.renderer, &lw, &lh);
     // Letterbox bars lie outside every sprite, so a scaled view is always cleared.

@@ -71,7 +71,12 @@ void UiPainter::DrawText(const Text& text, const UiPlacement& placement, float c
     if (!e.tex || e.ink.w <= 0) return;
     // The line's box is placed in the rectangle; only its inked rows are drawn.
     const RectTransform::Rect rect = placement.Screen();
-    const float kx = std::abs(placement.k.x), ky = std::abs(placement.k.y);
+    float kx = std::abs(placement.k.x), ky = std::abs(placement.k.y);
+    // A line wider than its rectangle (a score of ten digits) is drawn smaller, never cut.
+    if (const float wide = static_cast<float>(e.w) * kx; wide > rect.w && rect.w > 0) {
+        kx *= rect.w / wide;
+        ky *= rect.w / wide;
+    }
     const float w = static_cast<float>(e.w) * kx, h = static_cast<float>(e.h) * ky;
     float x = rect.x + (rect.w - w) * 0.5f;
     if (text.align == TextAlign::Left) x = rect.x;

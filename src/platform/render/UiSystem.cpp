@@ -42,11 +42,17 @@ Button* UiSystem::PressedButton() const {
     return pressed_.Get<Button>();
 }
 
+bool UiSystem::TouchOwnedByUi() const {
+    const Input& input = engine_.GetInput();
+    return owned_ && (input.TouchHeld() || input.TouchBegan() || input.TouchEnded());
+}
+
 void UiSystem::RouteTouch() {
     const Input& input = engine_.GetInput();
     const Vec2 at = input.TouchPosition();
     Button* pressed = pressed_.Get<Button>();
     if (input.TouchBegan()) {
+        owned_ = HitAt(at) != nullptr;
         if (pressed) pressed->SetPressedVisual(false);
         pressed = ButtonAt(at);
         if (pressed && !(pressed->IsInteractable() && pressed->IsActiveAndEnabled())) {

@@ -29,10 +29,15 @@ public:
     bool TouchOverUi() const;
     // The button held down by the touch now, or null.
     Button* PressedButton() const;
+    // Whether the primary touch (down, or lifted this frame) began on an element that takes
+    // touches: such a touch is the UI's alone until it ends, wherever it moves, and game code
+    // must not act on it.
+    bool TouchOwnedByUi() const;
 
 private:
     Engine& engine_;
     ObjectRef pressed_;
+    bool owned_ = false;  // the touch now began on the UI
 };
 
 }  // namespace pd

@@ -14,6 +14,8 @@ struct GameTime {
     double unscaledTime = 0.0;
     uint64_t frameCount = 0;
     uint64_t fixedStepCount = 0;
+    // How far the clock has gone past the last physics step, in steps (0..1): drawing only.
+    float stepFraction = 0.f;
 };
 
 }  // namespace pd

@@ -123,6 +123,23 @@ TEST_F(SandboxAds, WithoutNetworkEveryLoadFails) {
     EXPECT_FALSE(ad->IsLoaded());
 }
 
+// Retrying without fill for hours must not grow the records without end; the latest stay.
+TEST_F(SandboxAds, RecordsOfAnEndlessRetryStayBounded) {
+    SetOptions("nofill", "ask", /*offline=*/false);
+    auto ad = Ads().CreateInterstitial("unit/i");
+    for (int i = 0; i < 5000; ++i) {
+        ad->LoadAd(Request(i % 2 == 0));
+        Ads().SetGdprConsent(i % 2 == 0);
+    }
+    EXPECT_LE(Ads().Calls().size(), 2000u);
+    EXPECT_GE(Ads().Calls().size(), 1000u);
+    EXPECT_LE(Ads().Loads().size(), 2000u);
+    EXPECT_LE(Ads().ConsentCalls().size(), 2000u);
+    EXPECT_EQ(Ads().Calls().back(), "SetGdprConsent(false)");
+    EXPECT_FALSE(Ads().ConsentCalls().back());
+    EXPECT_EQ(Ads().Loads().back().adUnitId, "unit/i");
+}
+
 TEST_F(SandboxAds, AnAdDroppedByTheGameAnswersNothing) {
     int loaded = 0;
     {

@@ -7,7 +7,7 @@
 namespace pd {
 namespace {
 
-TEST(GameViewFit, LetterboxesToNineBySixteen) {
+TEST(GameViewFit, FillsPhoneShapesAndLetterboxesBeyond) {
     struct Case {
         int ow, oh, ww, wh;
         GameView want;  // x, y, w, h, then the output size
@@ -15,7 +15,9 @@ TEST(GameViewFit, LetterboxesToNineBySixteen) {
     const Case cases[] = {
         {540, 960, 540, 960, {0, 0, 540, 960, 540, 960}},        // exact
         {1000, 960, 1000, 960, {230, 0, 540, 960, 1000, 960}},   // too wide: bars left and right
-        {540, 1200, 540, 1200, {0, 120, 540, 960, 540, 1200}},   // too tall: bars top and bottom
+        {540, 1170, 540, 1170, {0, 0, 540, 1170, 540, 1170}},    // 9:19.5 fills
+        {540, 1200, 540, 1200, {0, 0, 540, 1200, 540, 1200}},    // 9:20 fills
+        {540, 1300, 540, 1300, {0, 20, 540, 1260, 540, 1300}},   // past 9:21: bars top and bottom
         {1080, 1920, 540, 960, {0, 0, 1080, 1920, 1080, 1920}},  // high DPI: 2 pixels a point
     };
     for (const auto& c : cases) {
@@ -25,6 +27,17 @@ TEST(GameViewFit, LetterboxesToNineBySixteen) {
         EXPECT_EQ(v.w, c.want.w) << c.ow << "x" << c.oh;
         EXPECT_EQ(v.h, c.want.h) << c.ow << "x" << c.oh;
     }
+}
+
+// After a resize the view keeps the shape the game started with, letterboxed in the window.
+TEST(GameViewFit, ALaterFitKeepsTheGamesShape) {
+    const GameView first = GameView::Fit(540, 1200, 540, 1200);  // 9:20
+    const GameView later = GameView::Fit(540, 960, 540, 960, first.gameW, first.gameH);
+    EXPECT_EQ(later.h, 960);
+    EXPECT_EQ(later.w, 432);
+    EXPECT_EQ(later.x, 54);
+    EXPECT_EQ(later.gameW, 540);
+    EXPECT_EQ(later.gameH, 1200);
 }
 
 TEST(GameViewFit, WindowPointsBecomeViewPixelsFromTheBottomLeft) {

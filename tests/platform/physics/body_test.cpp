@@ -303,3 +303,50 @@ TEST_F(MatchRun, SameSceneGivesTheSamePositionsToTheBit) {
 
 }  // namespace
 }  // namespace pd::test
+
+namespace pd::test {
+namespace {
+
+// Drawing between steps: a body's object and its children are drawn on the way from the last
+// step's start to its end; what game code moved since is drawn where it was put.
+TEST_F(PhysicsTest, DrawnPositionRunsFromTheStepsStartToItsEnd) {
+    LoadObjects(R"({"name": "Ball", "position": [0, 5], "components": {
+        "Body": {"type": "dynamic", "velocity": [3, 0], "gravityScale": 0},
+        "CircleCollider": {"radius": 0.25}},
+        "children": [{"name": "Shine", "position": [0, 1]}]})");
+    SceneObject& ball = Get("Ball");
+    SceneObject& shine = Get("Shine");
+    EXPECT_EQ(ball.DrawnPosition(0.5f), ball.Position());  // no step yet
+    Step();
+    const float end = ball.Position().x;
+    ASSERT_GT(end, 0.f);
+    EXPECT_FLOAT_EQ(ball.DrawnPosition(0.f).x, 0.f);
+    EXPECT_FLOAT_EQ(ball.DrawnPosition(0.5f).x, end / 2);
+    EXPECT_FLOAT_EQ(ball.DrawnPosition(1.f).x, end);
+    EXPECT_FLOAT_EQ(shine.DrawnPosition(0.5f).x, end / 2);
+    EXPECT_FLOAT_EQ(shine.DrawnPosition(0.5f).y, 6.f);
+
+    ball.SetPosition({50, 50, 0});  // parked by the game: no sweep across the screen
+    EXPECT_EQ(ball.DrawnPosition(0.f), (Vec3{50, 50, 0}));
+    EXPECT_EQ(shine.DrawnPosition(0.f), (Vec3{50, 51, 0}));
+}
+
+// At 60 frames a second over 30 steps a second, every frame draws a moving ball somewhere new,
+// never ahead of where the simulation has it.
+TEST_F(PhysicsTest, EveryFrameDrawsAMovingBallSomewhereNew) {
+    GetEngine().Time().fixedDeltaTime = 1.f / 30.f;
+    LoadObjects(BallAt(0, 5, R"("velocity": [3, 0], "gravityScale": 0)"));
+    SceneObject& ball = Get("Ball");
+    Frames(2);  // the first step
+    float last = ball.DrawnPosition(GetEngine().Time().stepFraction).x;
+    for (int i = 0; i < 30; ++i) {
+        Frames(1);
+        const float drawn = ball.DrawnPosition(GetEngine().Time().stepFraction).x;
+        EXPECT_GT(drawn, last) << "frame " << i;
+        EXPECT_LE(drawn, ball.Position().x);
+        last = drawn;
+    }
+}
+
+}  // namespace
+}  // namespace pd::test

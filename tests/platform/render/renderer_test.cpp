@@ -335,6 +335,34 @@ TEST_F(RendererTest, TextSitsAtTheSideItIsAlignedTo) {
     EXPECT_GT(rightTo, 0.97f);
 }
 
+// A number too long for its box is drawn smaller rather than spilling past its edges, whatever
+// its alignment.
+TEST_F(RendererTest, TextTooWideForItsBoxIsDrawnSmallerInsideIt) {
+    LoadSceneJson(R"({"scene": "T", "objects": [
+      {"name": "UI", "components": {"Canvas": {}}, "children": [
+        {"name": "Left", "components": {"RectTransform": {"position": [0, 300],
+           "size": [200, 120]}, "Text": {"text": "2147483647", "align": "left"}}},
+        {"name": "Center", "components": {"RectTransform": {"size": [200, 120]},
+           "Text": {"text": "2147483647"}}},
+        {"name": "Right", "components": {"RectTransform": {"position": [0, -300],
+           "size": [200, 120]}, "Text": {"text": "2147483647", "align": "right"}}}]}]})");
+    Draw();
+    for (const char* name : {"Left", "Center", "Right"}) {
+        const auto r = Get(name).GetComponent<RectTransform>()->ScreenRect();
+        float first = 1e9f, last = -1e9f;
+        for (float x = 0; x < static_cast<float>(GetEngine().ScreenWidth()); x += 1) {
+            for (float y = r.y; y < r.y + r.h; y += 2) {
+                if (PixelAt(x, y).r < 200) continue;
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+        EXPECT_GE(first, r.x - 1) << name;
+        EXPECT_LE(last, r.x + r.w + 1) << name;
+        EXPECT_GT(last - first, r.w * 0.8f) << name << ": shrunk to the box, not further";
+    }
+}
+
 TEST_F(RendererTest, TextIsRenderedAgainOnlyWhenItsWordsSizeStyleOrHueChange) {
     LoadSceneJson(kHud);
     Text& score = *Get("Score").GetComponent<Text>();

@@ -1,0 +1,43 @@
+#include "match/GameOverCard.h"
+
+#include <string>
+
+#include "common/PrefKeys.h"
+#include "common/SceneLookup.h"
+#include "match/BallGenerate.h"
+#include "match/DunksCounter.h"
+#include "match/FloorBallFree.h"
+#include "platform/core/Engine.h"
+#include "platform/prefs/PrefStore.h"
+
+namespace pd {
+
+void GameOverCard::Start() {
+    shown_ = false;
+    if (SceneObject* card = Card.Get()) card->SetActive(false);
+}
+
+bool GameOverCard::RoundIsOver() {
+    auto* launcher = SceneLookup::FindComponent<BallGenerate>(GetScene(), "BallGenerate");
+    return launcher && !launcher->IsEnabled() && FloorBallFree::Counter <= 0;
+}
+
+void GameOverCard::Update() {
+    const bool over = RoundIsOver();
+    if (over == shown_) return;
+    shown_ = over;
+    if (over) {
+        SceneLookup::SetText(ScoreText.Get(), std::to_string(DunksCounter::DunksCount));
+        SceneLookup::SetText(BestText.Get(),
+                             std::to_string(GetEngine().Prefs().GetInt(PrefKeys::Dunks)));
+    }
+    if (SceneObject* card = Card.Get()) card->SetActive(over);
+}
+
+void GameOverCard::Describe(ComponentSchema<GameOverCard>& s) {
+    s.Field("Card", &GameOverCard::Card)
+        .Field("ScoreText", &GameOverCard::ScoreText)
+        .Field("BestText", &GameOverCard::BestText);
+}
+
+}  // namespace pd

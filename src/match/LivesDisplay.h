@@ -1,0 +1,20 @@
+#pragma once
+#include "platform/core/Component.h"
+#include "platform/core/ComponentRegistry.h"
+#include "platform/core/ObjectRef.h"
+
+namespace pd {
+
+// The lives left, always on screen in small: the children of `Hearts` in order, one per life,
+// full while that many lives remain and faint once lost. The hearts panel still comes and goes
+// with each change as before.
+class LivesDisplay : public Component {
+public:
+    ObjectRef Hearts;
+    float LostAlpha = 0.25f;
+
+    void Update() override;
+    static void Describe(ComponentSchema<LivesDisplay>& s);
+};
+
+}  // namespace pd

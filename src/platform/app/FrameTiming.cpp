@@ -1,0 +1,62 @@
+#include "platform/app/FrameTiming.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Scene.h"
+#include "platform/core/SceneObject.h"
+#include "platform/physics/Body.h"
+
+namespace pd {
+
+namespace {
+constexpr double kFrameBudget = 1.0 / 60.0;
+constexpr float kMoving = 0.05f;  // units/s; slower than this a body counts as resting
+}  // namespace
+
+void FrameTiming::AfterFrame(Engine& engine, double gap) {
+    ++frames_;
+    if (frames_ > 1) {
+        total_ += gap;
+        longest_ = std::max(longest_, gap);
+        if (gap > kFrameBudget + 1e-4) ++slow_;
+    }
+    const float fraction = engine.Time().stepFraction;
+    // Paused, nothing moves, and nothing should.
+    const bool clockRuns = engine.Time().deltaTime > 0;
+    bool still = false;
+    engine.GetScene().ForEach<Body>([&](Body& body) {
+        if (body.type != BodyType::Dynamic || !body.IsActiveAndEnabled()) return;
+        const SceneObject& o = body.Object();
+        const uint64_t key = (static_cast<uint64_t>(o.Id().index) << 32) | o.Id().generation;
+        const Vec3 drawn = o.DrawnPosition(fraction);
+        Seen& seen = seen_[key];
+        const Vec2 v = body.Velocity();
+        const bool moving = std::hypot(v.x, v.y) > kMoving;
+        if (clockRuns && moving && seen.frame + 1 == frames_ && seen.drawn.x == drawn.x &&
+            seen.drawn.y == drawn.y) {
+            still = true;
+        }
+        seen = {drawn, frames_};
+    });
+    if (still) ++stoodStill_;
+    if (frames_ % 600 == 0) {
+        std::erase_if(seen_, [&](const auto& kv) { return kv.second.frame + 1 < frames_; });
+    }
+}
+
+std::string FrameTiming::Summary() const {
+    const double mean = frames_ > 1 ? total_ / static_cast<double>(frames_ - 1) : 0.0;
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "frame timing: %llu frames, mean %.2f ms, longest %.2f ms, %llu over 16.7 ms, "
+                  "%llu with a moving body drawn in place",
+                  static_cast<unsigned long long>(frames_), mean * 1000.0, longest_ * 1000.0,
+                  static_cast<unsigned long long>(slow_),
+                  static_cast<unsigned long long>(stoodStill_));
+    return line;
+}
+
+}  // namespace pd

@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "platform/core/Math.h"
+
+namespace pd {
+
+class Engine;
+
+// Watches a windowed run for judder: how long frames take from one to the next, and how often
+// a moving body is drawn where it was drawn the frame before.
+class FrameTiming {
+public:
+    // gap: real seconds since the previous frame began (the first frame's is not counted).
+    void AfterFrame(Engine& engine, double gap);
+    std::string Summary() const;
+
+    uint64_t Frames() const { return frames_; }
+    uint64_t StoodStill() const { return stoodStill_; }
+    uint64_t SlowFrames() const { return slow_; }
+    double LongestGap() const { return longest_; }
+
+private:
+    struct Seen {
+        Vec3 drawn;
+        uint64_t frame = 0;
+    };
+    std::unordered_map<uint64_t, Seen> seen_;  // by object id
+    uint64_t frames_ = 0;
+    uint64_t stoodStill_ = 0;  // frames in which some moving body was drawn in the same place
+    uint64_t slow_ = 0;        // gaps over one 60 Hz frame (16.7 ms)
+    double longest_ = 0;
+    double total_ = 0;
+};
+
+}  // namespace pd
