@@ -60,6 +60,7 @@ struct Match {
         config.assetDir = PADDLEDUNK_BENCH_ASSETS;
         config.dataDir = data.Path();
         config.seed = seed;
+        config.scene = "GamePlay";  // the match player, not the whole-game one
         engine = std::make_unique<Runtime>(config);
         engine->GetLog().SetEcho(false);
         RegisterGame(*engine);
