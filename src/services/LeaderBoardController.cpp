@@ -169,10 +169,10 @@ void LeaderBoardController::SubmitScoreGooglePlay(int64_t score, const std::stri
     if (!playServicesLogined || !Instance) return;
     Engine* e = &Instance->GetEngine();
     const std::string shown = std::to_string(score);
-    e->GetLog().Info("Calling " + lbId + " : " + shown);
+    e->GetLog().Info("Calling " + EscapeForLog(lbId) + " : " + shown);
     e->Games().Client().ReportScore(score, lbId, [e, lbId, shown, EventCalled](bool accepted) {
         if (!accepted) return;
-        e->GetLog().Info(lbId + " : " + shown);
+        e->GetLog().Info(EscapeForLog(lbId) + " : " + shown);
         RunOrNote(EventCalled, e->GetLog(), "a score answer");
     });
 }

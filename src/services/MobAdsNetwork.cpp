@@ -65,7 +65,7 @@ void MobAdsNetwork::Start() {
         if (PackageName.empty()) {
             GetLog().Error("Enter a valid package name in inspector view!");
         } else {
-            GetLog().Info("Package Name IS :" + PackageName);
+            GetLog().Info("Package Name IS :" + EscapeForLog(PackageName));
         }
     }
     bannerStatusCustum = BannerStatusCustum::Hide;

@@ -63,11 +63,14 @@ TEST(Durability, KillsAtRandomMomentsLoseNothingThatWasSaved) {
     const int kills = EnvInt("PADDLEDUNK_KILLS", 25);
     Random random(static_cast<uint64_t>(EnvInt("PADDLEDUNK_KILL_SEED", 1)));
     test::TempDir dir;
+    // The log beside the data folder: the game writes no output into its own data.
+    const auto data = dir.Path() / "data";
     const auto log = dir.Path() / "run.log";
+    std::filesystem::create_directories(data);
     int corruptions = 0, lost = 0, saves = 0;
     long long stars = 0, dunks = 0;
     for (int i = 0; i < kills; ++i) {
-        const pid_t pid = StartGame(dir.Path(), log, i + 1);
+        const pid_t pid = StartGame(data, log, i + 1);
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(random.Range(20, 400)));
         kill(pid, SIGKILL);
@@ -75,7 +78,7 @@ TEST(Durability, KillsAtRandomMomentsLoseNothingThatWasSaved) {
         waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the game ended by itself before the kill";
 
-        for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+        for (const auto& entry : std::filesystem::directory_iterator(data)) {
             if (entry.path().filename().string().rfind("prefs.json.bad", 0) == 0) ++corruptions;
         }
         const auto saved = LastSaved(log);
@@ -83,7 +86,7 @@ TEST(Durability, KillsAtRandomMomentsLoseNothingThatWasSaved) {
         Log quiet;
         quiet.SetEcho(false);
         PrefStore store(quiet);
-        if (!store.Open(dir.Path())) ++corruptions;
+        if (!store.Open(data)) ++corruptions;
         const long long nowStars = store.GetInt("Stars"), nowDunks = store.GetInt("Dunks");
         if (nowStars < stars || nowDunks < dunks) ++lost;
         for (const auto& [key, value] : saved) {

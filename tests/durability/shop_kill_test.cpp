@@ -181,17 +181,19 @@ TEST(ShopDurability, KillsWhileShoppingNeverLeaveAPurchaseHalfSaved) {
     ASSERT_EQ(prices.size(), 19u) << "every item but the first of each page has a price";
 
     test::TempDir dir;
+    // The log and the script beside the data folder: the game writes no output into its data.
+    const auto data = dir.Path() / "data";
     const auto log = dir.Path() / "run.log";
     const auto script = dir.Path() / "shopper.txt";
     int broken = 0, lost = 0, purchases = 0;
     for (int i = 0; i < kills; ++i) {
         // Every run shops from a fresh store, so each one buys while it is killed.
-        std::filesystem::remove(dir.Path() / "prefs.json");
+        std::filesystem::remove(data / "prefs.json");
         {
             Log quiet;
             quiet.SetEcho(false);
             PrefStore seed(quiet);
-            seed.Open(dir.Path());
+            seed.Open(data);
             seed.SetInt("Stars", kStartStars);
             seed.SetInt("Agreed", 1);  // no privacy or consent question over the menu
             seed.SetInt("ConsentSet", 1);
@@ -200,7 +202,7 @@ TEST(ShopDurability, KillsWhileShoppingNeverLeaveAPurchaseHalfSaved) {
         }
         std::ofstream(script) << ShopperScript(static_cast<uint64_t>(i + 1));
         std::filesystem::remove(log);
-        const pid_t pid = StartGame(dir.Path(), script, log);
+        const pid_t pid = StartGame(data, script, log);
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(random.Range(1500, 3500)));
         // Every other kill lands just after a save, when the next save of a press split over
@@ -220,7 +222,7 @@ TEST(ShopDurability, KillsWhileShoppingNeverLeaveAPurchaseHalfSaved) {
         Log quiet;
         quiet.SetEcho(false);
         PrefStore store(quiet);
-        ASSERT_TRUE(store.Open(dir.Path()));
+        ASSERT_TRUE(store.Open(data));
         const std::string why = Inconsistency(store, prices);
         if (!why.empty()) {
             ++broken;

@@ -13,10 +13,13 @@
 #include "platform/app/AppLifecycle.h"
 #include "platform/app/InputRecorder.h"
 #include "platform/app/InputScript.h"
+#include "platform/app/OptionChecks.h"
 #include "platform/app/PlatformComponents.h"
+#include "platform/app/QuitSignals.h"
 #include "platform/app/Runtime.h"
 #include "platform/app/StateDump.h"
 #include "platform/app/Window.h"
+#include "platform/core/DataDirLock.h"
 #include "platform/core/SceneLoader.h"
 #include "platform/device/Device.h"
 #include "platform/input/Input.h"
@@ -30,6 +33,8 @@ namespace pd {
 namespace {
 
 constexpr double kHeadlessDefaultSeconds = 10.0;
+// Another copy of the game holds the data folder.
+constexpr int kExitDataFolderInUse = 3;
 constexpr float kFrame = 1.f / 60.f;
 // Frame lengths are floats; a stop time a hair past the clock has still been reached.
 constexpr double kClockSlack = 1e-6;
@@ -102,6 +107,8 @@ public:
 
     int Run() {
         const bool windowed = !options_.headless;
+        // Before SDL starts: SDL leaves alone the signals that already have a handler.
+        QuitSignals signals;
         if (windowed) {
             SdlInput::ConfigureHints();
             if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -133,15 +140,52 @@ private:
         return config;
     }
 
+    // Before anything is written: the outputs asked for, and the data folder to ourselves.
+    // Returns the exit code when the run must not go on.
+    std::optional<int> ClaimDataFolder(const EngineConfig& config) {
+        if (config.dataDir.empty()) {
+            // Saving nothing without a word would lose every star of the session.
+            std::cerr << game_.program << ": no folder for the player's data (" << SDL_GetError()
+                      << "); give one with --data-dir\n";
+            return 2;
+        }
+        const std::pair<const char*, const std::string*> outputs[] = {
+            {"--log", &options_.logFile},
+            {"--dump-state", &options_.dumpState},
+            {"--screenshot", &options_.screenshot},
+            {"--record", &options_.record}};
+        for (const auto& [option, path] : outputs) {
+            const std::string refusal = CheckOutputPath(option, *path, config.dataDir);
+            if (!refusal.empty()) {
+                std::cerr << game_.program << ": " << refusal << "\n";
+                return 2;
+            }
+        }
+        DataDirLock::Result result = DataDirLock::Result::Failed;
+        std::string error;
+        lock_ = DataDirLock::Acquire(config.dataDir, result, error);
+        if (result == DataDirLock::Result::HeldByAnother) {
+            std::cerr << game_.program << ": " << error << "; this copy does not start\n";
+            return kExitDataFolderInUse;
+        }
+        // A folder that cannot even hold a lock file cannot hold a save either: the store says
+        // so and the game plays on.
+        if (result == DataDirLock::Result::Failed) lockError_ = error;
+        return std::nullopt;
+    }
+
     int RunEngine(bool windowed) {
         std::unique_ptr<Window> window;
         std::string error;
-        Runtime engine(MakeConfig(windowed));
+        const EngineConfig config = MakeConfig(windowed);
+        if (auto code = ClaimDataFolder(config)) return *code;
+        Runtime engine(config);
         if (!options_.logFile.empty() && !engine.GetLog().OpenFile(options_.logFile)) {
             std::cerr << game_.program << ": cannot write the log file " << options_.logFile
                       << "\n";
             return 2;
         }
+        if (!lockError_.empty()) engine.GetLog().Warning("app: " + lockError_);
         if (windowed) {
             window = Window::Open(game_.title, engine.GetLog(), error);
             if (!window) {
@@ -182,6 +226,11 @@ private:
         } else {
             RunHeadless(engine);
         }
+        if (const int signal = QuitSignals::Received()) {
+            engine.GetLog().Info("app: quitting on signal " + std::to_string(signal) + " (" +
+                                 strsignal(signal) + ")");
+            code = QuitSignals::ExitCode(signal);
+        }
         // Orderly: the last preference write is on disk before anything else goes down.
         engine.Prefs().Flush();
         if (!options_.dumpState.empty() && !StateDump::Write(engine, options_.dumpState, error)) {
@@ -194,6 +243,11 @@ private:
         if (!options_.record.empty() && !recorder_.Write(options_.record, error)) {
             engine.GetLog().Error("app: " + error);
             code = 1;
+        }
+        if (engine.GetLog().FileFailed()) {
+            std::cerr << game_.program << ": lines were lost from the log file " << options_.logFile
+                      << "\n";
+            code = code == 0 ? 1 : code;
         }
         engine.SetRenderer(nullptr);
         renderer_.reset();
@@ -284,15 +338,13 @@ private:
         bool firstFrame = true;
         while (!engine.QuitRequested()) {
             SDL_Event e;
+            if (QuitSignals::Received()) engine.Quit();
             while (SDL_PollEvent(&e)) {
                 if (e.type == SDL_QUIT) {
                     engine.Quit();
                 } else if (e.type == SDL_WINDOWEVENT &&
                            e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                    if (window.UpdateView()) {
-                        input.SetView(window.View());
-                        engine.SetScreenSize(window.View().w, window.View().h);
-                    }
+                    if (window.UpdateView()) input.SetView(window.View());
                 } else {
                     input.Handle(e);
                 }
@@ -330,6 +382,8 @@ private:
     ScreenshotAt shot_;
     std::unique_ptr<SdlRenderer> renderer_;
     std::unique_ptr<SDL_Renderer, RendererDeleter> offscreen_;
+    std::unique_ptr<DataDirLock> lock_;  // held to the end of the run, after the last save
+    std::string lockError_;
 };
 
 }  // namespace
@@ -342,9 +396,10 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const GameInfo& game,
                    "Folder of the player's data (default: the per-user folder)");
     cli.add_option("--scene", o.scene, "Scene to go to after booting");
     cli.add_option("--seconds", o.seconds,
-                   "Stop after this many seconds of game time (headless default: 10)")
-        ->check(CLI::PositiveNumber);
-    cli.add_option("--seed", o.seed, "Seed of the random source");
+                   "Stop after this many seconds of game time (headless default: 10; at most "
+                   "a year)");
+    std::string seed;
+    cli.add_option("--seed", seed, "Seed of the random source (0 to 18446744073709551615)");
     cli.add_option("--script", o.script,
                    "File of timed input, one action a line: '1.5 tap X Y', '2 press X Y', "
                    "'2.4 move X Y', '3 release', '4 click NAME', '5 back' (X Y: pixels of the "
@@ -355,7 +410,6 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const GameInfo& game,
     auto* shot = cli.add_option("--screenshot", o.screenshot,
                                 "Write a PNG of the frame at --at seconds of game time");
     cli.add_option("--at", o.screenshotAt, "Game time of the screenshot (default 0: first frame)")
-        ->check(CLI::NonNegativeNumber)
         ->needs(shot);
     cli.add_flag("--offline", o.offline, "Behave as with no network");
     cli.add_option_function<std::string>(
@@ -376,6 +430,17 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const GameInfo& game,
         return cli.exit(e);
     } catch (const CLI::ParseError& e) {
         std::cerr << game.program << ": " << e.what() << "\n(run with --help for the options)\n";
+        return 2;
+    }
+    // CLI11's own number checks let nan and 1e308 through; the run's clock cannot take them.
+    std::string error;
+    if (o.seconds) error = CheckSeconds("--seconds", *o.seconds, false);
+    if (error.empty()) error = CheckSeconds("--at", o.screenshotAt, true);
+    if (error.empty() && !seed.empty()) {
+        if (const auto parsed = ParseSeed(seed, error)) o.seed = *parsed;
+    }
+    if (!error.empty()) {
+        std::cerr << game.program << ": " << error << "\n(run with --help for the options)\n";
         return 2;
     }
     return std::nullopt;

@@ -38,8 +38,10 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const GameInfo& game,
 std::filesystem::path FindAssetDir();
 
 // The whole program: the command line, the engine, the loop. Returns the exit code: 0 after a
-// normal run, 1 when the run failed (a scene that does not load, a screenshot not written),
-// 2 for a bad command line or script.
+// normal run, 1 when the run failed (a scene that does not load, a screenshot, dump or
+// recording not written), 2 for a bad command line or script (or no folder for the player's
+// data), 3 when another copy of the game uses the data folder, and 128 + N after an orderly
+// end asked by signal N (SIGTERM, SIGINT, SIGHUP).
 int RunApp(int argc, char** argv, const GameInfo& game);
 
 }  // namespace pd

@@ -2,9 +2,9 @@
 
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 
 #include "platform/core/Engine.h"
+#include "platform/core/FileIo.h"
 #include "platform/input/Input.h"
 
 namespace pd {
@@ -64,11 +64,9 @@ void InputRecorder::Capture(Engine& engine, double now) {
 }
 
 bool InputRecorder::Write(const std::filesystem::path& file, std::string& error) const {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << text_;
-    out.close();
-    if (!out) {
-        error = "cannot write the recorded input to " + file.string();
+    const std::string failure = WriteWholeFile(file, text_);
+    if (!failure.empty()) {
+        error = "cannot write the recorded input: " + failure;
         return false;
     }
     return true;

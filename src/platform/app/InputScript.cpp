@@ -2,10 +2,9 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "platform/core/Engine.h"
+#include "platform/core/FileIo.h"
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Ui.h"
@@ -120,14 +119,15 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, const std::
 
 std::optional<InputScript> InputScript::Load(const std::filesystem::path& path,
                                              std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path.string() + ": cannot read the script";
+    // A script is a few hundred lines; a link to /dev/zero must not fill the memory.
+    constexpr std::size_t kMaxScriptBytes = 16 << 20;
+    const FileRead read = ReadRegularFile(path, kMaxScriptBytes);
+    if (read.status != FileRead::Status::Ok) {
+        error = EscapeForLog(path.string()) + ": cannot read the script" +
+                (read.status == FileRead::Status::Missing ? "" : " (" + read.error + ")");
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return Parse(text.str(), path.string(), error);
+    return Parse(read.bytes, path.string(), error);
 }
 
 bool InputScript::Deliver(Engine& engine, const ScriptAction& a) {

@@ -1,9 +1,12 @@
 #include "platform/app/Runtime.h"
 
+#include <algorithm>
+
 #include "platform/ads/AdsSystem.h"
 #include "platform/app/InputRecorder.h"
 #include "platform/app/InputScript.h"
 #include "platform/app/PlatformComponents.h"
+#include "platform/app/QuitSignals.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Settings.h"
 #include "platform/device/Device.h"
@@ -100,8 +103,13 @@ void Runtime::SetScript(InputScript* script) {
 
 void Runtime::RunHeadless(double seconds) {
     constexpr float kFrame = 1.f / 60.f;
-    const auto frames = static_cast<uint64_t>(seconds * 60.0 + 0.5);
-    for (uint64_t i = 0; i < frames && !QuitRequested(); ++i) Frame(kFrame);
+    // nan, negatives and numbers past uint64_t would make the conversion undefined.
+    if (!(seconds > 0)) return;
+    const auto frames = static_cast<uint64_t>(std::min(seconds, 1e15) * 60.0 + 0.5);
+    for (uint64_t i = 0; i < frames && !QuitRequested(); ++i) {
+        Frame(kFrame);
+        if (QuitSignals::Received()) Quit();
+    }
 }
 
 }  // namespace pd

@@ -2,9 +2,9 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
 
 #include "platform/core/Engine.h"
+#include "platform/core/FileIo.h"
 #include "platform/prefs/PrefStore.h"
 
 namespace pd {
@@ -73,16 +73,12 @@ Json StateDump::Capture(Engine& engine) {
 }
 
 bool StateDump::Write(Engine& engine, const std::filesystem::path& file, std::string& error) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        error = "cannot write the state dump " + file.string();
-        return false;
-    }
     // A text from outside (a player name) may hold broken UTF-8, which dump() would throw on.
-    out << Capture(engine).dump(1, ' ', false, Json::error_handler_t::replace) << "\n";
-    out.close();
-    if (!out) {
-        error = "cannot write the state dump " + file.string();
+    const std::string text =
+        Capture(engine).dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
+    const std::string failure = WriteWholeFile(file, text);
+    if (!failure.empty()) {
+        error = "cannot write the state dump: " + failure;
         return false;
     }
     return true;

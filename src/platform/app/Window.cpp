@@ -1,5 +1,9 @@
 #include "platform/app/Window.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +42,13 @@ bool HasGpuDevice() {
 }  // namespace
 
 std::unique_ptr<Window> Window::Open(const std::string& title, Log& log, std::string& error) {
+#if defined(__GLIBC__)
+    // A resized window brings frame-sized blocks (tens of MB at 2000x3000). glibc raises its
+    // mmap threshold each time such a block is freed, after which the next ones come from the
+    // heap and stay there: a storm of resizes kept 20 MB for good. A fixed threshold sends
+    // them back to the system as soon as they are freed (smaller blocks stay in the heap).
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+#endif
     std::unique_ptr<Window> win(new Window());
     int w = 0, h = 0;
     DefaultSize(w, h);
@@ -89,20 +100,32 @@ bool Window::UpdateView() {
     int ow = 0, oh = 0, ww = 0, wh = 0;
     SDL_GetRendererOutputSize(renderer_, &ow, &oh);
     SDL_GetWindowSize(window_, &ww, &wh);
-    const GameView fitted = GameView::Fit(ow, oh, ww, wh);
+    const GameView fitted = GameView::Fit(ow, oh, ww, wh, gameW_, gameH_);
+    if (gameW_ == 0) {
+        // The first fit sets the game's screen for the whole run.
+        gameW_ = fitted.w;
+        gameH_ = fitted.h;
+    }
     const bool changed = fitted.x != view_.x || fitted.y != view_.y || fitted.w != view_.w ||
                          fitted.h != view_.h || fitted.outputW != view_.outputW ||
-                         fitted.outputH != view_.outputH;
+                         fitted.outputH != view_.outputH || fitted.gameW != view_.gameW;
     view_ = fitted;
     return changed;
 }
 
 void Window::BeginFrame() {
+    SDL_RenderSetLogicalSize(renderer_, 0, 0);
     SDL_RenderSetViewport(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    const SDL_Rect rect{view_.x, view_.y, view_.w, view_.h};
-    SDL_RenderSetViewport(renderer_, &rect);
+    if (view_.w == view_.gameW && view_.h == view_.gameH) {
+        const SDL_Rect rect{view_.x, view_.y, view_.w, view_.h};
+        SDL_RenderSetViewport(renderer_, &rect);
+    } else {
+        // SDL scales the game's screen to the view and letterboxes it the same way Fit does;
+        // everything is drawn (and cached) at the game's size whatever the window's.
+        SDL_RenderSetLogicalSize(renderer_, view_.gameW, view_.gameH);
+    }
 }
 
 }  // namespace pd

@@ -24,7 +24,8 @@ public:
     SDL_Renderer* Renderer() const { return renderer_; }
     const GameView& View() const { return view_; }
     bool HasVsync() const { return vsync_; }
-    // Fits the view to the window again (after a resize); true when it changed.
+    // Fits the view to the window again (after a resize); true when it changed. The game's
+    // screen keeps the size of the first fit: the view shows it scaled and letterboxed.
     bool UpdateView();
     // Black bars, then the view as the renderer's viewport.
     void BeginFrame();
@@ -36,6 +37,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     GameView view_;
+    int gameW_ = 0, gameH_ = 0;  // the game's screen, fixed by the first fit
     bool vsync_ = false;
 };
 

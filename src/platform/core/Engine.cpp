@@ -1,7 +1,8 @@
 #include "platform/core/Engine.h"
 
-#include <fstream>
+#include <algorithm>
 
+#include "platform/core/FileIo.h"
 #include "platform/core/Settings.h"
 #include "platform/prefs/PrefStore.h"
 #include "platform/tween/Tween.h"
@@ -36,13 +37,17 @@ void Engine::DestroyScene() {
 
 void Engine::LoadSettings() {
     auto read = [&](const std::filesystem::path& file, bool required) {
-        std::ifstream in(file);
-        if (!in) {
-            if (required) log_.Warning("no settings file " + file.string());
+        const FileRead got = ReadRegularFile(file, kMaxSettingsBytes);
+        if (got.status == FileRead::Status::Missing) {
+            if (required) log_.Warning("no settings file " + EscapeForLog(file.string()));
             return Json::object();
         }
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        return ReadSettings(text, file.string(), log_);
+        if (got.status != FileRead::Status::Ok) {
+            log_.Error("settings file " + EscapeForLog(file.string()) + ": " + got.error +
+                       "; it is ignored");
+            return Json::object();
+        }
+        return ReadSettings(got.bytes, file.string(), log_);
     };
     settings_ = read(config_.assetDir / "settings.json", true);
     if (!config_.dataDir.empty()) {

@@ -1,14 +1,27 @@
 #include "platform/core/Log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <iostream>
 
 namespace pd {
 
 bool Log::OpenFile(const std::string& path) {
+    // A FIFO nobody reads would block the stream's open for ever: try it without blocking
+    // first, which fails at once for that one and changes nothing for anything else.
+    const int probe = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (probe < 0) return false;
+    ::close(probe);
     std::lock_guard lock(mutex_);
     file_.open(path, std::ios::out | std::ios::trunc);
     return file_.is_open();
+}
+
+bool Log::FileFailed() const {
+    std::lock_guard lock(mutex_);
+    return fileFailed_;
 }
 
 void Log::SetEcho(bool echo) {
@@ -34,6 +47,7 @@ void Log::Write(Level level, std::string_view text) {
     if (file_.is_open()) {
         file_ << text << '\n';
         file_.flush();  // a killed process still leaves its last lines behind
+        if (!file_) fileFailed_ = true;
     }
     if (keep_) lines_.push_back({level, std::string(text)});
 }

@@ -23,6 +23,8 @@ public:
     void Error(std::string_view text) { Write(Level::Error, text); }
 
     bool OpenFile(const std::string& path);
+    // True once a line could not be written to the log file (a full disk, /dev/full).
+    bool FileFailed() const;
     // Settings may change while another thread logs (the preference writer does).
     void SetEcho(bool echo);  // stderr on or off (benchmarks turn it off)
     void SetKeep(bool keep);  // long runs need not keep every line in memory
@@ -39,6 +41,7 @@ private:
     std::vector<Line> lines_;
     std::ofstream file_;
     mutable std::mutex mutex_;  // the pref writer thread may log too
+    bool fileFailed_ = false;
     bool echo_ = true;
     bool keep_ = true;
 };

@@ -1,10 +1,9 @@
 #include "platform/core/SceneLoader.h"
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "platform/core/Engine.h"
+#include "platform/core/FileIo.h"
 
 namespace pd {
 
@@ -17,12 +16,17 @@ bool TooDeep(const std::string& text, const std::string& file, std::string& erro
     return true;
 }
 
-bool ReadFile(const std::filesystem::path& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
+// Far beyond any scene this game has; a larger file is refused unread.
+constexpr std::size_t kMaxSceneFileBytes = 16 << 20;
+
+// False with `why` empty when there is no such file, with the reason when it cannot be used.
+bool ReadFile(const std::filesystem::path& path, std::string& out, std::string& why) {
+    FileRead read = ReadRegularFile(path, kMaxSceneFileBytes);
+    if (read.status != FileRead::Status::Ok) {
+        why = DescribeReadFailure(read);
+        return false;
+    }
+    out = std::move(read.bytes);
     return true;
 }
 
@@ -124,9 +128,11 @@ std::shared_ptr<SceneDef> SceneLoader::LoadSceneFile(const std::string& sceneNam
                            sceneName.find_first_of("/\\") == std::string::npos &&
                            sceneName.find("..") == std::string::npos;
     const auto file = engine_.AssetDir() / "scenes" / (sceneName + ".json");
-    std::string text;
-    if (!plainName || !ReadFile(file, text)) {
-        error = "unknown scene \"" + sceneName + "\" (no file " + file.string() + ")";
+    std::string text, why;
+    if (!plainName || !ReadFile(file, text, why)) {
+        error = why.empty() ? "unknown scene \"" + EscapeForLog(sceneName) + "\" (no file " +
+                                  EscapeForLog(file.string()) + ")"
+                            : EscapeForLog(file.string()) + ": " + why;
         return nullptr;
     }
     auto def = ParseScene(text, file.string(), error);
@@ -188,9 +194,11 @@ std::shared_ptr<const ObjectDef> SceneLoader::LoadTemplate(const std::string& na
     const bool plainName = !name.empty() && name.find_first_of("/\\") == std::string::npos &&
                            name.find("..") == std::string::npos;
     const auto file = engine_.AssetDir() / "scenes" / "templates" / (name + ".json");
-    std::string text;
-    if (!plainName || !ReadFile(file, text)) {
-        error = "unknown template \"" + name + "\" (no file " + file.string() + ")";
+    std::string text, why;
+    if (!plainName || !ReadFile(file, text, why)) {
+        error = why.empty() ? "unknown template \"" + EscapeForLog(name) + "\" (no file " +
+                                  EscapeForLog(file.string()) + ")"
+                            : EscapeForLog(file.string()) + ": " + why;
         return nullptr;
     }
     if (depth_ >= kMaxTemplateDepth) {

@@ -35,8 +35,11 @@ std::string SchemeOf(const std::string& url) {
 
 bool IsAllowedLink(const std::string& url) {
     const std::string scheme = SchemeOf(url);
-    if (scheme == "market") return url.size() > 7;
-    if (scheme != "http" && scheme != "https") return false;
+    if (scheme != "http" && scheme != "https" && scheme != "market") return false;
+    if (std::any_of(url.begin(), url.end(),
+                    [](unsigned char c) { return c <= 0x20 || c == 0x7f; })) {
+        return false;
+    }
     // Something must follow "//": a bare scheme opens nothing useful.
     const size_t rest = scheme.size() + 1;
     return url.compare(rest, 2, "//") == 0 && url.size() > rest + 2;
@@ -76,7 +79,8 @@ Json ReadSettings(const std::string& text, const std::string& file, Log& log) {
             for (auto& [name, url] : links.items()) {
                 if (!url.is_string() || !IsAllowedLink(url.get<std::string>())) {
                     log.Error(file + ": links." + EscapeForLog(name) +
-                              ": only http, https and market links are allowed; it is dropped");
+                              ": only http, https and market links are allowed, with no spaces or "
+                              "control characters; it is dropped");
                     continue;
                 }
                 kept[name] = url;

@@ -5,10 +5,8 @@
 #include <net/if.h>
 #include <sys/socket.h>
 
-#include <algorithm>
-#include <cctype>
-
 #include "platform/core/Engine.h"
+#include "platform/core/Settings.h"
 
 namespace pd {
 
@@ -68,16 +66,7 @@ void Device::Vibrate() {
 }
 
 bool Device::IsAllowedUrl(const std::string& url) {
-    const size_t colon = url.find(':');
-    if (colon == std::string::npos || colon == 0) return false;
-    std::string scheme = url.substr(0, colon);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (scheme != "http" && scheme != "https" && scheme != "market") return false;
-    if (url.compare(colon + 1, 2, "//") != 0) return false;
-    // A link with spaces or control characters is not one we wrote.
-    return std::none_of(url.begin(), url.end(),
-                        [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
+    return IsAllowedLink(url);  // one rule for the settings file and for what is opened
 }
 
 bool Device::OpenUrl(const std::string& url) {

@@ -1,11 +1,13 @@
 #include "platform/games/SandboxGamesClient.h"
 
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "platform/ads/ServiceQueue.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FileIo.h"
 #include "platform/core/SceneObject.h"
 #include "platform/device/Device.h"
 #include "platform/games/SandboxGamesOverlay.h"
@@ -15,22 +17,19 @@ namespace pd {
 namespace {
 
 constexpr size_t kRows = 8;
+// Far beyond any list a device submits.
+constexpr size_t kMaxScoreFileBytes = 1 << 20;
 
-// Written beside the preference store; a new file renamed over the old, so a kill mid-write
-// leaves the previous list.
-bool WriteScores(const std::filesystem::path& file, const std::string& text) {
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
-    const auto temp = file.string() + ".new";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << text;
-        out.flush();
-        if (!out) return false;
+std::string EncodeScores(const std::vector<SandboxGamesClient::Score>& scores) {
+    nlohmann::json j = {{"format", 1}, {"scores", nlohmann::json::array()}};
+    for (const auto& s : scores) {
+        j["scores"].push_back({{"leaderboard", s.leaderboardId}, {"score", s.score}});
     }
-    std::filesystem::rename(temp, file, ec);
-    return !ec;
+    return j.dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+bool Same(const SandboxGamesClient::Score& a, const SandboxGamesClient::Score& b) {
+    return a.leaderboardId == b.leaderboardId && a.score == b.score;
 }
 
 }  // namespace
@@ -50,18 +49,62 @@ std::filesystem::path SandboxGamesClient::ScoresFile(const std::filesystem::path
 }
 
 void SandboxGamesClient::LoadScores() {
-    std::ifstream in(file_);
-    if (!in) return;
-    auto j = nlohmann::json::parse(in, nullptr, false);
-    if (j.is_discarded() || !j.is_object() || !j.contains("scores") || !j["scores"].is_array()) {
-        engine_.GetLog().Warning("sandbox: " + file_.string() + " is not a score list; ignored");
+    Log& log = engine_.GetLog();
+    const std::string where = "sandbox: " + EscapeForLog(file_.string());
+    // Temporaries of a killed run; ".new" is where older builds wrote theirs.
+    RemoveStaleTemporaries(file_);
+    ::unlink((file_.string() + ".new").c_str());
+    const FileRead read = ReadRegularFile(file_, kMaxScoreFileBytes);
+    if (read.status == FileRead::Status::Missing) return;
+    if (read.status == FileRead::Status::Error) {
+        log.Warning(where + " exists but cannot be read (" + read.error +
+                    "); left it as it is, scores will not be saved this session");
+        saveBlocked_ = true;
         return;
     }
-    for (const auto& s : j["scores"]) {
-        if (s.is_object() && s.value("leaderboard", nlohmann::json()).is_string() &&
-            s.value("score", nlohmann::json()).is_number_integer()) {
-            scores_.push_back({s["leaderboard"].get<std::string>(), s["score"].get<int64_t>()});
+    std::string reason;
+    size_t bad = 0;
+    if (read.status != FileRead::Status::Ok) {
+        reason = read.error;
+    } else {
+        auto j = nlohmann::json::parse(read.bytes, nullptr, false);
+        if (j.is_discarded() || !j.is_object() || !j.contains("scores") ||
+            !j["scores"].is_array()) {
+            reason = "it is not a score list";
+        } else {
+            for (const auto& s : j["scores"]) {
+                if (!s.is_object() || !s.value("leaderboard", nlohmann::json()).is_string() ||
+                    !s.value("score", nlohmann::json()).is_number_integer()) {
+                    ++bad;
+                    continue;
+                }
+                Score score{s["leaderboard"].get<std::string>(), s["score"].get<int64_t>()};
+                // Older builds added the same best score again at every start.
+                if (std::none_of(scores_.begin(), scores_.end(),
+                                 [&](const Score& k) { return Same(k, score); })) {
+                    scores_.push_back(std::move(score));
+                }
+            }
+            if (bad == 0) return;
+            reason = std::to_string(bad) + " of its entries are not {\"leaderboard\": <text>, " +
+                     "\"score\": <integer>}";
         }
+    }
+    // The next save would replace the file: what we could not use is kept aside first.
+    std::string error;
+    const std::filesystem::path aside = KeepFileAside(file_, error);
+    if (aside.empty()) {
+        log.Warning(where + ": " + reason + ", and it could not be kept aside (" +
+                    EscapeForLog(error) + "); scores will not be saved this session");
+        saveBlocked_ = true;
+        return;
+    }
+    log.Warning(where + ": " + reason + "; kept it as " + EscapeForLog(aside.string()) + ", " +
+                (scores_.empty() ? std::string("starting with no scores")
+                                 : "keeping the " + std::to_string(scores_.size()) + " good ones"));
+    if (!scores_.empty()) {
+        const std::string failure = WriteFileDurably(file_, EncodeScores(scores_));
+        if (!failure.empty()) log.Warning(where + ": " + EscapeForLog(failure));
     }
 }
 
@@ -175,19 +218,30 @@ void SandboxGamesClient::ReportScore(int64_t score, const std::string& leaderboa
         Answer(delay, [callback] { callback(false); });
         return;
     }
-    scores_.push_back({leaderboardId, score});
-    nlohmann::json j = {{"format", 1}, {"scores", nlohmann::json::array()}};
-    for (const auto& s : scores_) {
-        j["scores"].push_back({{"leaderboard", s.leaderboardId}, {"score", s.score}});
+    const Score sent{leaderboardId, score};
+    if (std::any_of(scores_.begin(), scores_.end(),
+                    [&](const Score& s) { return Same(s, sent); })) {
+        // Already on the list: nothing new to keep.
+        Answer(delay, [callback] { callback(true); });
+        return;
     }
+    scores_.push_back(sent);
     std::weak_ptr<int> alive = alive_;
     // The file is written on the worker; the answer says whether the service kept the score.
-    queue_.Post(delay, [file = file_, text = j.dump(1), alive, callback]() -> ServiceQueue::Answer {
-        const bool kept = file.empty() || WriteScores(file, text);
-        return [alive, callback, kept] {
-            if (alive.lock()) callback(kept);
-        };
-    });
+    queue_.Post(
+        delay,
+        [file = file_, blocked = saveBlocked_, text = EncodeScores(scores_), alive, callback,
+         &log = engine_.GetLog()]() -> ServiceQueue::Answer {
+            bool kept = file.empty();
+            if (!kept && !blocked) {
+                const std::string failure = WriteFileDurably(file, text);
+                kept = failure.empty();
+                if (!kept) log.Warning("sandbox: cannot save the scores: " + EscapeForLog(failure));
+            }
+            return [alive, callback, kept] {
+                if (alive.lock()) callback(kept);
+            };
+        });
 }
 
 void SandboxGamesClient::ShowLeaderboardUI(const std::string& leaderboardId) {

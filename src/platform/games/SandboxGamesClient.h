@@ -15,7 +15,8 @@ class ServiceQueue;
 
 // The games service of this desktop build. Sign-in shows an account chooser (continue or
 // cancel; --signin accept|refuse answers it without a person) and answers 0.5-1.5 s later;
-// a score is accepted 0.2-0.8 s after it was sent and kept in the data folder; the leaderboard
+// a score is accepted 0.2-0.8 s after it was sent and kept in the data folder (saved as the
+// preferences are; a file that cannot be used is kept aside, never overwritten); the leaderboard
 // screen lists the scores this device submitted. --offline fails as with no network.
 class SandboxGamesClient : public GamesClient {
 public:
@@ -74,6 +75,7 @@ private:
     std::vector<std::string> calls_;
     std::vector<Score> scores_;
     std::filesystem::path file_;
+    bool saveBlocked_ = false;  // the file on disk could not be read and must not be replaced
 };
 
 }  // namespace pd

@@ -4,7 +4,7 @@
 
 namespace pd {
 
-GameView GameView::Fit(int outputW, int outputH, int windowW, int windowH) {
+GameView GameView::Fit(int outputW, int outputH, int windowW, int windowH, int gameW, int gameH) {
     GameView v;
     v.outputW = std::max(outputW, 1);
     v.outputH = std::max(outputH, 1);
@@ -22,24 +22,32 @@ GameView GameView::Fit(int outputW, int outputH, int windowW, int windowH) {
     v.h = std::min(v.h, v.outputH);
     v.x = (v.outputW - v.w) / 2;
     v.y = (v.outputH - v.h) / 2;
+    v.gameW = gameW > 0 ? gameW : v.w;
+    v.gameH = gameH > 0 ? gameH : v.h;
     return v;
 }
 
 Vec2 GameView::FromWindowPoint(float px, float py) const {
     const float ox = px * pixelsPerPointX - static_cast<float>(x);
     const float oy = py * pixelsPerPointY - static_cast<float>(y);
-    return {ox, static_cast<float>(h) - oy};
+    return ToGame(ox, oy);
 }
 
 Vec2 GameView::FromNormalized(float nx, float ny) const {
     const float ox = nx * static_cast<float>(outputW) - static_cast<float>(x);
     const float oy = ny * static_cast<float>(outputH) - static_cast<float>(y);
-    return {ox, static_cast<float>(h) - oy};
+    return ToGame(ox, oy);
+}
+
+Vec2 GameView::ToGame(float ox, float oy) const {
+    const float sx = static_cast<float>(gameW) / static_cast<float>(w);
+    const float sy = static_cast<float>(gameH) / static_cast<float>(h);
+    return {ox * sx, static_cast<float>(gameH) - oy * sy};
 }
 
 Vec2 GameView::Clamp(Vec2 view) const {
-    return {std::clamp(view.x, 0.f, static_cast<float>(w)),
-            std::clamp(view.y, 0.f, static_cast<float>(h))};
+    return {std::clamp(view.x, 0.f, static_cast<float>(gameW)),
+            std::clamp(view.y, 0.f, static_cast<float>(gameH))};
 }
 
 }  // namespace pd

@@ -11,18 +11,27 @@ struct GameView {
     int x = 0, y = 0, w = 1080, h = 1920;
     int outputW = 1080, outputH = 1920;
     float pixelsPerPointX = 1, pixelsPerPointY = 1;
+    // The game's screen in its own pixels, which the view shows scaled to w x h. It stays as it
+    // was at start when the window is resized, so the game never has to lay itself out anew.
+    int gameW = 1080, gameH = 1920;
 
-    // The largest 9:16 rectangle centred in the output; bars fill the rest.
-    static GameView Fit(int outputW, int outputH, int windowW, int windowH);
+    // The largest 9:16 rectangle centred in the output; bars fill the rest. The game's screen
+    // is the view itself unless gameW x gameH is given.
+    static GameView Fit(int outputW, int outputH, int windowW, int windowH, int gameW = 0,
+                        int gameH = 0);
 
-    // A point in window coordinates (mouse events).
+    // A point in window coordinates (mouse events), in the game's screen pixels.
     Vec2 FromWindowPoint(float px, float py) const;
     // A point as a fraction of the window (finger events).
     Vec2 FromNormalized(float nx, float ny) const;
     bool Contains(Vec2 view) const {
-        return view.x >= 0 && view.x <= w && view.y >= 0 && view.y <= h;
+        return view.x >= 0 && view.x <= gameW && view.y >= 0 && view.y <= gameH;
     }
     Vec2 Clamp(Vec2 view) const;
+
+private:
+    // Output pixels from the view's top-left corner to the game's pixels, origin bottom left.
+    Vec2 ToGame(float ox, float oy) const;
 };
 
 }  // namespace pd

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/prefs/PrefFile.h"
+#include "platform/core/FileIo.h"
 #include "platform/prefs/PrefFormat.h"
 
 namespace pd {
@@ -13,6 +13,20 @@ namespace {
 
 bool KeyLess(const std::pair<std::string, PrefValue>& entry, const std::string& key) {
     return entry.first < key;
+}
+
+std::string KeyForSaveLine(std::string_view key) {
+    std::string out;
+    for (char c : EscapeForLog(key)) {
+        if (c == ' ') {
+            out += "\\x20";
+        } else if (c == '=') {
+            out += "\\x3d";
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 int TruncateToInt(float f) {
@@ -69,19 +83,27 @@ bool PrefStore::Open(const std::filesystem::path& dataDir) {
 }
 
 void PrefStore::LoadFile() {
-    const std::string where = "preferences file " + file_.string();
-    PrefFileRead read = ReadPrefFile(file_, kMaxPrefFileBytes);
+    const std::string where = "preferences file " + EscapeForLog(file_.string());
+    // The folder is ours alone now (the app holds its lock): a temporary is a killed run's.
+    RemoveStaleTemporaries(file_);
+    FileRead read = ReadRegularFile(file_, kMaxPrefFileBytes);
     std::string reason;
     switch (read.status) {
-        case PrefFileRead::Status::Missing:
+        case FileRead::Status::Missing:
             return;  // first run
-        case PrefFileRead::Status::TooLarge:
-            reason = "it is larger than " + std::to_string(kMaxPrefFileBytes) + " bytes";
-            break;
-        case PrefFileRead::Status::Error:
+        case FileRead::Status::Error:
+            // The bytes may be fine (a permission, a passing I/O error): replacing them would
+            // lose what we could not even look at.
+            log_.Warning(where + " exists but cannot be read (" + read.error +
+                         "); left it as it is, preferences will not be saved this session");
+            loaded_ = false;
+            saveBlocked_ = true;
+            return;
+        case FileRead::Status::TooLarge:
+        case FileRead::Status::NotRegular:
             reason = read.error;
             break;
-        case PrefFileRead::Status::Ok: {
+        case FileRead::Status::Ok: {
             PrefDecodeResult decoded = DecodePrefs(read.bytes);
             if (decoded.status == PrefDecodeResult::Status::Ok) {
                 entries_ = std::move(decoded.entries);
@@ -100,16 +122,16 @@ void PrefStore::LoadFile() {
     }
     loaded_ = false;
     std::string error;
-    const std::filesystem::path aside = KeepPrefFileAside(file_, error);
+    const std::filesystem::path aside = KeepFileAside(file_, error);
     if (aside.empty()) {
         // Saving now would replace bytes nobody has looked at yet.
         log_.Warning(where + " is unreadable (" + reason + ") and could not be kept aside (" +
-                     error + "); preferences will not be saved this session");
+                     EscapeForLog(error) + "); preferences will not be saved this session");
         saveBlocked_ = true;
         return;
     }
-    log_.Warning(where + " is unreadable (" + reason + "); kept it as " + aside.string() +
-                 " and started from defaults");
+    log_.Warning(where + " is unreadable (" + reason + "); kept it as " +
+                 EscapeForLog(aside.string()) + " and started from defaults");
 }
 
 const PrefValue* PrefStore::Find(const std::string& key) const {
@@ -208,7 +230,8 @@ PrefEntries PrefStore::LastWritten() const {
 std::string PrefStore::DescribeSave(const PrefEntries& entries) {
     std::string line = "prefs saved:";
     for (const auto& [key, value] : entries) {
-        line += " " + key + "=";
+        // Crash tests split this line at spaces and '=': a key must not add words of its own.
+        line += " " + KeyForSaveLine(key) + "=";
         line += value.IsInt() ? std::to_string(value.i) : std::to_string(value.f);
     }
     return line;
@@ -232,10 +255,11 @@ void PrefStore::WriterLoop(bool startFailing) {
                                             std::to_string(text.size()) + " bytes, more than the " +
                                             std::to_string(kMaxPrefFileBytes) +
                                             " that can be read back"
-                                      : WritePrefFileDurably(file_, text);
+                                      : WriteFileDurably(file_, text);
         // Log before reporting done, so whoever waits in Flush sees the line.
         if (!error.empty() && !failing) {
-            log_.Warning("cannot save preferences to " + file_.string() + ": " + error);
+            log_.Warning("cannot save preferences to " + file_.string() + ": " +
+                         EscapeForLog(error));
         } else if (error.empty() && failing) {
             log_.Info("preferences saved again to " + file_.string());
         }

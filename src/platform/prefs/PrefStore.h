@@ -21,11 +21,14 @@ namespace pd {
 // the file atomically (temporary file, fsync, rename, fsync of the folder), so a crash or a
 // kill at any moment leaves the last complete save on disk, never a torn one.
 //
-// A file that cannot be read is renamed to prefs.json.bad-<N> (never deleted), a warning is
-// logged and the store starts from defaults. A file of a newer format is left untouched and
-// this session does not save at all, so an older build never wipes a newer build's progress.
+// A file whose content is bad (not the format, too large, not a regular file) is renamed to
+// prefs.json.bad-<N> (never deleted), a warning is logged and the store starts from defaults.
+// A file that is there but cannot be read at all (permissions, an I/O error) and a file of a
+// newer format are left untouched and this session does not save at all: bytes nobody could
+// look at are never replaced, and an older build never wipes a newer build's progress.
 //
-// Only one store may use a folder at a time.
+// Only one store may use a folder at a time (the app holds the folder's lock); Open removes
+// the temporaries a killed run left behind.
 class PrefStore {
 public:
     explicit PrefStore(Log& log);

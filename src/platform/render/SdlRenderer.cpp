@@ -91,12 +91,15 @@ struct SdlRenderer::Impl {
     }
 
     // The frame is drawn in pixels of the game's view; a window of another size shows it
-    // scaled and letterboxed.
+    // scaled and letterboxed. Once the output matches the view again the scaling goes: a
+    // logical size left from a tiny window would blow every sprite up a hundredfold.
     void FitOutput() {
         int ow = 0, oh = 0, lw = 0, lh = 0;
         SDL_GetRendererOutputSize(renderer, &ow, &oh);
         SDL_RenderGetLogicalSize(renderer, &lw, &lh);
-        if ((ow != screenW || oh != screenH) && (lw != screenW || lh != screenH)) {
+        if (ow == screenW && oh == screenH) {
+            if (lw != 0 || lh != 0) SDL_RenderSetLogicalSize(renderer, 0, 0);
+        } else if (lw != screenW || lh != screenH) {
             SDL_RenderSetLogicalSize(renderer, screenW, screenH);
         }
     }
@@ -130,7 +133,8 @@ void SdlRenderer::Render(Engine& engine) {
     if (lw != 0 || !m.FirstSpriteCoversView()) {
         const SDL_Color bg = sdl::ToSdl(camera ? camera->background : Color{0, 0, 0, 1});
         SDL_SetRenderDrawColor(m.renderer, bg.r, bg.g, bg.b, 255);
-        SDL_RenderClear(m.renderer);
+        // Only the view: a clear would paint the letterbox bars too.
+        SDL_RenderFillRect(m.renderer, nullptr);
     }
     for (const auto& p : m.placed) {
         if (!p.overUi) m.textures.Draw(*p.texture, p.dst, p.color);

@@ -45,8 +45,10 @@ TEST(Settings, OnlyWebAndStoreLinksAreAllowed) {
                            "market://details?id=com.paddledunk.game", "HTTPS://EXAMPLE.COM"}) {
         EXPECT_TRUE(IsAllowedLink(ok)) << ok;
     }
-    for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)J", "https:", "https://",
-                            "ftp://example.com", "", "example.com", "-x https://a", "market:"}) {
+    for (const char* bad :
+         {"file:///etc/passwd", "javascript:alert(1)J", "https:", "https://", "ftp://example.com",
+          "", "example.com", "-x https://a", "market:", "market:$(touch x)", "https://a.com/x y",
+          "https://a.com\nb", "market://details?id=a\tb", "https://a.com/\x7f"}) {
         EXPECT_FALSE(IsAllowedLink(bad)) << bad;
     }
 }

@@ -1,4 +1,8 @@
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 
 #include "services/ServicesFixture.h"
@@ -101,11 +105,69 @@ TEST_F(SandboxGames, SubmittedScoresAreKeptInTheDataFolderAndListedBestFirst) {
     EXPECT_FALSE(Games().LeaderboardShown());
 }
 
-TEST_F(SandboxGames, ABrokenScoreFileIsIgnored) {
-    std::ofstream(SandboxGamesClient::ScoresFile(dataDir_.Path())) << "{not json";
+// What cannot be used is kept aside before anything could overwrite it; the good entries stay,
+// each once.
+TEST_F(SandboxGames, ABadScoreFileIsKeptAsideAndItsGoodEntriesKept) {
+    namespace fs = std::filesystem;
+    const std::string good = "{\"leaderboard\": \"board\", \"score\": 7}";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        size_t scores;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"not json", [](const fs::path& f) { std::ofstream(f) << "{not json"; }, 0,
+         "it is not a score list; kept it as"},
+        {"one bad entry",
+         [&](const fs::path& f) {
+             std::ofstream(f) << "{\"scores\": [" << good << ", {\"score\": \"x\"}]}";
+         },
+         1, "1 of its entries are not"},
+        {"a folder", [](const fs::path& f) { fs::create_directories(f / "inside"); }, 0,
+         "it is a folder, not a regular file; kept it as"},
+        {"a FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, 0,
+         "it is a FIFO, not a regular file; kept it as"},
+        {"larger than a megabyte",
+         [](const fs::path& f) { std::ofstream(f) << std::string((1 << 20) + 1, ' '); }, 0,
+         "it is larger than 1048576 bytes"},
+        {"duplicates of older builds",
+         [&](const fs::path& f) {
+             std::ofstream(f) << "{\"scores\": [" << good << ", " << good << ", " << good << "]}";
+         },
+         1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = SandboxGamesClient::ScoresFile(dataDir_.Path());
+        fs::remove_all(dataDir_.Path());
+        fs::create_directories(dataDir_.Path());
+        c.make(file);
+        Relaunch();
+        EXPECT_EQ(Games().Scores().size(), c.scores);
+        if (c.message) {
+            EXPECT_TRUE(LogContains(c.message));
+            EXPECT_TRUE(fs::exists(file.string() + ".bad-1"));
+        } else {
+            EXPECT_FALSE(fs::exists(file.string() + ".bad-1"));
+        }
+    }
+}
+
+TEST_F(SandboxGames, WhatStandsAtATemporaryNameIsRemovedNeverFollowed) {
+    namespace fs = std::filesystem;
+    const fs::path file = SandboxGamesClient::ScoresFile(dataDir_.Path());
+    std::ofstream(dataDir_.Path() / "victim") << "not the game's";
+    fs::create_symlink(dataDir_.Path() / "victim", file.string() + ".new");
+    fs::create_symlink(dataDir_.Path() / "victim", file.string() + ".tmp-AAAAAA");
+    ASSERT_EQ(::mkfifo((file.string() + ".tmp-BBBBBB").c_str(), 0600), 0);
     Relaunch();
-    EXPECT_TRUE(Games().Scores().empty());
-    EXPECT_TRUE(LogContains("is not a score list; ignored"));
+    for (const char* name : {".new", ".tmp-AAAAAA", ".tmp-BBBBBB"}) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file.string() + name))) << name;
+    }
+    std::string victim;
+    std::getline(std::ifstream(dataDir_.Path() / "victim"), victim);
+    EXPECT_EQ(victim, "not the game's");
 }
 
 }  // namespace

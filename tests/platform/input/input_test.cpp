@@ -39,6 +39,23 @@ TEST(GameViewFit, WindowPointsBecomeViewPixelsFromTheBottomLeft) {
     EXPECT_FALSE(v.Contains(v.FromWindowPoint(10, 10)));  // on the left bar
 }
 
+TEST(GameViewFit, AResizedWindowShowsTheSameGameScreenScaled) {
+    // The game started at 540x960; the window is now 2000x3000, its view 1687x3000 at x 156.
+    const GameView v = GameView::Fit(2000, 3000, 2000, 3000, 540, 960);
+    EXPECT_EQ(v.x, 156);
+    EXPECT_EQ(v.w, 1687);
+    const Vec2 bottomRight = v.FromWindowPoint(156 + 1687, 3000);
+    EXPECT_NEAR(bottomRight.x, 540, 0.01);
+    EXPECT_NEAR(bottomRight.y, 0, 0.01);
+    const Vec2 centre = v.FromNormalized(0.5f, 0.5f);
+    EXPECT_NEAR(centre.x, 270, 0.5);
+    EXPECT_NEAR(centre.y, 480, 0.5);
+    EXPECT_TRUE(v.Contains(centre));
+    // Shrunk to a sliver, the mapping still lands inside the game's screen.
+    const GameView tiny = GameView::Fit(1, 3000, 1, 3000, 540, 960);
+    EXPECT_TRUE(tiny.Contains(tiny.Clamp(tiny.FromNormalized(1.f, 0.f))));
+}
+
 SDL_Event Finger(Uint32 type, SDL_FingerID id, float x, float y) {
     SDL_Event e{};
     e.type = type;

@@ -175,6 +175,34 @@ TEST_F(PrefStoreTest, SavesCanBeLoggedWithTheValuesOnDisk) {
     EXPECT_EQ(next.GetInt("Stars"), 3);
 }
 
+// A crash test believes these lines: no key may add a line or a word of its own.
+TEST_F(PrefStoreTest, AKeyCannotForgeASaveLine) {
+    const std::string line = PrefStore::DescribeSave(
+        {{"x\nprefs saved: Stars", PrefValue::Int(999999)}, {"y Stars=999999", PrefValue::Int(1)}});
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    EXPECT_EQ(line.find(" Stars="), std::string::npos) << line;
+    EXPECT_EQ(line, "prefs saved: x\\nprefs\\x20saved:\\x20Stars=999999 y\\x20Stars\\x3d999999=1");
+}
+
+// The file is there but cannot be read (here a link loop; a mode of 000 does the same for an
+// ordinary user): nothing is known about its bytes, so they are never replaced.
+TEST_F(PrefStoreTest, AFileThatExistsButCannotBeOpenedIsNeverReplaced) {
+    fs::create_symlink("prefs.json", File());
+    {
+        PrefStore store(log_);
+        EXPECT_FALSE(store.Open(dir_));
+        EXPECT_FALSE(store.CanSave());
+        store.SetInt("Stars", 1);
+        store.Flush();
+        EXPECT_EQ(store.WritesCompleted(), 0u);
+    }
+    EXPECT_TRUE(fs::is_symlink(File()));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "prefs.json.bad-1")));
+    EXPECT_EQ(CountLines(log_, Log::Level::Warning,
+                         {"exists but cannot be read", "will not be saved this session"}),
+              1);
+}
+
 // The writer thread logs its saves while the game turns the log's echo and memory on and off
 // (a benchmark silences it, a long run stops keeping lines): the thread sanitizer run checks it.
 TEST_F(PrefStoreTest, TheLogMayBeSetUpWhileTheWriterLogsSaves) {

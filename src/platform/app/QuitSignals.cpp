@@ -1,0 +1,42 @@
+#include "platform/app/QuitSignals.h"
+
+#include <signal.h>
+
+#include <array>
+#include <csignal>
+
+namespace pd {
+
+namespace {
+
+constexpr std::array<int, 3> kSignals = {SIGTERM, SIGINT, SIGHUP};
+
+// A handler can reach nothing but a variable like this one.
+volatile std::sig_atomic_t received = 0;
+std::array<struct sigaction, kSignals.size()> previous{};
+
+void Note(int signal) {
+    if (received == 0) received = signal;
+}
+
+}  // namespace
+
+QuitSignals::QuitSignals() {
+    received = 0;
+    struct sigaction action {};
+    action.sa_handler = Note;
+    sigemptyset(&action.sa_mask);
+    // Interrupted reads and writes start again: only the main loop acts on the signal.
+    action.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &action, &previous[i]);
+}
+
+QuitSignals::~QuitSignals() {
+    for (size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &previous[i], nullptr);
+}
+
+int QuitSignals::Received() {
+    return received;
+}
+
+}  // namespace pd

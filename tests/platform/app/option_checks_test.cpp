@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "platform/app/OptionChecks.h"
+#include "support/EngineFixture.h"
+
+namespace pd {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(OptionChecks, SeedsAreDecimalNumbersThatFit) {
+    const struct {
+        const char* text;
+        std::optional<uint64_t> seed;
+    } cases[] = {
+        {"0", 0},
+        {"42", 42},
+        {"18446744073709551615", std::numeric_limits<uint64_t>::max()},
+        {"18446744073709551616", std::nullopt},
+        {"-1", std::nullopt},
+        {"+1", std::nullopt},
+        {"", std::nullopt},
+        {"1e3", std::nullopt},
+        {" 7", std::nullopt},
+        {"0x10", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(ParseSeed(c.text, error), c.seed) << c.text;
+        EXPECT_EQ(error.empty(), c.seed.has_value()) << c.text;
+    }
+}
+
+TEST(OptionChecks, SecondsAreFiniteAndAtMostAYear) {
+    const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+    for (double ok : {0.001, 1.0, kMaxRunSeconds})
+        EXPECT_EQ(CheckSeconds("--seconds", ok, false), "");
+    for (double bad : {0.0, -1.0, nan, inf, -inf, 1e308, kMaxRunSeconds + 1}) {
+        EXPECT_NE(CheckSeconds("--seconds", bad, false), "") << bad;
+    }
+    EXPECT_EQ(CheckSeconds("--at", 0.0, true), "");
+    EXPECT_NE(CheckSeconds("--at", nan, true), "");
+}
+
+TEST(OptionChecks, NoOutputMayLandOnAFileOfTheDataFolder) {
+    test::TempDir root;
+    const fs::path data = root.Path() / "data";
+    fs::create_directories(data / "sub");
+    std::ofstream(data / "prefs.json") << "{}";
+    fs::create_symlink(data / "prefs.json", root.Path() / "link");
+    fs::create_hard_link(data / "prefs.json", root.Path() / "hard");
+    fs::create_symlink(data, root.Path() / "data-link");
+    const struct {
+        fs::path out;
+        bool refused;
+    } cases[] = {
+        {data / "prefs.json", true},
+        {data / "new-file", true},
+        {data / "sub" / "x.png", true},
+        {data / ".." / "data" / "prefs.json", true},
+        {root.Path() / "link", true},
+        {root.Path() / "hard", true},
+        {root.Path() / "data-link" / "settings.json", true},
+        {root.Path() / "game.log", false},
+        {root.Path() / "datafile", false},  // shares a prefix, not a folder
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CheckOutputPath("--log", c.out, data).empty(), !c.refused) << c.out;
+    }
+    EXPECT_NE(CheckOutputPath("--log", data / "prefs.json", data).find("data folder"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace pd
