@@ -143,7 +143,11 @@ TEST(Soak, HoursOfTheWholeGameLeaveNothingOfTheScenesGone) {
     EXPECT_LE(maxTweens, first.tweens + 8);
     EXPECT_LE(maxInvokes, first.invokes + 8);
     EXPECT_LE(maxRoutines, first.routines + 8);
+#if defined(__SANITIZE_ADDRESS__)
+    (void)maxGrowthKb;  // the sanitizer's quarantine holds freed memory: no figure to judge
+#else
     EXPECT_LE(maxGrowthKb, 16 * 1024) << "resident memory keeps growing";
+#endif
 }
 
 }  // namespace
