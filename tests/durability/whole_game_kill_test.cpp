@@ -186,7 +186,9 @@ TEST(WholeGameDurability, KillsOverTheWholeGameKeepTheStoreConsistent) {
     EXPECT_EQ(problems, 0);
     EXPECT_GT(saves, 0) << "the runs never saved anything, so the test showed nothing";
     // A few short runs (or a slow sanitizer build) may not reach the shop; a long series must.
-    if (kills >= 100) EXPECT_GT(purchases, 0) << "the player never bought anything";
+    if (kills >= 100) {
+        EXPECT_GT(purchases, 0) << "the player never bought anything";
+    }
 }
 
 }  // namespace
