@@ -96,8 +96,8 @@ bareX=$(counter "$game" BM_EngineOverBareBox2D/iterations:1 bare_x)
 ratio=$(counter "$game" BM_EngineOverBareBox2D/iterations:1 ratio)
 row "  in-process engine / bare Box2D (game s / wall s)" \
   "$(fmt "$engineX" '%.0fx') / $(fmt "$bareX" '%.0fx')" "" ""
-row "engine cost over bare Box2D, same world and step" "$(fmt "$ratio" '%.1fx')" "<= 3x" \
-  "$(judge "$ratio" '<=' 3)"
+row "engine cost over bare Box2D, same world and step" "$(fmt "$ratio" '%.1fx')" "<= 1.5x" \
+  "$(judge "$ratio" '<=' 1.5)"
 row "  median of 5 pairs taking turns; the worst pair" \
   "$(fmt "$(counter "$game" BM_EngineOverBareBox2D/iterations:1 ratio_max)" '%.1fx')" "" ""
 
