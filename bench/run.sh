@@ -191,6 +191,34 @@ row "shipped size: stripped binary + baked assets" "$(fmt "$total" '%.2f MB')" "
   "$(judge "$total" '<=' 5)"
 row "  binary / assets" "$(fmt "$(awk -v a="$binBytes" 'BEGIN { print a / 1048576 }')" '%.2f') / $(fmt "$(awk -v a="$assetBytes" 'BEGIN { print a / 1048576 }')" '%.2f MB')" "" ""
 
+# The browser build, when there is one (bash scripts/setup.sh web): its download as a server
+# would send it compressed, and one play in headless Chromium (scripts/web/browser-test.mjs),
+# whose frame time is the game's own work in each browser frame (WebGL draws finish later).
+site="$root/build/web/site"
+if [[ -f "$site/paddledunk.wasm" ]]; then
+  echo "==> The browser build in headless Chromium" >&2
+  webBytes=0
+  for f in "$site"/*; do
+    [[ -f "$f" ]] && webBytes=$((webBytes + $(gzip -9 -c "$f" | wc -c)))
+  done
+  webMb=$(awk -v a="$webBytes" 'BEGIN { print a / 1048576 }')
+  row "browser: download, gzip-compressed" "$(fmt "$webMb" '%.2f MB')" "<= 5 MB" "$(judge "$webMb" '<=' 5)"
+  firstMs="" frameMs=""
+  modules="$root/build/web-tools/node_modules"
+  if [[ -d "$modules/puppeteer-core" ]] &&
+    node "$root/scripts/web/browser-test.mjs" "$site" "$root/build/web/assets" "$logs/web" "$modules" \
+      >"$logs/web.txt" 2>&1; then
+    firstMs=$(awk -F'[:,]' '/"firstFrameMs"/ {gsub(/ /, "", $2); print $2}' "$logs/web/figures.json")
+    frameMs=$(awk -F'[:,]' '/"medianFrameMs"/ {gsub(/ /, "", $2); print $2}' "$logs/web/figures.json")
+  else
+    echo "   the browser run failed or puppeteer-core is missing, see $logs/web.txt" >&2
+  fi
+  row "browser: navigation to first drawn frame" "$(fmt "$firstMs" '%.0f ms')" "<= 1500 ms" \
+    "$(judge "$firstMs" '<=' 1500)"
+  row "browser: median frame time of the match (game work)" "$(fmt "$frameMs" '%.2f ms')" "<= 8 ms" \
+    "$(judge "$frameMs" '<=' 8)"
+fi
+
 echo
 printf '%-54s %-26s %-22s %s\n' "benchmark" "figure" "aim" "met?"
 printf '%-54s %-26s %-22s %s\n' "---------" "------" "---" "----"

@@ -5,6 +5,8 @@
 #   asan   builds with AddressSanitizer + UndefinedBehaviorSanitizer and runs every test
 #   tsan   builds with ThreadSanitizer and runs the tests that start threads
 #   bench  runs the benchmarks and prints their table
+#   web       builds the WebAssembly page into build/web/site (Emscripten, from Debian's sources)
+#   web-test  plays that page in headless Chromium and records its figures (build/web/test)
 set -euo pipefail
 
 mode="${1:-play}"
@@ -20,6 +22,11 @@ packages=(
   fonts-dejavu-core fonttools librsvg2-bin sox libsox-fmt-base
   xvfb xauth xdotool clang libclang-rt-14-dev time
 )
+# The browser build: Emscripten and the optimiser's parser; apt-get source for the libraries.
+case "$mode" in
+  web) packages+=(emscripten node-acorn binaryen) ;;
+  web-test) packages+=(emscripten node-acorn binaryen chromium) ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -77,8 +84,15 @@ case "$mode" in
     echo "==> Running the benchmarks"
     exec bash bench/run.sh "$@"
     ;;
+  web)
+    exec bash scripts/web/build.sh "$jobs"
+    ;;
+  web-test)
+    bash scripts/web/build.sh "$jobs"
+    exec bash scripts/web/test.sh
+    ;;
   *)
-    echo "usage: scripts/setup.sh play|test|asan|tsan|bench" >&2
+    echo "usage: scripts/setup.sh play|test|asan|tsan|bench|web|web-test" >&2
     exit 2
     ;;
 esac

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/core/Threads.h"
+
 namespace pd {
 
 ServiceQueue::ServiceQueue(std::function<double()> clock) : clock_(std::move(clock)) {
-    worker_ = std::thread([this] { Run(); });
+    if constexpr (kHasThreads) worker_ = std::thread([this] { Run(); });
 }
 
 ServiceQueue::~ServiceQueue() {
@@ -14,7 +16,7 @@ ServiceQueue::~ServiceQueue() {
         stop_ = true;
     }
     workReady_.notify_all();
-    worker_.join();
+    if (worker_.joinable()) worker_.join();
 }
 
 void ServiceQueue::Post(double delay, Work work) {
@@ -52,6 +54,25 @@ void ServiceQueue::Run() {
     }
 }
 
+void ServiceQueue::RunHere(uint64_t seq) {
+    Work work;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = std::find_if(work_.begin(), work_.end(),
+                               [seq](const auto& w) { return w.first == seq; });
+        if (it == work_.end()) return;
+        work = std::move(it->second);
+        work_.erase(it);
+    }
+    Answer answer = work ? work() : Answer{};
+    work = nullptr;
+    std::lock_guard lock(mutex_);
+    if (auto it = entries_.find(seq); it != entries_.end()) {
+        it->second.answer = std::move(answer);
+        it->second.done = true;
+    }
+}
+
 void ServiceQueue::Release() {
     const double now = clock_();
     std::vector<std::pair<double, uint64_t>> due;
@@ -63,6 +84,7 @@ void ServiceQueue::Release() {
     }
     std::sort(due.begin(), due.end());
     for (const auto& [when, seq] : due) {
+        if (!worker_.joinable()) RunHere(seq);
         Answer answer;
         {
             std::unique_lock lock(mutex_);

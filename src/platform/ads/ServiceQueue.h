@@ -13,6 +13,7 @@ namespace pd {
 // thread and hands back the answer; the main loop releases each answer once its delay has
 // passed on the given clock, in order of due time and posting. An answer is never run inside
 // the call that posted it, nor inside the Release that was running when it was posted.
+// Without threads (the browser build) Release does the due work itself just before its answer.
 class ServiceQueue {
 public:
     using Answer = std::function<void()>;
@@ -40,6 +41,8 @@ private:
         bool done = false;
     };
     void Run();
+    // No worker: runs the work of an entry that is due, posted before now.
+    void RunHere(uint64_t seq);
 
     std::function<double()> clock_;
     mutable std::mutex mutex_;

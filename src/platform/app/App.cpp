@@ -1,6 +1,9 @@
 #include "platform/app/App.h"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include <time.h>
 #include <unistd.h>
 
@@ -19,6 +22,7 @@
 #include "platform/app/Runtime.h"
 #include "platform/app/StateDump.h"
 #include "platform/app/Window.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/core/DataDirLock.h"
 #include "platform/core/SceneLoader.h"
 #include "platform/device/Device.h"
@@ -74,6 +78,9 @@ private:
 
 // Milliseconds since this process began, from the kernel's record of its start.
 double MillisecondsSinceProcessStart() {
+#ifdef __EMSCRIPTEN__
+    return emscripten_get_now();
+#else
     FILE* f = std::fopen("/proc/self/stat", "r");
     if (!f) return -1;
     char buf[1024];
@@ -95,6 +102,7 @@ double MillisecondsSinceProcessStart() {
     clock_gettime(CLOCK_BOOTTIME, &now);
     const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
     return (now.tv_sec + now.tv_nsec * 1e-9 - static_cast<double>(start) / ticks) * 1000.0;
+#endif
 }
 
 class AppRun {
@@ -179,7 +187,9 @@ private:
         std::string error;
         const EngineConfig config = MakeConfig(windowed);
         if (auto code = ClaimDataFolder(config)) return *code;
-        Runtime engine(config);
+        // On the heap: in a browser the run goes on after this call has unwound (RunWindowed).
+        auto ownedEngine = std::make_unique<Runtime>(config);
+        Runtime& engine = *ownedEngine;
         if (!options_.logFile.empty() && !engine.GetLog().OpenFile(options_.logFile)) {
             std::cerr << game_.program << ": cannot write the log file " << options_.logFile
                       << "\n";
@@ -201,6 +211,7 @@ private:
         RegisterDemoComponents(engine.Registry());
         if (game_.setUp) game_.setUp(engine);
         engine.Prefs().SetLogSaves(options_.logSaves);
+        engine.Audio().SetLogEvents(options_.logSounds);
         engine.Init();
         // Every run boots as usual (persistent services, screen fit); the boot scene then goes
         // to --scene when one is given. A scene asked for is checked now, so a typo fails fast.
@@ -323,52 +334,82 @@ private:
         if (surface) SDL_FreeSurface(surface);
     }
 
+    // What a windowed run keeps from one frame to the next.
+    struct Windowed {
+        Runtime& engine;
+        Window& window;
+        AppLifecycle life;
+        SdlInput input;
+        WindowPresenter presenter;
+        double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+        Uint64 last = SDL_GetPerformanceCounter();
+        Uint64 frameStart = 0;
+        bool firstFrame = true;
+        Windowed(AppRun& run, Runtime& e, Window& w)
+            : engine(e), window(w), life(e), input(e.GetInput()), presenter(run, e, w) {}
+    };
+
     int RunWindowed(Runtime& engine, Window& window) {
-        AppLifecycle life(engine);
-        SdlInput input(engine.GetInput());
-        input.SetView(window.View());
+        windowed_ = std::make_unique<Windowed>(*this, engine, window);
+        windowed_->input.SetView(window.View());
         renderer_ = std::make_unique<SdlRenderer>(window.Renderer(), engine.AssetDir());
         engine.SetRenderer(renderer_.get());
-        WindowPresenter presenter(*this, engine, window);
-        engine.SetPresenter(&presenter);
+        engine.SetPresenter(&windowed_->presenter);
         engine.GetDevice().SetScreenNeverSleeps(true);
-
-        const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-        Uint64 last = SDL_GetPerformanceCounter();
-        bool firstFrame = true;
-        while (!engine.QuitRequested()) {
-            SDL_Event e;
-            if (QuitSignals::Received()) engine.Quit();
-            while (SDL_PollEvent(&e)) {
-                if (e.type == SDL_QUIT) {
-                    engine.Quit();
-                } else if (e.type == SDL_WINDOWEVENT &&
-                           e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                    if (window.UpdateView()) input.SetView(window.View());
-                } else {
-                    input.Handle(e);
-                }
-            }
-            if (engine.QuitRequested()) break;
-            const Uint64 now = SDL_GetPerformanceCounter();
-            // The first frame follows the scene load, whose time is no time of play.
-            const double dt = firstFrame ? kFrame : static_cast<double>(now - last) / frequency;
-            firstFrame = false;
-            last = now;
-            engine.Frame(static_cast<float>(dt));
-            if (options_.seconds && engine.Time().unscaledTime + kClockSlack >= *options_.seconds) {
-                break;
-            }
+#ifdef __EMSCRIPTEN__
+        // The browser calls each frame from its own loop (requestAnimationFrame) and this call
+        // never returns: it unwinds the stack to hand control back, so everything the frames
+        // use lives on the heap (the engine, the window, this run), and the page ends with it.
+        emscripten_set_main_loop_arg(
+            [](void* run) {
+                if (!static_cast<AppRun*>(run)->Step()) emscripten_cancel_main_loop();
+            },
+            this, 0, 1);
+#else
+        while (Step()) {
             // Some renderers claim vsync and do not wait (SDL's software one among them), so
             // pace by the clock: a frame that came back much sooner than 1/60 s sleeps the rest.
-            const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
+            const double spent =
+                static_cast<double>(SDL_GetPerformanceCounter() - windowed_->frameStart) /
+                windowed_->frequency;
             if (spent < kFrame * 0.9) SDL_Delay(static_cast<Uint32>((kFrame - spent) * 1000.0));
         }
+#endif
         engine.GetDevice().SetScreenNeverSleeps(false);
         engine.SetPresenter(nullptr);
         engine.SetRenderer(nullptr);
         renderer_.reset();
+        windowed_.reset();
         return 0;
+    }
+
+    // One frame of a windowed run; false once the run is over.
+    bool Step() {
+        Windowed& w = *windowed_;
+        Runtime& engine = w.engine;
+        if (engine.QuitRequested()) return false;
+        if (QuitSignals::Received()) engine.Quit();
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_QUIT) {
+                engine.Quit();
+            } else if (e.type == SDL_WINDOWEVENT &&
+                       e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                // The game's view keeps its size; the window letterboxes it.
+                if (w.window.UpdateView()) w.input.SetView(w.window.View());
+            } else {
+                w.input.Handle(e);
+            }
+        }
+        if (engine.QuitRequested()) return false;
+        const Uint64 now = SDL_GetPerformanceCounter();
+        w.frameStart = now;
+        // The first frame follows the scene load, whose time is no time of play.
+        const double dt = w.firstFrame ? kFrame : static_cast<double>(now - w.last) / w.frequency;
+        w.firstFrame = false;
+        w.last = now;
+        engine.Frame(static_cast<float>(dt));
+        return !(options_.seconds && engine.Time().unscaledTime + kClockSlack >= *options_.seconds);
     }
 
     struct RendererDeleter {
@@ -384,6 +425,7 @@ private:
     std::unique_ptr<SDL_Renderer, RendererDeleter> offscreen_;
     std::unique_ptr<DataDirLock> lock_;  // held to the end of the run, after the last save
     std::string lockError_;
+    std::unique_ptr<Windowed> windowed_;
 };
 
 }  // namespace
@@ -422,6 +464,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const GameInfo& game,
         ->check(CLI::IsMember({"ask", "accept", "refuse"}));
     for (const GameInfo::Flag& flag : game.flags) cli.add_flag(flag.name, *flag.value, flag.help);
     cli.add_option("--record", o.record, "Write this session's input as a script to this file");
+    cli.add_flag("--log-sounds", o.logSounds,
+                 "Log each sound as it starts or stops (for tests that cannot listen)");
     cli.add_flag("--log-saves", o.logSaves,
                  "Log each preference save once it is on disk (for crash tests)");
     try {
@@ -468,8 +512,15 @@ int RunApp(int argc, char** argv, const GameInfo& game) {
             return 2;
         }
     }
+#ifdef __EMSCRIPTEN__
+    // The browser's main loop outlives this call (see RunWindowed), so the run stays on the heap
+    // for as long as the page.
+    auto* run = new AppRun(game, std::move(options), std::move(script));
+    return run->Run();
+#else
     AppRun run(game, std::move(options), std::move(script));
     return run.Run();
+#endif
 }
 
 }  // namespace pd

@@ -24,6 +24,7 @@ struct AppOptions {
     ServiceOptions services;  // --ads and --signin, for the sandbox clients
     std::string record;       // where to write this session's input as a script
     bool logSaves = false;    // log each preference save once it is on disk
+    bool logSounds = false;   // log each sound started or stopped
 };
 
 }  // namespace pd

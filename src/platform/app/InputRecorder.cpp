@@ -5,6 +5,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/FileIo.h"
+#include "platform/core/NumberText.h"
 #include "platform/input/Input.h"
 
 namespace pd {
@@ -26,7 +27,7 @@ std::string Number(double v, const char* format) {
 // is a different game.
 std::string Coordinate(double v) {
     char buf[32];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    const auto [end, ec] = ToChars(buf, buf + sizeof buf, v);
     return ec == std::errc() ? std::string(buf, end) : "0";
 }
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/FileIo.h"
+#include "platform/core/NumberText.h"
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Ui.h"
@@ -38,7 +39,7 @@ std::string_view Trim(std::string_view s) {
 
 std::optional<double> Number(std::string_view word) {
     double v = 0;
-    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
+    const auto [end, ec] = FromChars(word.data(), word.data() + word.size(), v);
     if (ec != std::errc() || end != word.data() + word.size() || !std::isfinite(v)) {
         return std::nullopt;
     }

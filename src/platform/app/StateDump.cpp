@@ -5,6 +5,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/FileIo.h"
+#include "platform/core/NumberText.h"
 #include "platform/prefs/PrefStore.h"
 
 namespace pd {
@@ -15,10 +16,10 @@ namespace {
 // the double 9.069999694824219.
 double Tidy(float f) {
     char buf[32];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
+    const auto [end, ec] = ToChars(buf, buf + sizeof buf, f);
     if (ec != std::errc()) return f;
     double d = f;
-    std::from_chars(buf, end, d);
+    FromChars(buf, end, d);
     return d;
 }
 

@@ -219,6 +219,13 @@ void AudioSystem::Record(const AudioSource& source, SoundEvent::Kind kind, const
     }
     events_.push_back(
         {engine_.Time().time, source.Object().Path(), clip, kind, source.volume, loop});
+    if (logEvents_) {
+        const char* verb = kind == SoundEvent::Kind::Play      ? "play"
+                           : kind == SoundEvent::Kind::OneShot ? "oneshot"
+                                                               : "stop";
+        engine_.GetLog().Info(std::string("audio: ") + verb + " " + clip + " (" +
+                              events_.back().object + ")");
+    }
 }
 
 void AudioSystem::PlayMain(AudioSource& source) {

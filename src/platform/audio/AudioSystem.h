@@ -49,6 +49,8 @@ public:
     static constexpr size_t kMaxEvents = 4096;
     const std::vector<SoundEvent>& Events() const { return events_; }
     void ClearEvents() { events_.clear(); }
+    // Logs "audio: play|oneshot|stop <clip> (<object path>)" for each event as well.
+    void SetLogEvents(bool on) { logEvents_ = on; }
     // Channels sounding now, paused ones included: the device's own count when there is one.
     int ActiveChannels() const;
 
@@ -91,6 +93,7 @@ private:
     bool device_ = false;
     bool sdlAudio_ = false;  // we hold a reference on SDL's audio subsystem
     bool paused_ = false;
+    bool logEvents_ = false;
     double pausedAt_ = 0;
     double pausedFor_ = 0;
     std::vector<Channel> channels_;

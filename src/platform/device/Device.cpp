@@ -1,6 +1,9 @@
 #include "platform/device/Device.h"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <sys/socket.h>
@@ -31,6 +34,10 @@ Device::~Device() {
 
 bool Device::NetworkReachable() const {
     if (offline_) return false;
+#ifdef __EMSCRIPTEN__
+    // A page sees no network interfaces; the browser says whether it is online.
+    return EM_ASM_INT({ return navigator.onLine ? 1 : 0; }) != 0;
+#endif
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) return false;
     bool up = false;
@@ -58,6 +65,13 @@ void Device::Vibrate() {
             }
         }
     }
+#ifdef __EMSCRIPTEN__
+    // Phones' browsers vibrate through the page; SDL has no haptic device there.
+    if (EM_ASM_INT({ return navigator.vibrate && navigator.vibrate(300) ? 1 : 0; })) {
+        engine_.GetLog().Info("device: vibrate");
+        return;
+    }
+#endif
     if (haptic_ && SDL_HapticRumblePlay(haptic_, 0.75f, 300) == 0) {
         engine_.GetLog().Info("device: vibrate");
     } else {

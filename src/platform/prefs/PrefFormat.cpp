@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
+#include "platform/core/NumberText.h"
 
 namespace pd {
 
@@ -73,11 +74,11 @@ void AppendQuoted(std::string& out, std::string_view s) {
 // written instead.
 void AppendFloat(std::string& out, float f) {
     char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
+    auto [end, ec] = ToChars(buf, buf + sizeof buf, f);
     double back = 0;
-    std::from_chars(buf, end, back);
+    FromChars(buf, end, back);
     if (std::bit_cast<uint32_t>(static_cast<float>(back)) != std::bit_cast<uint32_t>(f)) {
-        end = std::to_chars(buf, buf + sizeof buf, static_cast<double>(f)).ptr;
+        end = ToChars(buf, buf + sizeof buf, static_cast<double>(f)).ptr;
     }
     std::string_view text(buf, static_cast<std::size_t>(end - buf));
     out += text;

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "platform/core/FileIo.h"
 #include "platform/prefs/PrefFormat.h"
 
@@ -41,8 +45,9 @@ int TruncateToInt(float f) {
 PrefStore::PrefStore(Log& log) : log_(log) {}
 
 PrefStore::~PrefStore() {
-    if (!writer_.joinable()) return;
+    if (!saving_) return;
     Flush();
+    if (!writer_.joinable()) return;
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
@@ -78,7 +83,14 @@ bool PrefStore::Open(const std::filesystem::path& dataDir) {
         std::lock_guard lock(mutex_);
         canSave_ = false;
     }
-    if (!saveBlocked_) writer_ = std::thread([this, startFailing] { WriterLoop(startFailing); });
+    if (!saveBlocked_) {
+        saving_ = true;
+        if constexpr (kHasThreads) {
+            writer_ = std::thread([this, startFailing] { WriterLoop(startFailing); });
+        } else {
+            failingHere_ = startFailing;
+        }
+    }
     return loaded_;
 }
 
@@ -189,7 +201,7 @@ void PrefStore::WarnOnce(std::string text) {
 }
 
 void PrefStore::EndFrame() {
-    if (!dirty_ || !writer_.joinable()) return;
+    if (!dirty_ || !saving_) return;
     dirty_ = false;
     Snapshot snapshot = std::make_shared<const PrefEntries>(entries_);
     {
@@ -197,12 +209,25 @@ void PrefStore::EndFrame() {
         pending_.swap(snapshot);
         ++handedOver_;
     }
+    if (!writer_.joinable()) {
+        std::unique_lock lock(mutex_);
+        SavePending(lock, failingHere_);
+        lock.unlock();
+#ifdef __EMSCRIPTEN__
+        if (!failingHere_) {
+            EM_ASM({
+                if (Module.persistData) Module.persistData();
+            });
+        }
+#endif
+        return;
+    }
     wake_.notify_one();
     // `snapshot` now holds the skipped older one, if any, and frees it outside the lock.
 }
 
 void PrefStore::Flush() {
-    if (!writer_.joinable()) return;
+    if (!saving_) return;
     {
         std::lock_guard lock(mutex_);
         if (!canSave_) dirty_ = true;  // try the failed save once more
@@ -243,43 +268,45 @@ void PrefStore::WriterLoop(bool startFailing) {
     while (true) {
         wake_.wait(lock, [this] { return pending_ || stop_; });
         if (!pending_) return;  // stop, and everything is saved or tried
-        Snapshot snapshot = std::move(pending_);
-        const uint64_t sequence = handedOver_;
-        lock.unlock();
-
-        // A file we could not read back would be set aside on the next start, taking every
-        // value with it: keep the last file that reads instead.
-        const std::string text = EncodePrefs(*snapshot);
-        const std::string error = text.size() > kMaxPrefFileBytes
-                                      ? "the values would make a file of " +
-                                            std::to_string(text.size()) + " bytes, more than the " +
-                                            std::to_string(kMaxPrefFileBytes) +
-                                            " that can be read back"
-                                      : WriteFileDurably(file_, text);
-        // Log before reporting done, so whoever waits in Flush sees the line.
-        if (!error.empty() && !failing) {
-            log_.Warning("cannot save preferences to " + file_.string() + ": " +
-                         EscapeForLog(error));
-        } else if (error.empty() && failing) {
-            log_.Info("preferences saved again to " + file_.string());
-        }
-        failing = !error.empty();
-        if (failing) snapshot.reset();
-        if (!failing && logSaves_) log_.Info(DescribeSave(*snapshot));
-
-        lock.lock();
-        finished_ = sequence;
-        canSave_ = !failing;
-        if (!failing) {
-            ++writesCompleted_;
-            lastWritten_.swap(snapshot);
-        }
-        done_.notify_all();
-        // Free the replaced snapshot without holding up EndFrame.
-        lock.unlock();
-        snapshot.reset();
-        lock.lock();
+        SavePending(lock, failing);
     }
+}
+
+void PrefStore::SavePending(std::unique_lock<std::mutex>& lock, bool& failing) {
+    Snapshot snapshot = std::move(pending_);
+    const uint64_t sequence = handedOver_;
+    lock.unlock();
+
+    // A file we could not read back would be set aside on the next start, taking every
+    // value with it: keep the last file that reads instead.
+    const std::string text = EncodePrefs(*snapshot);
+    const std::string error = text.size() > kMaxPrefFileBytes
+                                  ? "the values would make a file of " +
+                                        std::to_string(text.size()) + " bytes, more than the " +
+                                        std::to_string(kMaxPrefFileBytes) + " that can be read back"
+                                  : WriteFileDurably(file_, text);
+    // Log before reporting done, so whoever waits in Flush sees the line.
+    if (!error.empty() && !failing) {
+        log_.Warning("cannot save preferences to " + file_.string() + ": " + EscapeForLog(error));
+    } else if (error.empty() && failing) {
+        log_.Info("preferences saved again to " + file_.string());
+    }
+    failing = !error.empty();
+    if (failing) snapshot.reset();
+    if (!failing && logSaves_) log_.Info(DescribeSave(*snapshot));
+
+    lock.lock();
+    finished_ = sequence;
+    canSave_ = !failing;
+    if (!failing) {
+        ++writesCompleted_;
+        lastWritten_.swap(snapshot);
+    }
+    done_.notify_all();
+    // Free the replaced snapshot without holding up EndFrame.
+    lock.unlock();
+    snapshot.reset();
+    lock.lock();
 }
 
 }  // namespace pd

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "platform/core/Log.h"
+#include "platform/core/Threads.h"
 #include "platform/prefs/PrefValue.h"
 
 namespace pd {
@@ -19,7 +20,9 @@ namespace pd {
 // All public calls belong to the main thread. Changes are saved in the background: EndFrame
 // hands a copy of the values to a writer thread and returns at once, and the writer replaces
 // the file atomically (temporary file, fsync, rename, fsync of the folder), so a crash or a
-// kill at any moment leaves the last complete save on disk, never a torn one.
+// kill at any moment leaves the last complete save on disk, never a torn one. Where there are
+// no threads (the browser build) EndFrame saves on the spot instead, and asks the page to copy
+// the folder to the browser's persistent storage after each save.
 //
 // A file whose content is bad (not the format, too large, not a regular file) is renamed to
 // prefs.json.bad-<N> (never deleted), a warning is logged and the store starts from defaults.
@@ -88,6 +91,8 @@ private:
     void WarnOnce(std::string text);
     void LoadFile();
     void WriterLoop(bool startFailing);
+    // Saves the pending snapshot; `lock` holds mutex_ on entry and on return.
+    void SavePending(std::unique_lock<std::mutex>& lock, bool& failing);
 
     Log& log_;
     std::filesystem::path file_;
@@ -100,6 +105,8 @@ private:
     bool saveBlocked_ = false;           // the file on disk must not be replaced this session
     bool dirty_ = false;                 // changed since the last hand-over
     std::atomic<bool> logSaves_{false};  // read by the writer
+    bool saving_ = false;                // saves are taken: by the writer, or on the spot
+    bool failingHere_ = false;           // saves on the spot: the last one failed
     std::thread writer_;
 
     // Shared with the writer, under mutex_. The writer never holds it while on the disk.

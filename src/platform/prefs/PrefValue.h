@@ -1,9 +1,10 @@
 #pragma once
-#include <bit>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/core/BitCast.h"
 
 namespace pd {
 

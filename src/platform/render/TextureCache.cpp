@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/core/Log.h"
+#include "platform/core/Threads.h"
 #include "platform/render/PngFile.h"
 #include "platform/render/SdlDraw.h"
 
@@ -159,8 +160,10 @@ void TextureCache::DecodeWanted() {
     std::sort(decodes_.begin(), decodes_.end(),
               [](const Decoded& a, const Decoded& b) { return a.fileBytes > b.fileBytes; });
     const size_t n = decodes_.size();
-    const unsigned workers = std::min({kMaxDecoders, static_cast<unsigned>(n),
-                                       std::max(1u, std::thread::hardware_concurrency())});
+    const unsigned workers = kHasThreads
+                                 ? std::min({kMaxDecoders, static_cast<unsigned>(n),
+                                             std::max(1u, std::thread::hardware_concurrency())})
+                                 : 1;
     if (workers <= 1) {
         for (Decoded& d : decodes_) {
             d.Decode(assetDir_);
@@ -169,6 +172,7 @@ void TextureCache::DecodeWanted() {
         decodes_.clear();
         return;
     }
+#if PD_HAS_THREADS
     std::atomic<size_t> next{0};
     std::mutex mutex;
     std::condition_variable ready;
@@ -200,6 +204,7 @@ void TextureCache::DecodeWanted() {
             taken.clear();
         }
     }
+#endif
     decodes_.clear();
 }
 

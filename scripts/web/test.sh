@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Plays build/web/site in headless Chromium (scripts/web/browser-test.mjs); the screenshot of
+# the match, the page's console and the figures land in build/web/test.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+cd "$root"
+tools=build/web-tools
+if [[ ! -d "$tools/node_modules/puppeteer-core" ]]; then
+  echo "==> Installing puppeteer-core into $tools"
+  mkdir -p "$tools"
+  [[ -f "$tools/package.json" ]] || echo '{"name": "paddledunk-web-tools", "private": true}' >"$tools/package.json"
+  (cd "$tools" && npm install --no-audit --no-fund puppeteer-core@23)
+fi
+echo "==> Playing the page in headless Chromium"
+node scripts/web/browser-test.mjs build/web/site build/web/assets build/web/test "$tools/node_modules"
+echo "==> Screenshot: build/web/test/match.png; figures: build/web/test/figures.json"
