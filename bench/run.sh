@@ -78,13 +78,26 @@ speed=$(median <"$work/speed")
 row "headless speed, 3600 s match (game s / wall s)" "$(fmt "$speed" '%.0fx')" ">= 3000x" \
   "$(judge "$speed" '>=' 3000)"
 
+echo "==> Headless hour of the whole game (menu, shop, matches), from process start" >&2
+: >"$work/whole-speed"
+for ((i = 0; i < runs; i++)); do
+  t0=$(now)
+  "$bin" --headless --autoplay --seconds 3600 --seed 1 --data-dir "$work/data-whole-$i" \
+    >/dev/null 2>&1
+  t1=$(now)
+  awk -v a="$t0" -v b="$t1" 'BEGIN { print 3600 / (b - a) }' >>"$work/whole-speed"
+done
+wspeed=$(median <"$work/whole-speed")
+row "headless speed, 3600 s whole game (game s / wall s)" "$(fmt "$wspeed" '%.0fx')" ">= 5000x" \
+  "$(judge "$wspeed" '>=' 5000)"
+
 engineX=$(counter "$game" BM_EngineOverBareBox2D/iterations:1 engine_x)
 bareX=$(counter "$game" BM_EngineOverBareBox2D/iterations:1 bare_x)
 ratio=$(counter "$game" BM_EngineOverBareBox2D/iterations:1 ratio)
 row "  in-process engine / bare Box2D (game s / wall s)" \
   "$(fmt "$engineX" '%.0fx') / $(fmt "$bareX" '%.0fx')" "" ""
-row "engine cost over bare Box2D, same world and step" "$(fmt "$ratio" '%.1fx')" "<= 3x" \
-  "$(judge "$ratio" '<=' 3)"
+row "engine cost over bare Box2D, same world and step" "$(fmt "$ratio" '%.1fx')" "<= 1.5x" \
+  "$(judge "$ratio" '<=' 1.5)"
 row "  median of 5 pairs taking turns; the worst pair" \
   "$(fmt "$(counter "$game" BM_EngineOverBareBox2D/iterations:1 ratio_max)" '%.1fx')" "" ""
 
@@ -103,6 +116,20 @@ row "drawn match frame 1080x1920, software: median" "$(fmt "$med" '%.2f ms')" "<
 row "drawn match frame 1080x1920, software: p99" "$(fmt "$p99" '%.2f ms')" "<= 8 ms" \
   "$(judge "$p99" '<=' 8)"
 
+worst=$(counter "$game" BM_SceneChangeFrames/iterations:1 worst_ms)
+row "longest frame at a scene change, software 1080x1920" "$(fmt "$worst" '%.1f ms')" \
+  "<= 16.7 ms" "$(judge "$worst" '<=' 16.7)"
+for change in MainMenu_to_LoadingScene LoadingScene_to_GamePlay GamePlay_to_MainMenu; do
+  row "  ${change//_to_/ -> }" "$(fmt "$(counter "$game" BM_SceneChangeFrames/iterations:1 "ms_$change")" '%.1f ms')" "" ""
+done
+tab=0
+for name in balls cannons paddles; do
+  med=$(counter "$game" "BM_ShopTabFrame/$tab/iterations:1" median_ms)
+  row "drawn menu, shop open on $name, software: median" "$(fmt "$med" '%.2f ms')" "<= 4 ms" \
+    "$(judge "$med" '<=' 4)"
+  tab=$((tab + 1))
+done
+
 echo "==> Start-up to the first presented frame, windowed (xvfb)" >&2
 : >"$work/starts"
 for ((i = 0; i < runs; i++)); do
@@ -118,12 +145,12 @@ row "process start to first presented frame (Boot)" "$(fmt "$start" '%.0f ms')" 
 echo "==> Peak memory: ${windowedSeconds} s windowed autoplay and the driver baseline" >&2
 xvfb-run -a /usr/bin/time -f '%M' -o "$work/base-rss" "$build/bench/bench_sdl_window" 10 \
   >/dev/null 2>&1
-xvfb-run -a /usr/bin/time -f '%M' -o "$work/win-rss" "$bin" --autoplay --scene GamePlay \
+xvfb-run -a /usr/bin/time -f '%M' -o "$work/win-rss" "$bin" --autoplay \
   --seconds "$windowedSeconds" --seed 1 --data-dir "$work/data-window" >/dev/null 2>&1
 base=$(tail -n 1 "$work/base-rss")
 win=$(tail -n 1 "$work/win-rss")
 over=$(awk -v a="$win" -v b="$base" 'BEGIN { if (a != "" && b != "") print (a - b) / 1024 }')
-row "peak RSS windowed ${windowedSeconds} s, over the driver's" "$(fmt "$over" '%.1f MB')" \
+row "peak RSS windowed ${windowedSeconds} s whole game, over the driver's" "$(fmt "$over" '%.1f MB')" \
   "<= 60 MB" "$(judge "$over" '<=' 60)"
 row "  game / the same window and renderer, bare" \
   "$(fmt "$(awk -v a="$win" 'BEGIN { print a / 1024 }')" '%.1f') / $(fmt "$(awk -v a="$base" 'BEGIN { print a / 1024 }')" '%.1f MB')" \

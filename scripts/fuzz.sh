@@ -53,6 +53,8 @@ for t in "${targets[@]}"; do
   fi
   if [[ "$t" == fuzz_scene ]]; then
     cp assets/scenes/*.json "$corpus"/ 2>/dev/null || true
+    # The templates the menu and the shop are built of are scene data from outside too.
+    for f in assets/scenes/templates/*.json; do cp "$f" "$corpus/template-$(basename "$f")"; done
     PADDLEDUNK_FUZZ_DICT="$work/$t/words.dict" "$bin/$t"
     extra+=("-dict=$work/$t/words.dict")
   fi

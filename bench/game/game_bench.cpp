@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,9 +19,12 @@
 #include "platform/app/Runtime.h"
 #include "platform/core/Engine.h"
 #include "platform/device/Device.h"
+#include "platform/input/Input.h"
 #include "platform/physics/Body.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/prefs/PrefStore.h"
 #include "platform/render/Camera.h"
+#include "platform/render/RectTransform.h"
 #include "platform/render/SdlRenderer.h"
 #include "platform/render/Sprite.h"
 
@@ -61,6 +65,7 @@ struct Match {
         config.assetDir = PADDLEDUNK_BENCH_ASSETS;
         config.dataDir = data.Path();
         config.seed = seed;
+        config.scene = "GamePlay";  // the match player, not the whole-game one
         engine = std::make_unique<Runtime>(config);
         engine->GetLog().SetEcho(false);
         RegisterGame(*engine);
@@ -402,6 +407,134 @@ BENCHMARK(BM_FrameWithLostBalls)
     ->Arg(100)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// The game from a normal start with the whole-game player, drawn at 1080x1920 by the software
+// renderer whenever a scene change is near: the longest frame (update and drawing) from a load
+// being asked for to a second after the new scene arrived, for each kind of change.
+void BM_SceneChangeFrames(benchmark::State& state) {
+    for (auto _ : state) {
+        DataDir data;
+        EngineConfig config;
+        config.assetDir = PADDLEDUNK_BENCH_ASSETS;
+        config.dataDir = data.Path();
+        config.seed = 1;
+        Runtime engine(config);
+        engine.GetLog().SetEcho(false);
+        engine.GetLog().SetKeep(false);
+        RegisterGame(engine);
+        StartAutoplay(engine);
+        engine.Init();
+        engine.GetScene().LoadScene("Boot");
+        engine.GetScene().EndOfFrame();
+        SDL_Surface* surface =
+            SDL_CreateRGBSurfaceWithFormat(0, 1080, 1920, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+        auto renderer = std::make_unique<SdlRenderer>(sdl, engine.AssetDir());
+        engine.SetRenderer(renderer.get());
+        std::map<std::string, double> longest;  // "MainMenu_to_LoadingScene": ms
+        std::string from = engine.GetScene().Name(), change;
+        int near = 0;
+        int changes = 0;
+        for (int frame = 0; frame < 60 * 1800 && changes < 12; ++frame) {
+            const bool draw = near > 0 || engine.GetScene().LoadPending() || frame % 60 == 0;
+            const auto t0 = Clock::now();
+            engine.Frame(kFrame);
+            if (draw) {
+                SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+                SDL_RenderClear(sdl);
+                renderer->Render(engine);
+                SDL_RenderFlush(sdl);
+            }
+            const double ms = Micros(Clock::now() - t0) / 1000.0;
+            const std::string now = engine.GetScene().Name();
+            if (now != from) {
+                change = from + "_to_" + now;
+                from = now;
+                near = 60;
+                ++changes;
+            }
+            if (!change.empty() && (near > 0 || engine.GetScene().LoadPending())) {
+                longest[change] = std::max(longest[change], ms);
+            }
+            if (near > 0) --near;
+        }
+        double worst = 0;
+        for (const auto& [name, ms] : longest) {
+            state.counters["ms_" + name] = ms;
+            if (name.find("Boot") == std::string::npos) worst = std::max(worst, ms);
+        }
+        state.counters["worst_ms"] = worst;
+        state.counters["changes"] = changes;
+        engine.SetRenderer(nullptr);
+        renderer.reset();
+        SDL_DestroyRenderer(sdl);
+        SDL_FreeSurface(surface);
+    }
+}
+BENCHMARK(BM_SceneChangeFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The menu with the shop open on one tab, drawn at 1080x1920 by the software renderer. The
+// shop and the tab are opened by taps, as a player would.
+void BM_ShopTabFrame(benchmark::State& state) {
+    const char* const tabs[] = {"BallTab", "CannonTab", "PaddleTab"};
+    for (auto _ : state) {
+        DataDir data;
+        EngineConfig config;
+        config.assetDir = PADDLEDUNK_BENCH_ASSETS;
+        config.dataDir = data.Path();
+        Runtime engine(config);
+        engine.GetLog().SetEcho(false);
+        RegisterGame(engine);
+        engine.Init();
+        engine.Prefs().SetInt("Agreed", 1);  // no first-start popups over the shop
+        engine.Prefs().SetInt("ConsentSet", 1);
+        engine.Prefs().SetInt("LoggedInToLeaderBoard", 1);
+        engine.GetScene().LoadScene("MainMenu");
+        engine.GetScene().EndOfFrame();
+        SDL_Surface* surface =
+            SDL_CreateRGBSurfaceWithFormat(0, 1080, 1920, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+        SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+        auto renderer = std::make_unique<SdlRenderer>(sdl, engine.AssetDir());
+        engine.SetRenderer(renderer.get());
+        const auto draw = [&] {
+            engine.Frame(kFrame);
+            SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+            SDL_RenderClear(sdl);
+            renderer->Render(engine);
+            SDL_RenderFlush(sdl);
+        };
+        const auto tap = [&](const char* name) {
+            SceneObject* o = engine.GetScene().Find(name);
+            auto* rt = o ? o->GetComponent<RectTransform>() : nullptr;
+            if (!rt) return false;
+            engine.GetInput().Press(rt->ScreenRect().Center());
+            draw();
+            engine.GetInput().Release();
+            for (int i = 0; i < 30; ++i) draw();
+            return true;
+        };
+        for (int i = 0; i < 60; ++i) draw();
+        if (!tap("ShopBtn") || !tap(tabs[state.range(0)])) {
+            state.SkipWithError("the shop or its tab is not in the menu");
+            return;
+        }
+        for (int i = 0; i < 60; ++i) draw();
+        std::vector<double> times;
+        for (int i = 0; i < 60 * 10; ++i) {
+            const auto t0 = Clock::now();
+            draw();
+            times.push_back(Micros(Clock::now() - t0) / 1000.0);
+        }
+        Report(state, Summarise(std::move(times)), "ms");
+        engine.SetRenderer(nullptr);
+        renderer.reset();
+        SDL_DestroyRenderer(sdl);
+        SDL_FreeSurface(surface);
+    }
+}
+BENCHMARK(BM_ShopTabFrame)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pd

@@ -97,6 +97,12 @@ void Autoplay::Hold(Camera& camera, float worldX, float worldY) {
     }
 }
 
+void Autoplay::LetGo() {
+    if (!holding_) return;
+    engine_.GetInput().Release();
+    holding_ = false;
+}
+
 void Autoplay::Tally() {
     // The game itself logs no dunks or stars: a run's log should show how it went.
     Log& log = engine_.GetLog();

@@ -18,6 +18,8 @@ public:
     explicit Autoplay(Engine& engine)
         : engine_(engine), random_(engine.Config().seed * 7919 + 17) {}
     void Drive() override;
+    // Lifts the finger, for a player that takes over the touch for a while.
+    void LetGo();
 
     // The offset paddle x - ball x to strike with, for a ball coming down at landingX; public
     // for tests.

@@ -3,6 +3,7 @@
 #include "audio/AudioRegistry.h"
 #include "common/CommonRegistry.h"
 #include "game/Autoplay.h"
+#include "game/WholeGameAutoplay.h"
 #include "match/MatchRegistry.h"
 #include "menus/MenusRegistry.h"
 #include "platform/app/Runtime.h"
@@ -22,7 +23,12 @@ void RegisterGame(Engine& engine) {
 }
 
 void StartAutoplay(Runtime& runtime) {
-    runtime.SetDriver(std::make_unique<Autoplay>(runtime));
+    // Sent straight to a scene it plays that scene's match only, as replays expect.
+    if (runtime.Config().scene.empty()) {
+        runtime.SetDriver(std::make_unique<WholeGameAutoplay>(runtime));
+    } else {
+        runtime.SetDriver(std::make_unique<Autoplay>(runtime));
+    }
 }
 
 GameInfo DescribeGame(bool& autoplay) {

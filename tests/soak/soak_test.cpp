@@ -8,6 +8,7 @@
 #include "game/GameRegistry.h"
 #include "match/BallGenerate.h"
 #include "platform/app/Runtime.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/device/Device.h"
 #include "platform/tween/Tween.h"
@@ -84,6 +85,69 @@ TEST(Soak, HoursOfPlayLeaveNothingBehind) {
     EXPECT_LE(maxExtra, 8u) << "objects grow beyond the lost balls of the running round";
     EXPECT_LE(engine.Tweens().Count(), 40u);
     EXPECT_LE(engine.GetScheduler().PendingInvokes(), 40u);
+}
+
+// Game hours of the whole loop (menu, shop, loading, matches, ads), one sample an hour taken
+// in the menu, where every earlier scene is gone: what they left behind would show there.
+TEST(Soak, HoursOfTheWholeGameLeaveNothingOfTheScenesGone) {
+    const char* env = std::getenv("PADDLEDUNK_SOAK_HOURS");
+    const int hours = env && *env ? std::atoi(env) : 2;
+    test::TempDir data;
+    EngineConfig config;
+    config.assetDir = PADDLEDUNK_TEST_ASSETS;
+    config.dataDir = data.Path();
+    config.seed = 13;
+    Runtime engine(config);
+    engine.GetLog().SetEcho(false);
+    engine.GetLog().SetKeep(false);
+    RegisterGame(engine);
+    StartAutoplay(engine);
+    ASSERT_TRUE(engine.Init());
+    ASSERT_TRUE(engine.GetScene().LoadScene("Boot"));
+    engine.GetScene().EndOfFrame();
+
+    struct Sample {
+        size_t objects, tweens, invokes, routines;
+        int channels;
+        long residentKb;
+    };
+    auto sampleInMenu = [&]() -> Sample {
+        for (int waited = 0; waited < 1200 && engine.GetScene().Name() != "MainMenu"; ++waited) {
+            engine.RunHeadless(1);
+        }
+        return {engine.GetScene().ObjectCount(),        engine.Tweens().Count(),
+                engine.GetScheduler().PendingInvokes(), engine.GetScheduler().RunningRoutines(),
+                engine.Audio().ActiveChannels(),        ResidentKilobytes()};
+    };
+    Sample first{};
+    size_t maxObjects = 0, maxTweens = 0, maxInvokes = 0, maxRoutines = 0;
+    long maxGrowthKb = 0;
+    for (int h = 1; h <= hours; ++h) {
+        engine.RunHeadless(3600);
+        const Sample s = sampleInMenu();
+        ASSERT_EQ(engine.GetScene().Name(), "MainMenu")
+            << "the player never came home in hour " << h;
+        if (h == 1) first = s;
+        maxObjects = std::max(maxObjects, s.objects);
+        maxTweens = std::max(maxTweens, s.tweens);
+        maxInvokes = std::max(maxInvokes, s.invokes);
+        maxRoutines = std::max(maxRoutines, s.routines);
+        maxGrowthKb = std::max(maxGrowthKb, s.residentKb - first.residentKb);
+        std::cout << "hour " << h << ": objects " << s.objects << ", tweens " << s.tweens
+                  << ", delayed calls " << s.invokes << ", routines " << s.routines
+                  << ", sound channels " << s.channels << ", resident " << s.residentKb / 1024.0
+                  << " MB (" << s.residentKb - first.residentKb << " kB since the first hour)\n";
+    }
+    // A firework or popup alive at the moment of a sample is fine; a pile is not.
+    EXPECT_LE(maxObjects, first.objects + 8);
+    EXPECT_LE(maxTweens, first.tweens + 8);
+    EXPECT_LE(maxInvokes, first.invokes + 8);
+    EXPECT_LE(maxRoutines, first.routines + 8);
+#if defined(__SANITIZE_ADDRESS__)
+    (void)maxGrowthKb;  // the sanitizer's quarantine holds freed memory: no figure to judge
+#else
+    EXPECT_LE(maxGrowthKb, 16 * 1024) << "resident memory keeps growing";
+#endif
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/core/Log.h"
+#include "platform/prefs/PrefStore.h"
+#include "support/EngineFixture.h"
+
+namespace pd {
+namespace {
+
+// One file of each preference format the game has shipped; a new format adds its file here and
+// keeps the old ones, so a player's save from any release still loads.
+const std::filesystem::path kGolden = std::filesystem::path(__FILE__).parent_path() / "golden";
+
+std::string ReadText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs the game with the built-in player on a copy of a golden save; returns its log.
+std::string PlayOn(const std::filesystem::path& golden, const std::filesystem::path& data,
+                   double seconds) {
+    std::filesystem::create_directories(data);
+    std::filesystem::copy_file(golden, data / "prefs.json");
+    const auto log = data.parent_path() / "run.log";
+    const std::string command = std::string(PADDLEDUNK_BINARY) +
+                                " --headless --autoplay --seed 2 --seconds " +
+                                std::to_string(seconds) + " --data-dir '" + data.string() +
+                                "' --log '" + log.string() + "' > /dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return ReadText(log);
+}
+
+// A save of the first format: the agreement, stars, skins bought and won by video, the
+// selections, the best score and the sound switches all survive a session of the current game.
+TEST(GoldenSaves, FirstFormatLoadsWithEveryValueKept) {
+    test::TempDir dir;
+    const std::string log = PlayOn(kGolden / "format1.json", dir.Path() / "data", 40);
+    // Agreed and consented already: no popup asks again, and the chosen skins are worn.
+    EXPECT_EQ(log.find("answer YesAgreed"), std::string::npos);
+    EXPECT_EQ(log.find("answer Accept"), std::string::npos);
+    EXPECT_NE(log.find("autoplay: match 1 with ball 10, cannon 1, paddle 2"), std::string::npos);
+
+    Log quiet;
+    quiet.SetEcho(false);
+    PrefStore store(quiet);
+    ASSERT_TRUE(store.Open(dir.Path() / "data"));
+    for (const char* owned :
+         {"Agreed", "ConsentSet", "BallBg1", "BallBg3", "BallBg10", "BallVideoBtn10", "BarBg1",
+          "BarBg2", "CannonBg1", "LoggedInToLeaderBoard", "BGSoundStatusIsOff"}) {
+        EXPECT_EQ(store.GetInt(owned), 1) << owned;
+    }
+    EXPECT_EQ(store.GetInt("BallColor"), 10);
+    EXPECT_EQ(store.GetInt("CannonColor"), 1);
+    EXPECT_EQ(store.GetInt("PaddleColor"), 2);
+    EXPECT_EQ(store.GetInt("SoundStatusIsOff"), 0);
+    EXPECT_FLOAT_EQ(store.GetFloat("CameraSize"), 9.070093f);
+    EXPECT_GE(store.GetInt("Stars"), 1234);  // the match may add some, the menu spends none
+    EXPECT_GE(store.GetInt("Dunks"), 187);
+}
+
+// A save from a newer release is left byte for byte as it was, and the reason is logged.
+TEST(GoldenSaves, NewerFormatIsLeftUntouched) {
+    test::TempDir dir;
+    const std::string log = PlayOn(kGolden / "format2.json", dir.Path() / "data", 20);
+    EXPECT_EQ(ReadText(dir.Path() / "data" / "prefs.json"), ReadText(kGolden / "format2.json"));
+    EXPECT_NE(log.find("newer than this build's"), std::string::npos);
+    EXPECT_NE(log.find("left it untouched"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pd
