@@ -25,6 +25,17 @@ bool Usable(float size) {
 
 }  // namespace
 
+void CameraPropertiesCheck::FitMainCamera(Scene& scene, std::string_view who) {
+    Camera* cam = Camera::Main(scene);
+    if (!cam) return;
+    if (cameraSize > 0) {
+        cam->SetOrthographicSize(cameraSize);
+    } else {
+        scene.GetEngine().GetLog().Error(std::string(who) +
+                                         ": the screen was not fitted; the camera keeps its size");
+    }
+}
+
 float CameraPropertiesCheck::Measure(Camera& cam, float screenWidth) const {
     const Vec3 left = cam.ScreenToWorld({0, 0, 10});
     const Vec3 right = cam.ScreenToWorld({screenWidth, 0, 10});

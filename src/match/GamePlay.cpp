@@ -43,14 +43,7 @@ void GamePlay::Start() {
     Scene& scene = GetScene();
     slots_ = HeartSlots::Resolve(LifeObject);
 
-    if (Camera* cam = Camera::Main(scene)) {
-        // A scene started without the boot scene has no fitted size; its own size is kept.
-        if (CameraPropertiesCheck::cameraSize > 0) {
-            cam->SetOrthographicSize(CameraPropertiesCheck::cameraSize);
-        } else {
-            GetLog().Error("GamePlay: the screen was not fitted; the camera keeps its size");
-        }
-    }
+    CameraPropertiesCheck::FitMainCamera(scene, "GamePlay");
     engine.GetInput().SetMultiTouch(false);
     if (MobAdsNetwork::instance) {
         MobAdsNetwork::instance->HideBanner();

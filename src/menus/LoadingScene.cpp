@@ -24,13 +24,7 @@ void Show(const ObjectRef& ref, bool on) {
 
 void LoadingScene::Start() {
     Engine& engine = GetEngine();
-    if (Camera* cam = Camera::Main(GetScene())) {
-        if (CameraPropertiesCheck::cameraSize > 0) {
-            cam->SetOrthographicSize(CameraPropertiesCheck::cameraSize);
-        } else {
-            GetLog().Error("LoadingScene: the screen was not fitted; the camera keeps its size");
-        }
-    }
+    CameraPropertiesCheck::FitMainCamera(GetScene(), "LoadingScene");
     engine.Time().timeScale = 1.f;
     if (MobAdsNetwork::instance) {
         MobAdsNetwork::instance->showBanner();

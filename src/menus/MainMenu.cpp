@@ -25,13 +25,7 @@ void Show(const ObjectRef& ref, bool on) {
 
 void MainMenu::Start() {
     Engine& engine = GetEngine();
-    if (Camera* cam = Camera::Main(GetScene())) {
-        if (CameraPropertiesCheck::cameraSize > 0) {
-            cam->SetOrthographicSize(CameraPropertiesCheck::cameraSize);
-        } else {
-            GetLog().Error("MainMenu: the screen was not fitted; the camera keeps its size");
-        }
-    }
+    CameraPropertiesCheck::FitMainCamera(GetScene(), "MainMenu");
     engine.Time().timeScale = 1.f;
     engine.GetInput().SetMultiTouch(false);
     if (SoundManager* sound = SoundManager::instance) {

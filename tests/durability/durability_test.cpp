@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "SavedLog.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/prefs/PrefStore.h"
@@ -24,22 +25,7 @@ int EnvInt(const char* name, int fallback) {
     return v && *v ? std::atoi(v) : fallback;
 }
 
-// The values of the last "prefs saved:" line of a log: what was on disk before the kill.
-std::map<std::string, long long> LastSaved(const std::filesystem::path& log) {
-    std::ifstream in(log);
-    std::string line, last;
-    while (std::getline(in, line)) {
-        if (line.rfind("prefs saved:", 0) == 0) last = line;
-    }
-    std::map<std::string, long long> out;
-    std::istringstream words(last.substr(last.empty() ? 0 : 12));
-    std::string word;
-    while (words >> word) {
-        const size_t eq = word.find('=');
-        if (eq != std::string::npos) out[word.substr(0, eq)] = std::atoll(word.c_str() + eq + 1);
-    }
-    return out;
-}
+using test::LastSaved;
 
 pid_t StartGame(const std::filesystem::path& data, const std::filesystem::path& log, int seed) {
     const pid_t pid = fork();

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "SavedLog.h"
 #include "game/GameRegistry.h"
 #include "platform/app/Runtime.h"
 #include "platform/core/Engine.h"
@@ -139,22 +140,7 @@ std::string Inconsistency(const PrefStore& store, const std::map<std::string, in
     return why.str();
 }
 
-// The values of the last "prefs saved:" line of a log: what was on disk before the kill.
-std::map<std::string, long long> LastSaved(const std::filesystem::path& log) {
-    std::ifstream in(log);
-    std::string line, last;
-    while (std::getline(in, line)) {
-        if (line.rfind("prefs saved:", 0) == 0) last = line;
-    }
-    std::map<std::string, long long> out;
-    std::istringstream words(last.substr(last.empty() ? 0 : 12));
-    std::string word;
-    while (words >> word) {
-        const size_t eq = word.find('=');
-        if (eq != std::string::npos) out[word.substr(0, eq)] = std::atoll(word.c_str() + eq + 1);
-    }
-    return out;
-}
+using test::LastSaved;
 
 int SaveCount(const std::filesystem::path& log) {
     std::ifstream in(log);
