@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-#include "SavedLog.h"
+#include "KillSupport.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/prefs/PrefStore.h"
@@ -20,27 +20,9 @@
 namespace pd {
 namespace {
 
-int EnvInt(const char* name, int fallback) {
-    const char* v = std::getenv(name);
-    return v && *v ? std::atoi(v) : fallback;
-}
+using test::EnvInt;
 
 using test::LastSaved;
-
-pid_t StartGame(const std::filesystem::path& data, const std::filesystem::path& log, int seed) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        const std::string seedText = std::to_string(seed);
-        execl(PADDLEDUNK_BINARY, PADDLEDUNK_BINARY, "--headless", "--autoplay", "--scene",
-              "GamePlay", "--seconds", "100000", "--seed", seedText.c_str(), "--data-dir",
-              data.c_str(), "--log", log.c_str(), "--log-saves", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return pid;
-}
 
 // Kills the game at random moments while it plays and saves; after every kill the saved file
 // must read, the stars and the best score never go down, and whatever the log reported as
@@ -56,13 +38,12 @@ TEST(Durability, KillsAtRandomMomentsLoseNothingThatWasSaved) {
     int corruptions = 0, lost = 0, saves = 0;
     long long stars = 0, dunks = 0;
     for (int i = 0; i < kills; ++i) {
-        const pid_t pid = StartGame(data, log, i + 1);
+        const pid_t pid = test::StartGame({"--headless", "--autoplay", "--scene", "GamePlay",
+                                           "--seconds", "100000", "--seed", std::to_string(i + 1),
+                                           "--data-dir", data, "--log", log, "--log-saves"});
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(random.Range(20, 400)));
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the game ended by itself before the kill";
+        ASSERT_TRUE(test::KillAndReap(pid)) << "the game ended by itself before the kill";
 
         for (const auto& entry : std::filesystem::directory_iterator(data)) {
             if (entry.path().filename().string().rfind("prefs.json.bad", 0) == 0) ++corruptions;

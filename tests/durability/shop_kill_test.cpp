@@ -12,7 +12,7 @@
 #include <sstream>
 #include <thread>
 
-#include "SavedLog.h"
+#include "KillSupport.h"
 #include "game/GameRegistry.h"
 #include "platform/app/Runtime.h"
 #include "platform/core/Engine.h"
@@ -26,10 +26,7 @@
 namespace pd {
 namespace {
 
-int EnvInt(const char* name, int fallback) {
-    const char* v = std::getenv(name);
-    return v && *v ? std::atoi(v) : fallback;
-}
+using test::EnvInt;
 
 struct Page {
     const char* tab;
@@ -92,24 +89,6 @@ std::string ShopperScript(uint64_t seed) {
         }
     }
     return out.str();
-}
-
-pid_t StartGame(const std::filesystem::path& data, const std::filesystem::path& script,
-                const std::filesystem::path& log) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        // A window on the dummy driver keeps the game at its real pace of 60 frames a second.
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        execl(PADDLEDUNK_BINARY, PADDLEDUNK_BINARY, "--scene", "MainMenu", "--seconds", "1000",
-              "--signin", "accept", "--data-dir", data.c_str(), "--script", script.c_str(), "--log",
-              log.c_str(), "--log-saves", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return pid;
 }
 
 // What the store on disk must hold whenever the game is stopped: the stars spent are the
@@ -188,7 +167,10 @@ TEST(ShopDurability, KillsWhileShoppingNeverLeaveAPurchaseHalfSaved) {
         }
         std::ofstream(script) << ShopperScript(static_cast<uint64_t>(i + 1));
         std::filesystem::remove(log);
-        const pid_t pid = StartGame(data, script, log);
+        const pid_t pid =
+            test::StartGame({"--scene", "MainMenu", "--seconds", "1000", "--signin", "accept",
+                             "--data-dir", data, "--script", script, "--log", log, "--log-saves"},
+                            /*dummyWindow=*/true);
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(random.Range(1500, 3500)));
         // Every other kill lands just after a save, when the next save of a press split over
@@ -200,10 +182,7 @@ TEST(ShopDurability, KillsWhileShoppingNeverLeaveAPurchaseHalfSaved) {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(random.Range(0, 12)));
         }
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the game ended by itself before the kill";
+        ASSERT_TRUE(test::KillAndReap(pid)) << "the game ended by itself before the kill";
 
         Log quiet;
         quiet.SetEcho(false);

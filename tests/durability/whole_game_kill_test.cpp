@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "KillSupport.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/prefs/PrefStore.h"
@@ -22,10 +23,7 @@
 namespace pd {
 namespace {
 
-int EnvInt(const char* name, int fallback) {
-    const char* v = std::getenv(name);
-    return v && *v ? std::atoi(v) : fallback;
-}
+using test::EnvInt;
 
 using Values = std::map<std::string, long long>;
 
@@ -72,21 +70,6 @@ RunLog ReadRun(const std::filesystem::path& log, long long startStars) {
     return run;
 }
 
-pid_t StartGame(const std::filesystem::path& data, const std::filesystem::path& log, int seed) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        const std::string seedText = std::to_string(seed);
-        execl(PADDLEDUNK_BINARY, PADDLEDUNK_BINARY, "--headless", "--autoplay", "--seconds",
-              "100000", "--seed", seedText.c_str(), "--data-dir", data.c_str(), "--log",
-              log.c_str(), "--log-saves", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return pid;
-}
-
 // The store on disk, as a save line would describe it.
 std::string ReadDisk(const std::filesystem::path& dir, bool& opened) {
     Log quiet;
@@ -120,13 +103,12 @@ TEST(WholeGameDurability, KillsOverTheWholeGameKeepTheStoreConsistent) {
     for (int i = 0; i < kills; ++i) {
         std::filesystem::remove(log);
         const long long startStars = Get(before, "Stars");
-        const pid_t pid = StartGame(data, log, i + 1);
+        const pid_t pid = test::StartGame({"--headless", "--autoplay", "--seconds", "100000",
+                                           "--seed", std::to_string(i + 1), "--data-dir", data,
+                                           "--log", log, "--log-saves"});
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(random.Range(20, 400)));
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the game ended by itself before the kill";
+        ASSERT_TRUE(test::KillAndReap(pid)) << "the game ended by itself before the kill";
 
         bool opened = false;
         const std::string diskLine = ReadDisk(data, opened);
