@@ -119,8 +119,9 @@ TEST(WholeGameDurability, KillsOverTheWholeGameKeepTheStoreConsistent) {
         saves += static_cast<int>(run.saves.size());
         // Every save holds stars the player really had, in order: a state of the ledger at or
         // after the one the previous save held, and no later than the log had reached (a star's
-        // line may trail its save by a frame). The disk holds the last save, or one whose line
-        // the kill cut off.
+        // line may trail its save by a frame, and after the log's last event the kill may have
+        // cut that line off: one star more than the ledger's end). The disk holds the last save,
+        // or one whose line the kill cut off.
         size_t reached = 0;
         auto holds = [&](long long stars, size_t upTo) {
             for (size_t j = reached; j <= upTo && j < run.ledger.size(); ++j) {
@@ -129,7 +130,7 @@ TEST(WholeGameDurability, KillsOverTheWholeGameKeepTheStoreConsistent) {
                     return true;
                 }
             }
-            return false;
+            return upTo >= run.ledger.size() && stars == run.ledger.back() + 1;
         };
         for (size_t s = 0; s < run.saves.size(); ++s) {
             const long long stars = Get(run.saves[s], "Stars");
