@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -60,27 +62,31 @@ long StatusKb(pid_t pid, const std::string& field) {
     return -1;
 }
 
-// A private X server on the first free display number, gone with this object.
+// A private X server on a display number it picks itself, gone with this object. The server
+// takes the first number it can lock and writes it back once it listens, so two of these (or an
+// xvfb-run beside them) never share a display and a stale socket is never taken for a server.
 class VirtualDisplay {
 public:
     explicit VirtualDisplay(const fs::path& xvfb) {
-        for (int n = 90; n < 190 && name_.empty(); ++n) {
-            if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-            const std::string display = ":" + std::to_string(n);
-            pid_ = ::fork();
-            if (pid_ == 0) {
-                std::freopen("/dev/null", "w", stderr);
-                ::execl(xvfb.c_str(), "Xvfb", display.c_str(), "-screen", "0", "2100x3100x24",
-                        "-nolisten", "tcp", static_cast<char*>(nullptr));
-                ::_exit(127);
-            }
-            const auto deadline = std::chrono::steady_clock::now() + 10s;
-            while (std::chrono::steady_clock::now() < deadline &&
-                   !fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
-                std::this_thread::sleep_for(20ms);
-            }
-            if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) name_ = display;
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(fds[0]);
+            std::freopen("/dev/null", "w", stderr);
+            const std::string fd = std::to_string(fds[1]);
+            ::execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "2100x3100x24",
+                    "-nolisten", "tcp", static_cast<char*>(nullptr));
+            ::_exit(127);
         }
+        ::close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        char c = 0;
+        // A loaded machine can take a while to start a server; a dead one closes the pipe.
+        while (::poll(&p, 1, 30000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        if (c == '\n' && !number.empty()) name_ = ":" + number;
     }
     ~VirtualDisplay() {
         if (pid_ > 0) {
@@ -94,6 +100,13 @@ private:
     pid_t pid_ = -1;
     std::string name_;
 };
+
+// Whether the process is still running; an ended one is left for its owner to reap.
+bool Running(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
+}
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
@@ -130,13 +143,18 @@ WindowedRun Play(const std::string& display, const std::vector<std::pair<int, in
                      // at exit; that is not the game's to fix.
                      {{"DISPLAY", display}, {"SDL_VIDEODRIVER", "x11"}, {"LSAN_OPTIONS", kLsan}});
     std::string window;
-    for (int i = 0; i < 500 && window.empty(); ++i) {
+    // Up to 30 s: the whole test suite may be starting beside it.
+    for (int i = 0; i < 1500 && window.empty() && Running(game.Pid()); ++i) {
         std::this_thread::sleep_for(20ms);
         window =
             Output("DISPLAY=" + display + " xdotool search --name '^Paddle Dunk$' 2>/dev/null");
         window = window.substr(0, window.find('\n'));
     }
-    EXPECT_FALSE(window.empty()) << "no game window appeared";
+    if (window.empty()) {
+        ADD_FAILURE() << "no game window appeared on " << display << "; the game said:\n"
+                      << game.Err();
+        return r;
+    }
     std::this_thread::sleep_for(1s);
     const auto resize = [&](int w, int h) {
         Output("DISPLAY=" + display + " xdotool windowsize " + window + " " + std::to_string(w) +
