@@ -47,6 +47,10 @@ void LoadingScene::Start() {
         Show(loading, false);
     }
 
+    // The next scene's file is read now and its pictures decoded while the bar fills, so
+    // the change at the end drops no frame.
+    if (!SceneName.empty() && SceneName != kSelf) GetScene().Prepare(SceneName);
+
     SceneObject* bar = fillbar_velko.Get();
     if (!bar) {
         GetLog().Error("LoadingScene: no fillbar_velko; going on without the bar");

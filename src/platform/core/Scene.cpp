@@ -175,10 +175,24 @@ SceneObject* Scene::Instantiate(const ObjectRef& ref, Vec3 position, SceneObject
     return Instantiate(*ref.Template(), position, parent);
 }
 
-bool Scene::LoadScene(const std::string& name) {
-    SceneLoader loader(*engine_);
+bool Scene::Prepare(const std::string& name) {
+    if (prepared_ && prepared_->name == name) return true;
     std::string error;
-    auto def = loader.LoadSceneFile(name, error);
+    prepared_ = SceneLoader(*engine_).LoadSceneFile(name, error);
+    if (!prepared_) return false;
+    ++preparedCount_;
+    return true;
+}
+
+bool Scene::LoadScene(const std::string& name) {
+    std::shared_ptr<SceneDef> def;
+    std::string error;
+    // A prepared file is taken as it was read: scene files do not change while the game runs.
+    if (prepared_ && prepared_->name == name) {
+        def = std::move(prepared_);
+    } else {
+        def = SceneLoader(*engine_).LoadSceneFile(name, error);
+    }
     if (!def) {
         engine_->GetLog().Error(error);
         return false;

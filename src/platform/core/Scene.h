@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -55,6 +56,14 @@ public:
     bool LoadScene(const std::string& name);
     bool LoadSceneFromJson(const std::string& json, const std::string& fileLabel);
     bool LoadPending() const { return pendingLoad_ != nullptr; }
+    // Reads a scene that will be loaded soon, so that its LoadScene takes the checked file at
+    // once and the renderer can decode its pictures while the frames go on. Logs nothing: a
+    // bad file is reported by the load itself. Only the last one prepared is kept.
+    bool Prepare(const std::string& name);
+    // The scene prepared last and not loaded since (null when there is none); its number
+    // changes with each one, so a reader can tell a new one from the one it saw.
+    const SceneDef* Prepared() const { return prepared_.get(); }
+    uint64_t PreparedCount() const { return preparedCount_; }
     // Loaded at the end of this frame, so none of its components has started yet.
     bool JustLoaded() const { return justLoaded_; }
 
@@ -111,6 +120,8 @@ private:
     std::vector<std::unique_ptr<SceneObject>> graveyard_;  // gone at once, freed at frame end
     std::vector<std::unique_ptr<Component>> removedComponents_;
     std::shared_ptr<SceneDef> pendingLoad_;
+    std::shared_ptr<SceneDef> prepared_;
+    uint64_t preparedCount_ = 0;
     bool componentsDirty_ = false;
     // Components still waiting to start (switched off) are looked at again only after a new
     // component or a change of activity, not every frame.

@@ -9,6 +9,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
+#include "platform/core/SceneSprites.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Image.h"
 #include "platform/render/SdlDraw.h"
@@ -25,6 +26,7 @@ struct SdlRenderer::Impl {
     TextCache texts;
     UiPainter ui;
     int screenW = 0, screenH = 0;
+    uint64_t preparedSeen = 0;
 
     struct Placed {
         TextureCache::Texture* texture;
@@ -121,6 +123,12 @@ void SdlRenderer::Render(Engine& engine) {
     m.FitOutput();
 
     Scene& scene = engine.GetScene();
+    if (scene.PreparedCount() != m.preparedSeen) {
+        m.preparedSeen = scene.PreparedCount();
+        if (const SceneDef* next = scene.Prepared()) {
+            m.textures.Warm(SpritePathsOf(*next, engine.TemplateCache()));
+        }
+    }
     Camera* camera = Camera::Main(scene);
     m.placed.clear();
     m.sprites.clear();
@@ -152,6 +160,9 @@ int SdlRenderer::TextRenders() const {
 }
 int SdlRenderer::TextureLoads() const {
     return impl_->textures.Loads();
+}
+size_t SdlRenderer::InBackground() const {
+    return impl_->textures.InBackground();
 }
 int SdlRenderer::TexturesMade() const {
     return impl_->textures.Made() + impl_->texts.Made();

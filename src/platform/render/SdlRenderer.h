@@ -25,9 +25,10 @@ public:
     void Render(Engine& engine) override;
 
     // Work counters, to show that steady frames do none of it.
-    int TextRenders() const;   // texts rendered into a texture
-    int TextureLoads() const;  // sprite files read (a missing one counts once)
-    int TexturesMade() const;  // textures of any kind: sprites, their scaled copies, texts
+    int TextRenders() const;      // texts rendered into a texture
+    int TextureLoads() const;     // sprite files read (a missing one counts once)
+    int TexturesMade() const;     // textures of any kind: sprites, their scaled copies, texts
+    size_t InBackground() const;  // decodes and scaled copies the worker has not handed back
 
 private:
     struct Impl;

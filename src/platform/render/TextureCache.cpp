@@ -23,6 +23,12 @@ constexpr int kSettleFrames = 3;
 constexpr uint64_t kScaledKeepFrames = 120;
 // Sprite files first drawn in the same frame are decoded on up to this many threads.
 constexpr unsigned kMaxDecoders = 4;
+// Scaled copies made in one frame, in pixels: a new scene's pictures all settle on the same
+// frame, and making every copy at once would drop it. The rest are drawn scaled meanwhile.
+constexpr long kScaledPixelsPerFrame = 1080L * 1920L / 2;
+// Copies larger than this are scaled on the worker thread; smaller ones take less time than
+// handing them over.
+constexpr long kScaleOnWorkerPixels = 256L * 256L;
 
 // How far in from the edges the pixels of an ARGB surface are all opaque (see Texture).
 int OpaqueInset(SDL_Surface* s) {
@@ -75,6 +81,35 @@ struct TextureCache::Decoded {
     }
 };
 
+// A scaled copy made on the worker. The frame's thread alone makes, frees and counts
+// references to surfaces; the worker only reads `src` and fills `out`.
+struct TextureCache::ScaleJob {
+    SDL_Surface* src = nullptr;  // a reference of the texture's pixels, held while it runs
+    SDL_Surface* out = nullptr;
+    int opaqueInset = -1;
+    std::shared_ptr<SpriteWarmer::Job> job;
+
+    ScaleJob() = default;
+    ScaleJob(const ScaleJob&) = delete;
+    ScaleJob& operator=(const ScaleJob&) = delete;
+    ~ScaleJob() {
+        if (out) SDL_FreeSurface(out);
+        if (src) SDL_FreeSurface(src);
+    }
+    void Run() {
+        SDL_Surface* s =
+            SDL_CreateRGBSurfaceWithFormat(0, outW, outH, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!s) return;
+        if (SDL_SoftStretchLinear(src, nullptr, s, nullptr) != 0) {
+            SDL_FreeSurface(s);
+            return;
+        }
+        opaqueInset = OpaqueInset(s);
+        out = s;
+    }
+    int outW = 0, outH = 0;
+};
+
 void TextureCache::Texture::Release() {
     for (auto& [_, c] : scaled) {
         if (c.tex) SDL_DestroyTexture(c.tex);
@@ -95,6 +130,9 @@ TextureCache::TextureCache(SDL_Renderer* renderer, std::filesystem::path assetDi
 }
 
 TextureCache::~TextureCache() {
+    // Before any texture goes: no job may read their pixels after this.
+    warmer_.Stop();
+    for (Warmed& w : warming_) w.decoded->Release();
     for (auto& cache : textures_) {
         for (auto& [_, t] : cache) {
             if (t.tex != placeholder_.tex) t.Release();
@@ -106,6 +144,49 @@ TextureCache::~TextureCache() {
 void TextureCache::BeginFrame(Log& log) {
     ++frame_;
     log_ = &log;
+    scaledBudget_ = kScaledPixelsPerFrame;
+    AdoptWarmed();
+}
+
+void TextureCache::Warm(const std::vector<std::string>& paths) {
+    if (!SpriteWarmer::Available()) return;
+    for (const std::string& path : paths) {
+        if (path.empty() || textures_[0].contains(path) ||
+            std::any_of(warming_.begin(), warming_.end(),
+                        [&](const Warmed& w) { return w.decoded->path == path; })) {
+            continue;
+        }
+        auto d = std::make_shared<Decoded>();
+        d->path = path;
+        d->wanted[0] = true;
+        auto job = std::make_shared<SpriteWarmer::Job>([d, dir = assetDir_] { d->Decode(dir); });
+        warming_.push_back({d, job});
+        warmer_.Post(std::move(job));
+    }
+}
+
+// Making a texture copies its pixels: a whole screen's worth a frame stays well inside it.
+void TextureCache::AdoptWarmed() {
+    constexpr long kPixelsPerFrame = 1080L * 1920L;
+    long pixels = 0;
+    auto it = warming_.begin();
+    for (; it != warming_.end() && pixels < kPixelsPerFrame && it->job->Done(); ++it) {
+        Decoded& d = *it->decoded;
+        // A file that would not read is left to the frame that draws it, which reports it.
+        if (!d.copies[0]) continue;
+        pixels += static_cast<long>(d.copies[0]->w) * d.copies[0]->h;
+        Keep(d);
+    }
+    warming_.erase(warming_.begin(), it);
+}
+
+// A frame wants a file being warmed: the worker's decode if it has begun, else the frame's own.
+void TextureCache::TakeWarmed(const std::string& path) {
+    auto it = std::find_if(warming_.begin(), warming_.end(),
+                           [&](const Warmed& w) { return w.decoded->path == path; });
+    if (it == warming_.end()) return;
+    if (warmer_.Finish(*it->job)) Keep(*it->decoded);
+    warming_.erase(it);
 }
 
 void TextureCache::MakePlaceholder() {
@@ -130,6 +211,10 @@ void TextureCache::MakePlaceholder() {
 TextureCache::Texture& TextureCache::Get(const std::string& path, bool mirrored) {
     auto& cache = textures_[mirrored ? 1 : 0];
     if (auto it = cache.find(path); it != cache.end()) return it->second;
+    if (!warming_.empty()) {
+        TakeWarmed(path);
+        if (auto it = cache.find(path); it != cache.end()) return it->second;
+    }
     Decoded d;
     d.path = path;
     d.wanted[mirrored ? 1 : 0] = true;
@@ -140,6 +225,10 @@ TextureCache::Texture& TextureCache::Get(const std::string& path, bool mirrored)
 
 void TextureCache::Want(const std::string& path, bool mirrored) {
     if (path.empty() || textures_[mirrored ? 1 : 0].contains(path)) return;
+    if (!warming_.empty()) {
+        TakeWarmed(path);
+        if (textures_[mirrored ? 1 : 0].contains(path)) return;
+    }
     auto it = std::find_if(decodes_.begin(), decodes_.end(),
                            [&](const Decoded& d) { return d.path == path; });
     if (it == decodes_.end()) {
@@ -290,9 +379,44 @@ void TextureCache::Draw(Texture& t, const SDL_FRect& dst, Color color) {
         copy.lastFrame = frame_;
         ++copy.framesSeen;
     }
-    if (!copy.tex && copy.framesSeen >= kSettleFrames) MakeScaled(t, copy, w, h);
+    if (copy.pending) TakeScaled(copy);
+    if (!copy.tex && !copy.pending && copy.framesSeen >= kSettleFrames) {
+        const long pixels = static_cast<long>(w) * h;
+        if (pixels > kScaleOnWorkerPixels && SpriteWarmer::Available()) {
+            ScaleLater(t, copy, w, h);
+        } else if (scaledBudget_ > 0) {
+            scaledBudget_ -= pixels;
+            MakeScaled(t, copy, w, h);
+        }
+    }
     if (copy.tex) return CopyUnscaled(copy.tex, copy.opaqueInset, snapped, color);
     sdl::Copy(renderer_, t.tex, nullptr, dst, color, t.opaqueInset == 0);
+}
+
+// A copy is scaled on the worker, and the frame it is ready in only makes its texture: a new
+// scene's pictures all settle in the same frame, and scaling them all then would drop it.
+void TextureCache::ScaleLater(const Texture& t, ScaledCopy& copy, int w, int h) {
+    auto job = std::make_shared<ScaleJob>();
+    job->src = t.pixels;
+    ++t.pixels->refcount;
+    job->outW = w;
+    job->outH = h;
+    job->job = std::make_shared<SpriteWarmer::Job>([raw = job.get()] { raw->Run(); });
+    copy.pending = job;
+    ++scaling_;
+    warmer_.Post(job->job);
+}
+
+void TextureCache::TakeScaled(ScaledCopy& copy) {
+    if (!copy.pending->job->Done()) return;
+    ScaleJob& job = *copy.pending;
+    if (job.out) {
+        copy.tex = SDL_CreateTextureFromSurface(renderer_, job.out);
+        copy.opaqueInset = job.opaqueInset;
+        if (copy.tex) ++texturesMade_;
+    }
+    copy.pending.reset();
+    --scaling_;
 }
 
 void TextureCache::EvictScaledCopies() {
@@ -305,6 +429,11 @@ void TextureCache::EvictScaledCopies() {
                     continue;
                 }
                 if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+                // The worker must be done with a job before its surfaces go.
+                if (it->second.pending) {
+                    warmer_.Finish(*it->second.pending->job);
+                    --scaling_;
+                }
                 it = t.scaled.erase(it);
             }
         }

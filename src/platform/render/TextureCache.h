@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/render/SpriteWarmer.h"
 
 namespace pd {
 
@@ -24,11 +25,13 @@ class Log;
 class TextureCache {
 public:
     // A copy of a texture at one drawn size, made once that size has held for a few frames.
+    struct ScaleJob;
     struct ScaledCopy {
         SDL_Texture* tex = nullptr;
         int opaqueInset = -1;
         int framesSeen = 0;
         uint64_t lastFrame = 0;
+        std::shared_ptr<ScaleJob> pending;  // being scaled on the worker
     };
     struct Texture {
         SDL_Texture* tex = nullptr;
@@ -57,6 +60,11 @@ public:
     // Notes a sprite the frame draws whose texture is not made yet; DecodeWanted reads them all.
     void Want(const std::string& path, bool mirrored);
     void DecodeWanted();
+    // Sprite files a coming scene will draw, decoded on a worker while frames go on; their
+    // textures are made a few a frame, or as soon as a frame wants one.
+    void Warm(const std::vector<std::string>& paths);
+    // Work handed to the worker and not yet taken back: files warming, copies being scaled.
+    size_t InBackground() const { return warming_.size() + scaling_; }
     // The texture of a sprite resource, read now if no frame asked for it before.
     Texture& Get(const std::string& path, bool mirrored);
     // Draws a texture into a screen rectangle, from a copy at that size when the size has
@@ -74,7 +82,11 @@ private:
     void Keep(Decoded& d);
     Texture MakeTexture(SDL_Surface* s, int opaqueInset);
     void MakeScaled(const Texture& t, ScaledCopy& copy, int w, int h);
+    void ScaleLater(const Texture& t, ScaledCopy& copy, int w, int h);
+    void TakeScaled(ScaledCopy& copy);
     void CopyUnscaled(SDL_Texture* tex, int inset, const SDL_FRect& dst, Color color);
+    void AdoptWarmed();
+    void TakeWarmed(const std::string& path);
 
     SDL_Renderer* renderer_;
     std::filesystem::path assetDir_;
@@ -83,10 +95,18 @@ private:
     int textureLoads_ = 0;
     int texturesMade_ = 0;
     bool keepScaledCopies_ = false;  // on software renderers only: GPUs scale for free
+    long scaledBudget_ = 0;          // pixels of scaled copies this frame may still make
+    size_t scaling_ = 0;             // copies being scaled on the worker
     Texture placeholder_;
     std::array<std::unordered_map<std::string, Texture>, 2> textures_;  // plain, mirrored
     std::unordered_set<std::string> reportedMissing_;
     std::vector<Decoded> decodes_;
+    struct Warmed {
+        std::shared_ptr<Decoded> decoded;
+        std::shared_ptr<SpriteWarmer::Job> job;
+    };
+    std::vector<Warmed> warming_;  // in the order asked for
+    SpriteWarmer warmer_;
 };
 
 }  // namespace pd

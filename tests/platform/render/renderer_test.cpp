@@ -2,6 +2,8 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/render/Camera.h"
 #include "platform/render/Screenshot.h"
 #include "platform/render/SdlRenderer.h"
@@ -198,6 +200,49 @@ TEST_F(RendererTest, SpritesFirstDrawnTogetherAreEachReadOnceAndKeepTheirOwnPixe
     }
     const Vec2 panel = UiPoint("Panel", 0.5f, 0.5f);
     EXPECT_EQ(PixelAt(panel.x, panel.y), (Rgb{0, 200, 100}));
+}
+
+// Draws until the worker has handed back everything, and a few frames more.
+void Settle(SdlRenderer& renderer, Engine& engine) {
+    renderer.Render(engine);
+    for (int i = 0; i < 500 && renderer.InBackground() > 0; ++i) {
+        SDL_Delay(2);
+        renderer.Render(engine);
+    }
+    for (int i = 0; i < 5; ++i) renderer.Render(engine);
+}
+
+TEST_F(RendererTest, PicturesWarmedForAComingSceneDrawAsThoseReadAtItsFirstFrame) {
+    LoadSceneJson(kWorld);
+    Draw(2);
+    ASSERT_TRUE(GetScene().Prepare("LoadingScene"));
+    Settle(*renderer_, GetEngine());
+    const int loads = renderer_->TextureLoads();
+    EXPECT_GT(loads, 5);  // the loading screen's pictures, read while the other scene drew
+    LoadScene("LoadingScene");
+    Frames(1);  // its starts show one of the two loading visuals
+    Draw();
+    EXPECT_EQ(renderer_->TextureLoads(), loads) << "a picture was read at the change";
+    Settle(*renderer_, GetEngine());
+    SDL_RenderFlush(sdl_);
+
+    // The same frame from a renderer that read every picture at its first draw.
+    SDL_Surface* cold = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* coldSdl = SDL_CreateSoftwareRenderer(cold);
+    {
+        SdlRenderer coldRenderer(coldSdl, GetEngine().AssetDir());
+        Settle(coldRenderer, GetEngine());
+        SDL_RenderFlush(coldSdl);
+    }
+    int differ = 0;
+    for (int y = 0; y < kH; ++y) {
+        const auto* a = static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch;
+        const auto* b = static_cast<const Uint8*>(cold->pixels) + y * cold->pitch;
+        differ += std::memcmp(a, b, kW * 4) != 0;
+    }
+    EXPECT_EQ(differ, 0) << "rows differing";
+    SDL_DestroyRenderer(coldSdl);
+    SDL_FreeSurface(cold);
 }
 
 TEST_F(RendererTest, SteadyFramesMakeNoTexturesAndAGrowingSpriteMakesNoneEither) {

@@ -1,0 +1,65 @@
+#include "platform/render/SpriteWarmer.h"
+
+#include <SDL.h>
+
+#include "platform/core/Threads.h"
+
+namespace pd {
+
+bool SpriteWarmer::Available() {
+    return kHasThreads && std::thread::hardware_concurrency() > 1;
+}
+
+void SpriteWarmer::Post(std::shared_ptr<Job> job) {
+    if (!Available()) return;
+    {
+        const std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(job));
+        if (!worker_.joinable()) worker_ = std::jthread([this](std::stop_token s) { Run(s); });
+    }
+    wake_.notify_one();
+}
+
+bool SpriteWarmer::Finish(Job& job) {
+    int expected = Job::kQueued;
+    if (job.state_.compare_exchange_strong(expected, Job::kClaimed)) return false;
+    if (expected == Job::kClaimed) return false;
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return job.Done(); });
+    return true;
+}
+
+void SpriteWarmer::Stop() {
+    {
+        const std::lock_guard lock(mutex_);
+        queue_.clear();
+    }
+    if (worker_.joinable()) {
+        worker_.request_stop();
+        wake_.notify_all();
+        worker_.join();
+    }
+}
+
+void SpriteWarmer::Run(std::stop_token stop) {
+    for (;;) {
+        std::shared_ptr<Job> job;
+        {
+            std::unique_lock lock(mutex_);
+            if (!wake_.wait(lock, stop, [&] { return !queue_.empty(); })) break;
+            job = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        int expected = Job::kQueued;
+        if (!job->state_.compare_exchange_strong(expected, Job::kRunning)) continue;
+        job->work_();
+        {
+            const std::lock_guard lock(mutex_);
+            job->state_.store(Job::kDone, std::memory_order_release);
+        }
+        done_.notify_all();
+    }
+    SDL_TLSCleanup();  // a failed read leaves SDL's error text with the thread
+}
+
+}  // namespace pd
