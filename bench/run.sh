@@ -117,7 +117,7 @@ row "drawn match frame 1080x1920, software: p99" "$(fmt "$p99" '%.2f ms')" "<= 8
   "$(judge "$p99" '<=' 8)"
 
 worst=$(counter "$game" BM_SceneChangeFrames/iterations:1 worst_ms)
-row "longest frame at a scene change, software 1080x1920" "$(fmt "$worst" '%.1f ms')" \
+row "longest frame at a scene change, in-process, software 1080x1920" "$(fmt "$worst" '%.1f ms')" \
   "<= 16.7 ms" "$(judge "$worst" '<=' 16.7)"
 for change in MainMenu_to_LoadingScene LoadingScene_to_GamePlay GamePlay_to_MainMenu; do
   row "  ${change//_to_/ -> }" "$(fmt "$(counter "$game" BM_SceneChangeFrames/iterations:1 "ms_$change")" '%.1f ms')" "" ""
@@ -132,15 +132,40 @@ done
 
 echo "==> Start-up to the first presented frame, windowed (xvfb)" >&2
 : >"$work/starts"
+: >"$work/menu-starts"
 for ((i = 0; i < runs; i++)); do
   xvfb-run -a "$bin" --seconds 0.05 --data-dir "$work/data-start" --log "$work/start.log" \
     >/dev/null 2>&1
   sed -n 's/.*first frame presented \([0-9.]*\) ms after start.*/\1/p' "$work/start.log" \
     >>"$work/starts"
+  sed -n 's/.*first frame of MainMenu presented \([0-9.]*\) ms after start.*/\1/p' \
+    "$work/start.log" >>"$work/menu-starts"
 done
 start=$(median <"$work/starts")
 row "process start to first presented frame (Boot)" "$(fmt "$start" '%.0f ms')" "<= 150 ms" \
   "$(judge "$start" '<=' 150)"
+menuStart=$(median <"$work/menu-starts")
+row "process start to first presented frame of the menu" "$(fmt "$menuStart" '%.0f ms')" \
+  "<= 120 ms" "$(judge "$menuStart" '<=' 120)"
+
+echo "==> Scene changes, windowed 1080x1920 (xvfb), software renderer" >&2
+# The script goes menu -> loading -> match -> menu twice; the game logs the longest frame of
+# each change, from the frame that loads the scene through the new one's first frames.
+xvfb-run -a -s "-screen 0 1200x2000x24" "$bin" --seconds 22 --ads nofill --window-size 1080x1920 \
+  --script "$root/bench/window/scene_changes.script" --frame-timing \
+  --data-dir "$work/data-changes" --log "$logs/scene_changes.log" >/dev/null 2>&1
+changeMs() {  # "From -> To", or nothing for every change: the longest
+  awk -v want="$1" '/frame timing: scene change/ {
+      line = $0; sub(/.*scene change /, "", line); split(line, p, ", longest frame ")
+      if (want == "" || p[1] == want) { ms = p[2] + 0; if (ms > worst) worst = ms; seen = 1 } }
+    END { if (seen) print worst }' "$logs/scene_changes.log"
+}
+wworst=$(changeMs "")
+row "longest frame at a scene change, windowed 1080x1920" "$(fmt "$wworst" '%.1f ms')" \
+  "<= 16.7 ms" "$(judge "$wworst" '<=' 16.7)"
+for change in "MainMenu -> LoadingScene" "LoadingScene -> GamePlay" "GamePlay -> MainMenu"; do
+  row "  $change" "$(fmt "$(changeMs "$change")" '%.1f ms')" "" ""
+done
 
 echo "==> Peak memory: ${windowedSeconds} s windowed autoplay and the driver baseline" >&2
 xvfb-run -a /usr/bin/time -f '%M' -o "$work/base-rss" "$build/bench/bench_sdl_window" 10 \

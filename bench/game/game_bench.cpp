@@ -409,8 +409,10 @@ BENCHMARK(BM_FrameWithLostBalls)
     ->Unit(benchmark::kMillisecond);
 
 // The game from a normal start with the whole-game player, drawn at 1080x1920 by the software
-// renderer whenever a scene change is near: the longest frame (update and drawing) from a load
-// being asked for to a second after the new scene arrived, for each kind of change.
+// renderer whenever a scene change is near: the longest frame (update and drawing) from the one
+// that loads a scene through the new scene's first ten, when its pictures settle, for each kind
+// of change (as the windowed game logs them with --frame-timing). Later frames are the scene's
+// own: the player opening the shop a second after the menu came back is the shop's figure.
 void BM_SceneChangeFrames(benchmark::State& state) {
     for (auto _ : state) {
         DataDir data;
@@ -451,7 +453,7 @@ void BM_SceneChangeFrames(benchmark::State& state) {
             if (now != from) {
                 change = from + "_to_" + now;
                 from = now;
-                near = 60;
+                near = 11;
                 ++changes;
             }
             if (!change.empty() && (near > 0 || engine.GetScene().LoadPending())) {

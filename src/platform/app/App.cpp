@@ -12,6 +12,8 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <unordered_set>
+#include <utility>
 
 #include "platform/app/AppLifecycle.h"
 #include "platform/app/FrameTiming.h"
@@ -21,6 +23,7 @@
 #include "platform/app/PlatformComponents.h"
 #include "platform/app/QuitSignals.h"
 #include "platform/app/Runtime.h"
+#include "platform/app/SceneChangeTiming.h"
 #include "platform/app/StateDump.h"
 #include "platform/app/Window.h"
 #include "platform/audio/AudioSystem.h"
@@ -198,7 +201,8 @@ private:
         }
         if (!lockError_.empty()) engine.GetLog().Warning("app: " + lockError_);
         if (windowed) {
-            window = Window::Open(game_.title, engine.GetLog(), error);
+            window = Window::Open(game_.title, engine.GetLog(), error, options_.windowWidth,
+                                  options_.windowHeight);
             if (!window) {
                 engine.GetLog().Error("app: " + error);
                 return 1;
@@ -293,20 +297,35 @@ private:
             run_.renderer_->Render(engine_);
             if (run_.shot_.Due(engine_)) run_.shot_.Take(window_.Renderer(), engine_.GetLog());
             window_.Present();
-            if (!firstShown_) {
-                firstShown_ = true;
-                char line[96];
-                std::snprintf(line, sizeof line, "app: first frame presented %.1f ms after start",
-                              MillisecondsSinceProcessStart());
+            presented_ = true;
+            const std::string& scene = engine_.GetScene().Name();
+            if (!firstShown_ || !shownScenes_.contains(scene)) {
+                const double ms = MillisecondsSinceProcessStart();
+                char line[160];
+                if (!firstShown_) {
+                    firstShown_ = true;
+                    std::snprintf(line, sizeof line,
+                                  "app: first frame presented %.1f ms after start", ms);
+                    engine_.GetLog().Info(line);
+                }
+                // Per scene too: a start may show a splash before the menu.
+                shownScenes_.insert(scene);
+                std::snprintf(line, sizeof line,
+                              "app: first frame of %s presented %.1f ms after start", scene.c_str(),
+                              ms);
                 engine_.GetLog().Info(line);
             }
         }
+        // Whether a frame was shown since the last call.
+        bool TakePresented() { return std::exchange(presented_, false); }
 
     private:
         AppRun& run_;
         Engine& engine_;
         Window& window_;
         bool firstShown_ = false;
+        bool presented_ = false;
+        std::unordered_set<std::string> shownScenes_;
     };
 
     void RunHeadless(Runtime& engine) {
@@ -347,6 +366,7 @@ private:
         Uint64 frameStart = 0;
         bool firstFrame = true;
         FrameTiming timing;
+        SceneChangeTiming changes;
         Windowed(AppRun& run, Runtime& e, Window& w)
             : engine(e), window(w), life(e), input(e.GetInput()), presenter(run, e, w) {}
     };
@@ -374,10 +394,11 @@ private:
             // Some renderers claim vsync and do not wait (SDL's software one among them), so
             // pace by the clock on a 60 Hz grid. A sleep may wake a millisecond late, and a
             // frame that late is a visible hitch: sleep most of the wait, spin the rest. A
-            // frame that ran past its slot (or waited for vsync) starts the grid anew.
+            // frame that ran past its slot (or waited for vsync) starts the grid anew. A frame
+            // that showed nothing (the one that loads the first scene) waits for no slot.
             deadline += frameTicks;
             Uint64 t = SDL_GetPerformanceCounter();
-            if (t >= deadline) deadline = t;
+            if (t >= deadline || !windowed_->presenter.TakePresented()) deadline = t;
             while (t < deadline) {
                 const double left = static_cast<double>(deadline - t) / windowed_->frequency;
                 if (left > 0.002) SDL_Delay(static_cast<Uint32>((left - 0.0015) * 1000.0));
@@ -422,6 +443,8 @@ private:
         engine.Frame(static_cast<float>(dt));
         if (options_.frameTiming) {
             w.timing.AfterFrame(engine, dt);
+            w.changes.AfterFrame(
+                engine, static_cast<double>(SDL_GetPerformanceCounter() - now) / w.frequency);
             if (w.timing.Frames() % 3600 == 0) engine.GetLog().Info(w.timing.Summary());
         }
         return !(options_.seconds && engine.Time().unscaledTime + kClockSlack >= *options_.seconds);
@@ -480,7 +503,12 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const GameInfo& game,
     for (const GameInfo::Flag& flag : game.flags) cli.add_flag(flag.name, *flag.value, flag.help);
     cli.add_option("--record", o.record, "Write this session's input as a script to this file");
     cli.add_flag("--frame-timing", o.frameTiming,
-                 "Windowed: log frame gaps and frames where a moving body was drawn in place");
+                 "Windowed: log frame gaps, frames where a moving body was drawn in place, and "
+                 "the longest frame at each scene change");
+    std::string windowSize;
+    cli.add_option("--window-size", windowSize,
+                   "Windowed: the window's size in pixels, WIDTHxHEIGHT (default: a phone "
+                   "shape that fits the desktop)");
     cli.add_flag("--log-sounds", o.logSounds,
                  "Log each sound as it starts or stops (for tests that cannot listen)");
     cli.add_flag("--log-saves", o.logSaves,
@@ -497,6 +525,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const GameInfo& game,
     std::string error;
     if (o.seconds) error = CheckSeconds("--seconds", *o.seconds, false);
     if (error.empty()) error = CheckSeconds("--at", o.screenshotAt, true);
+    if (error.empty() && !windowSize.empty()) {
+        error = ParseWindowSize(windowSize, o.windowWidth, o.windowHeight);
+    }
     if (error.empty() && !seed.empty()) {
         if (const auto parsed = ParseSeed(seed, error)) o.seed = *parsed;
     }

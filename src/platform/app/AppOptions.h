@@ -26,6 +26,8 @@ struct AppOptions {
     bool logSaves = false;     // log each preference save once it is on disk
     bool logSounds = false;    // log each sound started or stopped
     bool frameTiming = false;  // windowed: log frame gaps and bodies drawn in place
+    int windowWidth = 0;       // --window-size; 0: the default shape
+    int windowHeight = 0;
 };
 
 }  // namespace pd

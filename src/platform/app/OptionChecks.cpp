@@ -32,6 +32,25 @@ std::optional<uint64_t> ParseSeed(const std::string& text, std::string& error) {
     return value;
 }
 
+std::string ParseWindowSize(const std::string& text, int& width, int& height) {
+    constexpr int kMin = 64, kMax = 16384;
+    const char* end = text.data() + text.size();
+    int w = 0, h = 0;
+    const auto first = std::from_chars(text.data(), end, w);
+    bool ok = first.ec == std::errc() && first.ptr != end && (*first.ptr == 'x');
+    if (ok) {
+        const auto second = std::from_chars(first.ptr + 1, end, h);
+        ok = second.ec == std::errc() && second.ptr == end;
+    }
+    if (!ok || w < kMin || h < kMin || w > kMax || h > kMax) {
+        return "--window-size must be WIDTHxHEIGHT in pixels, each from 64 to 16384, not \"" +
+               text + "\"";
+    }
+    width = w;
+    height = h;
+    return {};
+}
+
 std::string CheckOutputPath(const std::string& option, const fs::path& out,
                             const fs::path& dataDir) {
     if (out.empty() || dataDir.empty()) return {};

@@ -19,6 +19,9 @@ std::string CheckSeconds(const std::string& option, double seconds, bool zeroAll
 // A seed is a whole number from 0 to 2^64 - 1, written in decimal.
 std::optional<uint64_t> ParseSeed(const std::string& text, std::string& error);
 
+// --window-size WIDTHxHEIGHT: whole pixels from 64 to 16384 each.
+std::string ParseWindowSize(const std::string& text, int& width, int& height);
+
 // An output (--log, --dump-state, --screenshot, --record) must not be any file of the data
 // folder, however it is reached: by its own path, through a link, or as a hard link.
 std::string CheckOutputPath(const std::string& option, const std::filesystem::path& out,

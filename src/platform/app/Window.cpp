@@ -45,7 +45,8 @@ bool HasGpuDevice() {
 }
 }  // namespace
 
-std::unique_ptr<Window> Window::Open(const std::string& title, Log& log, std::string& error) {
+std::unique_ptr<Window> Window::Open(const std::string& title, Log& log, std::string& error,
+                                     int width, int height) {
 #if defined(__GLIBC__)
     // A resized window brings frame-sized blocks (tens of MB at 2000x3000). glibc raises its
     // mmap threshold each time such a block is freed, after which the next ones come from the
@@ -55,7 +56,12 @@ std::unique_ptr<Window> Window::Open(const std::string& title, Log& log, std::st
 #endif
     std::unique_ptr<Window> win(new Window());
     int w = 0, h = 0;
-    DefaultSize(w, h);
+    if (width > 0 && height > 0) {
+        w = width;
+        h = height;
+    } else {
+        DefaultSize(w, h);
+    }
     win->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     w, h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!win->window_) {

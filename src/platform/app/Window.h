@@ -15,7 +15,9 @@ class Log;
 class Window {
 public:
     // Null and a reason when SDL can make no window or no renderer at all.
-    static std::unique_ptr<Window> Open(const std::string& title, Log& log, std::string& error);
+    // A size of 0 picks a phone shape that fits the desktop.
+    static std::unique_ptr<Window> Open(const std::string& title, Log& log, std::string& error,
+                                        int width = 0, int height = 0);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;

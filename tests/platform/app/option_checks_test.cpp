@@ -47,6 +47,24 @@ TEST(OptionChecks, SecondsAreFiniteAndAtMostAYear) {
     EXPECT_NE(CheckSeconds("--at", nan, true), "");
 }
 
+TEST(OptionChecks, WindowSizesAreTwoWholeNumbersOfPixelsInReason) {
+    const struct {
+        const char* text;
+        int w, h;  // 0: refused
+    } cases[] = {
+        {"1080x1920", 1080, 1920}, {"64x64", 64, 64}, {"63x100", 0, 0}, {"100x99999", 0, 0},
+        {"1080X1920", 0, 0},       {"1080x", 0, 0},   {"x1920", 0, 0},  {"-5x100", 0, 0},
+        {"100x100x3", 0, 0},       {"", 0, 0},
+    };
+    for (const auto& c : cases) {
+        int w = 0, h = 0;
+        const std::string error = ParseWindowSize(c.text, w, h);
+        EXPECT_EQ(error.empty(), c.w > 0) << c.text;
+        EXPECT_EQ(w, c.w) << c.text;
+        EXPECT_EQ(h, c.h) << c.text;
+    }
+}
+
 TEST(OptionChecks, NoOutputMayLandOnAFileOfTheDataFolder) {
     test::TempDir root;
     const fs::path data = root.Path() / "data";
