@@ -47,6 +47,39 @@ int OpaqueInset(SDL_Surface* s) {
     return 2 * inset < std::min(s->w, s->h) ? inset : -1;
 }
 
+constexpr Uint32 kUntinted = 0xFFFFFFFFu;
+Uint32 Pack(SDL_Color c) {
+    return (Uint32{c.a} << 24) | (Uint32{c.r} << 16) | (Uint32{c.g} << 8) | Uint32{c.b};
+}
+
+// Puts the tint a copy is drawn with into its pixels, as SDL's colour and alpha modulation
+// would: the software renderer blends a modulated texture by its slowest path, and a dimmed
+// backdrop over the whole screen took half a frame that way.
+void Tint(SDL_Surface* s, SDL_Color c) {
+    if (Pack(c) == kUntinted) return;
+    for (int y = 0; y < s->h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            const Uint32 p = row[x];
+            const Uint32 a = (p >> 24) * c.a / 255, r = ((p >> 16) & 0xFF) * c.r / 255,
+                         g = ((p >> 8) & 0xFF) * c.g / 255, b = (p & 0xFF) * c.b / 255;
+            row[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+}
+
+// A copy of `src` at w x h with the tint in it; null when SDL cannot make one.
+SDL_Surface* ScaledTinted(SDL_Surface* src, int w, int h, SDL_Color tint) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return nullptr;
+    if (SDL_SoftStretchLinear(src, nullptr, s, nullptr) != 0) {
+        SDL_FreeSurface(s);
+        return nullptr;
+    }
+    Tint(s, tint);
+    return s;
+}
+
 }  // namespace
 
 // One sprite file read and made ready for textures, which may happen on a worker thread: it
@@ -97,17 +130,11 @@ struct TextureCache::ScaleJob {
         if (src) SDL_FreeSurface(src);
     }
     void Run() {
-        SDL_Surface* s =
-            SDL_CreateRGBSurfaceWithFormat(0, outW, outH, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (!s) return;
-        if (SDL_SoftStretchLinear(src, nullptr, s, nullptr) != 0) {
-            SDL_FreeSurface(s);
-            return;
-        }
-        opaqueInset = OpaqueInset(s);
-        out = s;
+        out = ScaledTinted(src, outW, outH, tint);
+        if (out) opaqueInset = OpaqueInset(out);
     }
     int outW = 0, outH = 0;
+    SDL_Color tint{255, 255, 255, 255};
 };
 
 void TextureCache::Texture::Release() {
@@ -335,13 +362,11 @@ TextureCache::Texture TextureCache::MakeTexture(SDL_Surface* s, int opaqueInset)
     return t;
 }
 
-void TextureCache::MakeScaled(const Texture& t, ScaledCopy& copy, int w, int h) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+void TextureCache::MakeScaled(const Texture& t, ScaledCopy& copy, int w, int h, SDL_Color tint) {
+    SDL_Surface* s = ScaledTinted(t.pixels, w, h, tint);
     if (!s) return;
-    if (SDL_SoftStretchLinear(t.pixels, nullptr, s, nullptr) == 0) {
-        copy.tex = SDL_CreateTextureFromSurface(renderer_, s);
-        copy.opaqueInset = OpaqueInset(s);
-    }
+    copy.tex = SDL_CreateTextureFromSurface(renderer_, s);
+    copy.opaqueInset = OpaqueInset(s);
     SDL_FreeSurface(s);
     if (copy.tex) ++texturesMade_;
 }
@@ -374,7 +399,8 @@ void TextureCache::Draw(Texture& t, const SDL_FRect& dst, Color color) {
     const SDL_FRect snapped{std::round(dst.x), std::round(dst.y), static_cast<float>(w),
                             static_cast<float>(h)};
     if (w == t.pixelW && h == t.pixelH) return CopyUnscaled(t.tex, t.opaqueInset, snapped, color);
-    ScaledCopy& copy = t.scaled[{w, h}];
+    const SDL_Color tint = sdl::ToSdl(color);
+    ScaledCopy& copy = t.scaled[{w, h, Pack(tint)}];
     if (copy.lastFrame != frame_) {
         copy.lastFrame = frame_;
         ++copy.framesSeen;
@@ -383,20 +409,28 @@ void TextureCache::Draw(Texture& t, const SDL_FRect& dst, Color color) {
     if (!copy.tex && !copy.pending && copy.framesSeen >= kSettleFrames) {
         const long pixels = static_cast<long>(w) * h;
         if (pixels > kScaleOnWorkerPixels && SpriteWarmer::Available()) {
-            ScaleLater(t, copy, w, h);
+            ScaleLater(t, copy, w, h, tint);
         } else if (scaledBudget_ > 0) {
             scaledBudget_ -= pixels;
-            MakeScaled(t, copy, w, h);
+            MakeScaled(t, copy, w, h, tint);
         }
     }
-    if (copy.tex) return CopyUnscaled(copy.tex, copy.opaqueInset, snapped, color);
+    if (copy.tex) return CopyUnscaled(copy.tex, copy.opaqueInset, snapped, Color::White());
+    // A tint that has not settled (a fade) is put on a plain copy as it is drawn.
+    if (Pack(tint) != kUntinted) {
+        auto plain = t.scaled.find({w, h, kUntinted});
+        if (plain != t.scaled.end() && plain->second.tex) {
+            return CopyUnscaled(plain->second.tex, plain->second.opaqueInset, snapped, color);
+        }
+    }
     sdl::Copy(renderer_, t.tex, nullptr, dst, color, t.opaqueInset == 0);
 }
 
 // A copy is scaled on the worker, and the frame it is ready in only makes its texture: a new
 // scene's pictures all settle in the same frame, and scaling them all then would drop it.
-void TextureCache::ScaleLater(const Texture& t, ScaledCopy& copy, int w, int h) {
+void TextureCache::ScaleLater(const Texture& t, ScaledCopy& copy, int w, int h, SDL_Color tint) {
     auto job = std::make_shared<ScaleJob>();
+    job->tint = tint;
     job->src = t.pixels;
     ++t.pixels->refcount;
     job->outW = w;

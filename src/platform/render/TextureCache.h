@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -42,7 +43,8 @@ public:
         // baked at a fractional size has just its last row and column part covered.
         int opaqueInset = -1;
         SDL_Surface* pixels = nullptr;  // kept where scaled copies are made from it
-        std::map<std::pair<int, int>, ScaledCopy> scaled;
+        // By drawn size and tint (0xAARRGGBB), which is in the copy's pixels.
+        std::map<std::tuple<int, int, Uint32>, ScaledCopy> scaled;
 
         void Release();
     };
@@ -81,8 +83,8 @@ private:
     void MakePlaceholder();
     void Keep(Decoded& d);
     Texture MakeTexture(SDL_Surface* s, int opaqueInset);
-    void MakeScaled(const Texture& t, ScaledCopy& copy, int w, int h);
-    void ScaleLater(const Texture& t, ScaledCopy& copy, int w, int h);
+    void MakeScaled(const Texture& t, ScaledCopy& copy, int w, int h, SDL_Color tint);
+    void ScaleLater(const Texture& t, ScaledCopy& copy, int w, int h, SDL_Color tint);
     void TakeScaled(ScaledCopy& copy);
     void CopyUnscaled(SDL_Texture* tex, int inset, const SDL_FRect& dst, Color color);
     void AdoptWarmed();

@@ -202,14 +202,15 @@ TEST_F(RendererTest, SpritesFirstDrawnTogetherAreEachReadOnceAndKeepTheirOwnPixe
     EXPECT_EQ(PixelAt(panel.x, panel.y), (Rgb{0, 200, 100}));
 }
 
-// Draws until the worker has handed back everything, and a few frames more.
+// Draws until the sizes have settled (copies are asked for after a few frames) and the
+// worker has handed back everything, and a frame more.
 void Settle(SdlRenderer& renderer, Engine& engine) {
-    renderer.Render(engine);
-    for (int i = 0; i < 500 && renderer.InBackground() > 0; ++i) {
+    for (int i = 0; i < 5; ++i) renderer.Render(engine);
+    for (int i = 0; i < 1000 && renderer.InBackground() > 0; ++i) {
         SDL_Delay(2);
         renderer.Render(engine);
     }
-    for (int i = 0; i < 5; ++i) renderer.Render(engine);
+    renderer.Render(engine);
 }
 
 TEST_F(RendererTest, PicturesWarmedForAComingSceneDrawAsThoseReadAtItsFirstFrame) {
@@ -243,6 +244,30 @@ TEST_F(RendererTest, PicturesWarmedForAComingSceneDrawAsThoseReadAtItsFirstFrame
     EXPECT_EQ(differ, 0) << "rows differing";
     SDL_DestroyRenderer(coldSdl);
     SDL_FreeSurface(cold);
+}
+
+TEST_F(RendererTest, ATintThatHoldsLooksTheSameOnceItIsInTheSettledCopy) {
+    // Large enough to be scaled on the worker, small ones are copied at once.
+    const struct {
+        const char* tint;
+    } cases[] = {{"#ffffff"}, {"#ff7a3d"}, {"#ffffff70"}, {"#3db4ffd8"}, {"#20406080"}};
+    for (const auto& c : cases) {
+        LoadSceneJson(std::string(R"({"scene": "T", "objects": [
+          {"name": "Main Camera", "tag": "MainCamera",
+           "components": {"Camera": {"background": "#c08040"}}},
+          {"name": "UI", "components": {"Canvas": {}}, "children": [
+            {"name": "Shade", "components": {"RectTransform": {"size": [1000, 1000]},
+             "Image": {"sprite": "UI/Button", "color": ")") +
+                      c.tint + R"("}}}]}]})");
+        Draw();  // scaled as it is drawn, by SDL's own modulation
+        const Rgb first = PixelAt(kW / 2.f, kH / 2.f);
+        Settle(*renderer_, GetEngine());
+        SDL_RenderFlush(sdl_);
+        const Rgb settled = PixelAt(kW / 2.f, kH / 2.f);
+        EXPECT_NEAR(settled.r, first.r, 2) << c.tint;
+        EXPECT_NEAR(settled.g, first.g, 2) << c.tint;
+        EXPECT_NEAR(settled.b, first.b, 2) << c.tint;
+    }
 }
 
 TEST_F(RendererTest, SteadyFramesMakeNoTexturesAndAGrowingSpriteMakesNoneEither) {
