@@ -133,7 +133,7 @@ async function EnterMatch(page, view, menu, bootsToMenu, from, firstVisit) {
       await WaitFor(/prefs saved:.*Agreed=1/, 'Agreed saved');
       // The ads consent may follow; its Accept lies over the play button, so either way the
       // next taps lead to the match.
-      if (FindPath(menu.objects, ['Canvas', 'ConsentPanel', 'Box', 'Accept'])) {
+      if (FindPath(menu.objects, ['Popups', 'ConsentPanel', 'Box', 'Accept'])) {
         await Tap(page, UiPoint(menu, 'Popups/ConsentPanel/Box/Accept', view));
       }
     }
