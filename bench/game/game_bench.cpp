@@ -439,10 +439,14 @@ void BM_SceneChangeFrames(benchmark::State& state) {
         int near = 0;
         int changes = 0;
         for (int frame = 0; frame < 60 * 1800 && changes < 12; ++frame) {
-            const bool draw = near > 0 || engine.GetScene().LoadPending() || frame % 60 == 0;
+            // The loading screen is drawn throughout, as a player sees it: the next scene's
+            // pictures become textures over its frames.
+            const bool draw = near > 0 || engine.GetScene().LoadPending() || frame % 60 == 0 ||
+                              engine.GetScene().Name() == "LoadingScene";
             const auto t0 = Clock::now();
             engine.Frame(kFrame);
-            if (draw) {
+            // As the app does: a scene loaded at this frame's end is drawn once it has started.
+            if (draw && !engine.GetScene().JustLoaded()) {
                 SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
                 SDL_RenderClear(sdl);
                 renderer->Render(engine);

@@ -53,6 +53,9 @@ void MainMenu::Start() {
         GetLog().Error("MainMenu: no LeaderBoardController in the game; no score submitted");
     }
     StartRoutine(FireWorkSoundPlay());
+    // The play button's loading screen, read now and its pictures decoded while the menu
+    // shows, so the press that opens it drops no frame.
+    GetScene().Prepare("LoadingScene");
 }
 
 Routine MainMenu::FireWorkSoundPlay() {

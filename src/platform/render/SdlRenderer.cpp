@@ -123,17 +123,18 @@ void SdlRenderer::Render(Engine& engine) {
     m.FitOutput();
 
     Scene& scene = engine.GetScene();
+    Camera* camera = Camera::Main(scene);
+    m.placed.clear();
+    m.sprites.clear();
+    if (camera) m.GatherSprites(scene);
+    m.Prefetch(scene);
+    // After this frame's own pictures, so those the scenes share are not warmed again.
     if (scene.PreparedCount() != m.preparedSeen) {
         m.preparedSeen = scene.PreparedCount();
         if (const SceneDef* next = scene.Prepared()) {
             m.textures.Warm(SpritePathsOf(*next, engine.TemplateCache()));
         }
     }
-    Camera* camera = Camera::Main(scene);
-    m.placed.clear();
-    m.sprites.clear();
-    if (camera) m.GatherSprites(scene);
-    m.Prefetch(scene);
     if (camera) m.PlaceSprites(*camera, engine.Time().stepFraction);
     int lw = 0, lh = 0;
     SDL_RenderGetLogicalSize(m.renderer, &lw, &lh);

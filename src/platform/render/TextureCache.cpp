@@ -52,6 +52,21 @@ Uint32 Pack(SDL_Color c) {
     return (Uint32{c.a} << 24) | (Uint32{c.r} << 16) | (Uint32{c.g} << 8) | Uint32{c.b};
 }
 
+// Whether every pixel of an ARGB surface is the same; `argb` is that pixel.
+bool OneColour(SDL_Surface* s, Uint32& argb) {
+    if (s->w <= 0 || s->h <= 0) return false;
+    const Uint32 first = *static_cast<const Uint32*>(s->pixels);
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            if (row[x] != first) return false;
+        }
+    }
+    argb = first;
+    return true;
+}
+
 // Puts the tint a copy is drawn with into its pixels, as SDL's colour and alpha modulation
 // would: the software renderer blends a modulated texture by its slowest path, and a dimmed
 // backdrop over the whole screen took half a frame that way.
@@ -90,6 +105,8 @@ struct TextureCache::Decoded {
     uintmax_t fileBytes = 0;
     std::array<SDL_Surface*, 2> copies{nullptr, nullptr};
     int opaqueInset = -1;
+    bool uniform = false;
+    Uint32 argb = 0;
 
     void Decode(const std::filesystem::path& assetDir) {
         bool hasAlpha = true;
@@ -105,6 +122,7 @@ struct TextureCache::Decoded {
         // Mirroring keeps the distance to the nearest edge, so either copy tells.
         SDL_Surface* any = copies[0] ? copies[0] : copies[1];
         if (any) opaqueInset = hasAlpha ? OpaqueInset(any) : 0;
+        if (any) uniform = OneColour(any, argb);
     }
     void Release() {
         for (SDL_Surface*& c : copies) {
@@ -177,6 +195,8 @@ void TextureCache::BeginFrame(Log& log) {
 
 void TextureCache::Warm(const std::vector<std::string>& paths) {
     if (!SpriteWarmer::Available()) return;
+    constexpr uint64_t kAdoptAfterFrames = 15;
+    adoptFrom_ = frame_ + kAdoptAfterFrames;
     for (const std::string& path : paths) {
         if (path.empty() || textures_[0].contains(path) ||
             std::any_of(warming_.begin(), warming_.end(),
@@ -192,9 +212,11 @@ void TextureCache::Warm(const std::vector<std::string>& paths) {
     }
 }
 
-// Making a texture copies its pixels: a whole screen's worth a frame stays well inside it.
+// Making a texture copies its pixels: a whole screen's worth a frame stays well inside it. The
+// first frames after the ask are left alone: they are a scene's first, which have the most to do.
 void TextureCache::AdoptWarmed() {
     constexpr long kPixelsPerFrame = 1080L * 1920L;
+    if (frame_ < adoptFrom_) return;
     long pixels = 0;
     auto it = warming_.begin();
     for (; it != warming_.end() && pixels < kPixelsPerFrame && it->job->Done(); ++it) {
@@ -330,6 +352,8 @@ void TextureCache::Keep(Decoded& d) {
         if (!d.wanted[k]) continue;
         ++textureLoads_;
         Texture t = MakeTexture(d.copies[k], d.opaqueInset);
+        t.uniform = d.uniform;
+        t.argb = d.argb;
         d.copies[k] = nullptr;
         if (!t.tex) {
             if (reportedMissing_.insert(d.path).second && log_) {
@@ -392,6 +416,7 @@ void TextureCache::CopyUnscaled(SDL_Texture* tex, int inset, const SDL_FRect& ds
 }
 
 void TextureCache::Draw(Texture& t, const SDL_FRect& dst, Color color) {
+    if (t.uniform && t.tex) return FillUniform(t.argb, dst, color);
     if (!t.pixels) return sdl::Copy(renderer_, t.tex, nullptr, dst, color, t.opaqueInset == 0);
     const int w = static_cast<int>(std::lround(dst.w));
     const int h = static_cast<int>(std::lround(dst.h));
@@ -424,6 +449,19 @@ void TextureCache::Draw(Texture& t, const SDL_FRect& dst, Color color) {
         }
     }
     sdl::Copy(renderer_, t.tex, nullptr, dst, color, t.opaqueInset == 0);
+}
+
+// The software renderer fills a rectangle many times faster than it stretches and blends a
+// texture over it.
+void TextureCache::FillUniform(Uint32 argb, const SDL_FRect& dst, Color color) {
+    const SDL_Color c = sdl::ToSdl(color);
+    const auto a = static_cast<Uint8>((argb >> 24) * c.a / 255);
+    if (a == 0) return;
+    SDL_SetRenderDrawBlendMode(renderer_, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(((argb >> 16) & 0xFF) * c.r / 255),
+                           static_cast<Uint8>(((argb >> 8) & 0xFF) * c.g / 255),
+                           static_cast<Uint8>((argb & 0xFF) * c.b / 255), a);
+    SDL_RenderFillRectF(renderer_, &dst);
 }
 
 // A copy is scaled on the worker, and the frame it is ready in only makes its texture: a new

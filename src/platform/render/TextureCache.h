@@ -42,6 +42,9 @@ public:
         // when it is not opaque at all. Opaque pixels are copied, not blended, and a background
         // baked at a fractional size has just its last row and column part covered.
         int opaqueInset = -1;
+        // A picture of one colour (a dimming backdrop) is drawn as a filled rectangle.
+        bool uniform = false;
+        Uint32 argb = 0;
         SDL_Surface* pixels = nullptr;  // kept where scaled copies are made from it
         // By drawn size and tint (0xAARRGGBB), which is in the copy's pixels.
         std::map<std::tuple<int, int, Uint32>, ScaledCopy> scaled;
@@ -88,6 +91,7 @@ private:
     void TakeScaled(ScaledCopy& copy);
     void CopyUnscaled(SDL_Texture* tex, int inset, const SDL_FRect& dst, Color color);
     void AdoptWarmed();
+    void FillUniform(Uint32 argb, const SDL_FRect& dst, Color color);
     void TakeWarmed(const std::string& path);
 
     SDL_Renderer* renderer_;
@@ -109,6 +113,7 @@ private:
     };
     std::vector<Warmed> warming_;  // in the order asked for
     SpriteWarmer warmer_;
+    uint64_t adoptFrom_ = 0;  // the frame from which warmed files become textures
 };
 
 }  // namespace pd

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/app/StateDump.h"
+#include "platform/core/SceneDef.h"
 #include "support/EngineFixture.h"
 
 namespace pd {
@@ -41,7 +42,9 @@ TEST_F(ScenePrepare, APreparedSceneLoadsObjectForObjectAsOneReadAtItsLoad) {
         EXPECT_EQ(direct["scene"], name);
         EXPECT_GT(direct["objects"].size(), 5u) << name;
         EXPECT_EQ(prepared, direct) << name;
-        EXPECT_EQ(GetScene().Prepared(), nullptr) << name << ": the load took it";
+        // The load took it (the menu prepares the loading screen in its turn).
+        const SceneDef* left = GetScene().Prepared();
+        EXPECT_TRUE(!left || left->name != name) << name;
     }
 }
 

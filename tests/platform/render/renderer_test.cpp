@@ -270,6 +270,33 @@ TEST_F(RendererTest, ATintThatHoldsLooksTheSameOnceItIsInTheSettledCopy) {
     }
 }
 
+TEST_F(RendererTest, AOneColourPictureIsItsColourTintedOverWhatIsBeneath) {
+    // Menu/Backdrop is #070926 all over; the camera's background is #c08040.
+    const struct {
+        const char* tint;
+        Rgb seen;
+    } cases[] = {
+        {"#ffffff", {7, 9, 38}},
+        {"#ffffff70", {111, 76, 53}},  // 0x70 of the backdrop over the background
+        {"#ff000080", {99, 64, 32}},   // the red of the backdrop only, half over
+    };
+    for (const auto& c : cases) {
+        LoadSceneJson(std::string(R"({"scene": "T", "objects": [
+          {"name": "Main Camera", "tag": "MainCamera",
+           "components": {"Camera": {"background": "#c08040"}}},
+          {"name": "UI", "components": {"Canvas": {}}, "children": [
+            {"name": "Dim", "components": {"RectTransform": {"anchorMin": [0, 0],
+             "anchorMax": [1, 1], "size": [0, 0]},
+             "Image": {"sprite": "Menu/Backdrop", "color": ")") +
+                      c.tint + R"("}}}]}]})");
+        Draw();
+        const Rgb seen = PixelAt(kW / 2.f, kH / 3.f);
+        EXPECT_NEAR(seen.r, c.seen.r, 3) << c.tint << " " << seen;
+        EXPECT_NEAR(seen.g, c.seen.g, 3) << c.tint << " " << seen;
+        EXPECT_NEAR(seen.b, c.seen.b, 3) << c.tint << " " << seen;
+    }
+}
+
 TEST_F(RendererTest, SteadyFramesMakeNoTexturesAndAGrowingSpriteMakesNoneEither) {
     LoadSceneJson(kWorld);
     Draw(5);  // sizes that hold get their copies within a few frames
