@@ -15,7 +15,7 @@ void SpriteWarmer::Post(std::shared_ptr<Job> job) {
     {
         const std::lock_guard lock(mutex_);
         queue_.push_back(std::move(job));
-        if (!worker_.joinable()) worker_ = std::jthread([this](std::stop_token s) { Run(s); });
+        if (!worker_.joinable()) worker_ = std::thread([this] { Run(); });
     }
     wake_.notify_one();
 }
@@ -33,20 +33,21 @@ void SpriteWarmer::Stop() {
     {
         const std::lock_guard lock(mutex_);
         queue_.clear();
+        stop_ = true;
     }
-    if (worker_.joinable()) {
-        worker_.request_stop();
-        wake_.notify_all();
-        worker_.join();
-    }
+    wake_.notify_all();
+    if (worker_.joinable()) worker_.join();
+    const std::lock_guard lock(mutex_);
+    stop_ = false;
 }
 
-void SpriteWarmer::Run(std::stop_token stop) {
+void SpriteWarmer::Run() {
     for (;;) {
         std::shared_ptr<Job> job;
         {
             std::unique_lock lock(mutex_);
-            if (!wake_.wait(lock, stop, [&] { return !queue_.empty(); })) break;
+            wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+            if (stop_) break;
             job = std::move(queue_.front());
             queue_.pop_front();
         }

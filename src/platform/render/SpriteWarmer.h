@@ -42,13 +42,14 @@ public:
     void Stop();
 
 private:
-    void Run(std::stop_token stop);
+    void Run();
 
     std::mutex mutex_;
-    std::condition_variable_any wake_;
+    std::condition_variable wake_;
     std::condition_variable done_;
     std::deque<std::shared_ptr<Job>> queue_;
-    std::jthread worker_;
+    bool stop_ = false;
+    std::thread worker_;
 };
 
 }  // namespace pd
