@@ -131,7 +131,7 @@ TEST_F(MatchScene, AnOuterBandStrikeCarriesTheBallIntoTheBasketOnThatSide) {
 struct SideStrike {
     const char* what;
     float paddleFrom, paddleTo;  // the finger's path along the paddle's line
-    float fingerSpeed;           // world units a second; 0: the finger jumps in one frame
+    float fingerSpeed;           // world units a second; 0: there at once
     Vec2 ball, velocity;         // where the ball is made, and how it moves then
     double mustEndWithin;        // seconds by which it must have reached the floor; 0: no limit
     friend void PrintTo(const SideStrike& s, std::ostream* os) { *os << s.what; }
@@ -140,7 +140,7 @@ struct SideStrike {
 class SideStrikes : public MatchScene,
                     public ::testing::WithParamInterface<std::tuple<SideStrike, float>> {};
 
-TEST_P(SideStrikes, TheBallStaysOnScreenAndEndsOnTheFloor) {
+TEST_P(SideStrikes, TheBallStaysOnScreenAndRestsOnlyOnTheFloor) {
     Launcher().CancelInvokes();  // no cannon ball; the paddle still follows the finger
     const auto& [c, side] = GetParam();
     const Camera& cam = *Camera::Main(GetScene());
@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
             // Between the paddle's farthest end and the side: room to fall through to the floor.
             SideStrike{
                 "between the paddle and the side", 3.28f, 3.28f, 0, {4.9f, -2.4f}, {0, 0}, 2},
-            // Dropped onto the top of the basket's board by the side: it rolls off, it stays not.
+            // Dropped onto the top of the basket's board by the side: it rolls off.
             SideStrike{"onto the board's top", 0.f, 0.f, 0, {4.98f, 2.6f}, {0, 0}, 4}),
         ::testing::Values(1.f, -1.f)));
 
