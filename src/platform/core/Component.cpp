@@ -29,10 +29,6 @@ void Component::SetEnabled(bool enabled) {
     OnEnabledChanged();
 }
 
-bool Component::IsActiveAndEnabled() const {
-    return enabled_ && !destroyed_ && object_->ActiveInHierarchy();
-}
-
 const std::string& Component::TypeName() const {
     static const std::string unnamed = "Component";
     return type_ ? type_->name : unnamed;

@@ -93,9 +93,14 @@ private:
         std::unique_ptr<SceneObject> object;
         uint32_t generation = 0;
     };
+    // FNV-1a: names are short and looked up every frame, where the library's hash is a call.
     struct NameHash {
         using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+        size_t operator()(std::string_view s) const {
+            uint64_t h = 14695981039346656037ull;
+            for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+            return static_cast<size_t>(h);
+        }
     };
     Engine* engine_;
     std::string name_;

@@ -39,8 +39,7 @@ void SceneObject::NotifyActivity() {
     for (SceneObject* child : children_) child->NotifyActivity();
 }
 
-Vec3 SceneObject::Position() const {
-    if (!parent_) return localPosition_;
+Vec3 SceneObject::PositionUnder() const {
     return parent_->Position() + Mul(parent_->WorldScale(), localPosition_);
 }
 
@@ -64,8 +63,8 @@ void SceneObject::SetPosition(Vec3 p) {
     localPosition_ = Div(p - parent_->Position(), parent_->WorldScale());
 }
 
-Vec3 SceneObject::WorldScale() const {
-    return parent_ ? Mul(parent_->WorldScale(), localScale_) : localScale_;
+Vec3 SceneObject::WorldScaleUnder() const {
+    return Mul(parent_->WorldScale(), localScale_);
 }
 
 void SceneObject::SetParent(SceneObject* parent) {

@@ -268,9 +268,10 @@ void PhysicsWorld::SyncCollider(Collider& collider, bool force) {
     Body* body = collider.attached_;
     // A Body not made yet (its created hook comes later) takes the collider on when it is.
     const bool on = collider.IsActiveAndEnabled() && (!body || body->body_);
+    if (!force && on == collider.built_ && !on) return;
     const Vec3 scale = collider.Object().WorldScale();
-    if (!force && on == collider.built_ && (!on || scale == collider.builtScale_)) {
-        if (on && !body && collider.ownBody_) {
+    if (!force && on == collider.built_ && scale == collider.builtScale_) {
+        if (!body && collider.ownBody_) {
             const Vec2 pos = collider.Object().Position().XY();
             if (pos != collider.lastWritten_ && Finite(pos)) {
                 collider.ownBody_->SetTransform({pos.x, pos.y}, 0.f);
