@@ -348,9 +348,21 @@ void PhysicsWorld::Step(float dt) {
     Deliver();
 }
 
+// SyncCollider's question, asked of every collider every step and nearly always answered yes:
+// switched as it was built, at the scale it was built for, and on its own body where its object is.
+bool PhysicsWorld::Unchanged(const Collider& c) {
+    const Body* body = c.attached_;
+    const bool on = c.IsActiveAndEnabled() && (!body || body->body_);
+    if (on != c.built_) return false;
+    if (!on) return true;
+    const SceneObject& object = c.Object();
+    if (!(object.WorldScale() == c.builtScale_)) return false;
+    return body || !c.ownBody_ || object.Position().XY() == c.lastWritten_;
+}
+
 void PhysicsWorld::BeforeStep(float dt) {
     for (Body* b : bodies_) {
-        SyncBodyState(*b);
+        if (b->body_->IsEnabled() != b->IsActiveAndEnabled()) SyncBodyState(*b);
         b2Body* body = b->body_;
         if (!body->IsEnabled()) continue;
         const Vec2 pos = b->Object().Position().XY();
@@ -378,7 +390,9 @@ void PhysicsWorld::BeforeStep(float dt) {
         const b2Vec2 start = body->GetPosition();
         b->stepStart_ = {start.x, start.y};
     }
-    for (Collider* c : colliders_) SyncCollider(*c, false);
+    for (Collider* c : colliders_) {
+        if (!Unchanged(*c)) SyncCollider(*c, false);
+    }
 }
 
 void PhysicsWorld::AfterStep() {

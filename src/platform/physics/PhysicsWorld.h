@@ -70,6 +70,7 @@ private:
     void RemoveCollider(Collider& collider);
     // Makes the collider's fixture match its state; force rebuilds it even if nothing changed.
     void SyncCollider(Collider& collider, bool force);
+    static bool Unchanged(const Collider& collider);
     void DropFixture(Collider& collider);
     void NoteTouching(Collider& collider);
     void ApplyMass(Body& body);
