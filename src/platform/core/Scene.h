@@ -60,6 +60,8 @@ public:
 
     // Something was switched on: components waiting to start may be able to now.
     void ActivityChanged() { startsDue_ = true; }
+    // An object was named, made, unlinked or changed its activity: what Find answers may differ.
+    void LookupsChanged() { ++lookupEpoch_; }
 
     // Frame phases, called by the engine.
     void RunStarts();
@@ -108,6 +110,17 @@ private:
     std::vector<uint32_t> freeSlots_;
     size_t live_ = 0;
     std::unordered_map<std::string, std::vector<SceneObject*>, NameHash, std::equal_to<>> byName_;
+    // The last few answers of Find, asked for the same few names every frame and step; good
+    // until the next LookupsChanged.
+    struct FoundName {
+        std::string name;
+        SceneObject* object = nullptr;
+        bool valid = false;
+    };
+    mutable FoundName found_[4];
+    mutable uint32_t foundNext_ = 0;
+    mutable uint64_t foundEpoch_ = 0;
+    uint64_t lookupEpoch_ = 1;
     std::vector<Component*> all_;
     std::vector<Component*> updaters_;       // those whose type has an Update
     std::vector<Component*> fixedUpdaters_;  // those whose type has a FixedUpdate

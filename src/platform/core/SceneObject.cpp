@@ -28,7 +28,9 @@ void SceneObject::SetActive(bool active) {
 }
 
 void SceneObject::RefreshActivity() {
+    const bool was = inHierarchy_;
     inHierarchy_ = active_ && !destroyPending_ && (!parent_ || parent_->inHierarchy_);
+    if (inHierarchy_ != was) scene_->LookupsChanged();
     for (SceneObject* child : children_) child->RefreshActivity();
 }
 
