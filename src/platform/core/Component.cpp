@@ -25,6 +25,7 @@ const GameTime& Component::Time() const {
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
+    GetScene().StateChanged();
     if (enabled) GetScene().ActivityChanged();
     OnEnabledChanged();
 }

@@ -102,6 +102,7 @@ void Scene::IndexRename(SceneObject* object, const std::string& oldName) {
 }
 
 void Scene::OnComponentAdded(Component* c, bool runCreated) {
+    StateChanged();
     if (!c) {
         componentsDirty_ = true;
         return;

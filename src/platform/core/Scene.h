@@ -61,7 +61,14 @@ public:
     // Something was switched on: components waiting to start may be able to now.
     void ActivityChanged() { startsDue_ = true; }
     // An object was named, made, unlinked or changed its activity: what Find answers may differ.
-    void LookupsChanged() { ++lookupEpoch_; }
+    void LookupsChanged() {
+        ++lookupEpoch_;
+        ++stateEpoch_;
+    }
+    // Counts changes by game code that physics must look at: transforms, activity, components
+    // switched, added or removed. Equal counts mean nothing of that kind happened in between.
+    uint64_t StateEpoch() const { return stateEpoch_; }
+    void StateChanged() { ++stateEpoch_; }
 
     // Frame phases, called by the engine.
     void RunStarts();
@@ -121,6 +128,7 @@ private:
     mutable uint32_t foundNext_ = 0;
     mutable uint64_t foundEpoch_ = 0;
     uint64_t lookupEpoch_ = 1;
+    uint64_t stateEpoch_ = 1;
     std::vector<Component*> all_;
     std::vector<Component*> updaters_;       // those whose type has an Update
     std::vector<Component*> fixedUpdaters_;  // those whose type has a FixedUpdate

@@ -57,7 +57,18 @@ Vec3 SceneObject::DrawnPosition(float fraction) const {
     return here;
 }
 
+void SceneObject::SetLocalPosition(Vec3 p) {
+    localPosition_ = p;
+    scene_->StateChanged();
+}
+
+void SceneObject::SetLocalScale(Vec3 s) {
+    localScale_ = s;
+    scene_->StateChanged();
+}
+
 void SceneObject::SetPosition(Vec3 p) {
+    scene_->StateChanged();
     if (!parent_) {
         localPosition_ = p;
         return;

@@ -38,11 +38,11 @@ public:
     // Transform. A world point is the parent's world point plus the local point scaled by the
     // parent's world scale (no rotation in this game).
     Vec3 LocalPosition() const { return localPosition_; }
-    void SetLocalPosition(Vec3 p) { localPosition_ = p; }
+    void SetLocalPosition(Vec3 p);
     Vec3 Position() const { return parent_ ? PositionUnder() : localPosition_; }
     void SetPosition(Vec3 p);
     Vec3 LocalScale() const { return localScale_; }
-    void SetLocalScale(Vec3 s) { localScale_ = s; }
+    void SetLocalScale(Vec3 s);
     Vec3 WorldScale() const { return parent_ ? WorldScaleUnder() : localScale_; }
     // Where to draw the object between two physics steps: fraction 0 is the last step's start,
     // 1 its end. Moved by physics, the object (or a parent) is drawn on the way; moved by game

@@ -361,15 +361,22 @@ bool PhysicsWorld::Unchanged(const Collider& c) {
 }
 
 void PhysicsWorld::BeforeStep(float dt) {
+    // Nothing moved, switched, added or removed by game code since the last step: bodies and
+    // colliders are as physics left them, and only the move targets need handling.
+    const bool settled = engine_.GetScene().StateEpoch() == settledAt_;
     for (Body* b : bodies_) {
-        if (b->body_->IsEnabled() != b->IsActiveAndEnabled()) SyncBodyState(*b);
         b2Body* body = b->body_;
-        if (!body->IsEnabled()) continue;
-        const Vec2 pos = b->Object().Position().XY();
-        if (pos != b->lastWritten_ && Finite(pos)) {
-            body->SetTransform({pos.x, pos.y}, 0.f);
-            b->lastWritten_ = pos;
-            Wake(*body);
+        if (!settled) {
+            if (body->IsEnabled() != b->IsActiveAndEnabled()) SyncBodyState(*b);
+            if (!body->IsEnabled()) continue;
+            const Vec2 pos = b->Object().Position().XY();
+            if (pos != b->lastWritten_ && Finite(pos)) {
+                body->SetTransform({pos.x, pos.y}, 0.f);
+                b->lastWritten_ = pos;
+                Wake(*body);
+            }
+        } else if (!body->IsEnabled()) {
+            continue;
         }
         if (b->type == BodyType::Static) continue;
         if (b->hasMoveTarget_) {
@@ -390,12 +397,15 @@ void PhysicsWorld::BeforeStep(float dt) {
         const b2Vec2 start = body->GetPosition();
         b->stepStart_ = {start.x, start.y};
     }
+    if (settled) return;
     for (Collider* c : colliders_) {
         if (!Unchanged(*c)) SyncCollider(*c, false);
     }
 }
 
 void PhysicsWorld::AfterStep() {
+    // Moving an object with children moves what hangs below it, which the next step must see.
+    bool movedChildren = false;
     for (Body* b : bodies_) {
         b2Body* body = b->body_;
         if (b->type == BodyType::Static || !body->IsEnabled()) {
@@ -419,7 +429,10 @@ void PhysicsWorld::AfterStep() {
         // A parent's scale may round the value: compare with what the object reads back.
         b->lastWritten_ = object.Position().XY();
         object.SetStepMotion(b->stepStart_, b->lastWritten_);
+        movedChildren = movedChildren || object.ChildCount() > 0;
     }
+    // What physics itself wrote is no change for the next step to look at.
+    settledAt_ = movedChildren ? 0 : engine_.GetScene().StateEpoch();
 }
 
 // --- delivery ---

@@ -96,6 +96,7 @@ private:
     std::vector<Collider*> colliders_;
     std::vector<PendingContact> pending_;
     bool carryingOver_ = false;  // some collider has carriedOver_ entries for this step
+    uint64_t settledAt_ = 0;     // the scene's state count when the last step ended
 };
 
 void RegisterPhysicsComponents(class ComponentRegistry& registry);
