@@ -38,12 +38,12 @@ public:
     // Transform. A world point is the parent's world point plus the local point scaled by the
     // parent's world scale (no rotation in this game).
     Vec3 LocalPosition() const { return localPosition_; }
-    void SetLocalPosition(Vec3 p) { localPosition_ = p; }
-    Vec3 Position() const;
+    void SetLocalPosition(Vec3 p);
+    Vec3 Position() const { return parent_ ? PositionUnder() : localPosition_; }
     void SetPosition(Vec3 p);
     Vec3 LocalScale() const { return localScale_; }
-    void SetLocalScale(Vec3 s) { localScale_ = s; }
-    Vec3 WorldScale() const;
+    void SetLocalScale(Vec3 s);
+    Vec3 WorldScale() const { return parent_ ? WorldScaleUnder() : localScale_; }
     // Where to draw the object between two physics steps: fraction 0 is the last step's start,
     // 1 its end. Moved by physics, the object (or a parent) is drawn on the way; moved by game
     // code since the step, it is drawn where it is. Nothing of the game reads this.
@@ -99,6 +99,9 @@ private:
     void Attach(std::unique_ptr<Component> c, const ComponentType* type, bool runCreated);
     void NotifyActivity();
     void RefreshActivity();
+    // The world transform of an object with a parent; a root's is its local one.
+    Vec3 PositionUnder() const;
+    Vec3 WorldScaleUnder() const;
 
     Scene* scene_;
     ObjectId id_;
@@ -116,5 +119,9 @@ private:
     std::vector<SceneObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
 };
+
+inline bool Component::IsActiveAndEnabled() const {
+    return enabled_ && !destroyed_ && object_->ActiveInHierarchy();
+}
 
 }  // namespace pd

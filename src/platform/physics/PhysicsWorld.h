@@ -70,6 +70,7 @@ private:
     void RemoveCollider(Collider& collider);
     // Makes the collider's fixture match its state; force rebuilds it even if nothing changed.
     void SyncCollider(Collider& collider, bool force);
+    static bool Unchanged(const Collider& collider);
     void DropFixture(Collider& collider);
     void NoteTouching(Collider& collider);
     void ApplyMass(Body& body);
@@ -95,6 +96,7 @@ private:
     std::vector<Collider*> colliders_;
     std::vector<PendingContact> pending_;
     bool carryingOver_ = false;  // some collider has carriedOver_ entries for this step
+    uint64_t settledAt_ = 0;     // the scene's state count when the last step ended
 };
 
 void RegisterPhysicsComponents(class ComponentRegistry& registry);

@@ -175,6 +175,19 @@ TEST_F(PhysicsTest, ObjectsMovedByGameCodeTakeTheirBodiesAlong) {
     EXPECT_NEAR(ball.Position().x, 2.f, 1e-5f);
 }
 
+// A shape on a child of a body has a static body of its own that follows the child, also while
+// nothing but physics moves the parent.
+TEST_F(PhysicsTest, ShapesBelowAMovingBodyGoWithIt) {
+    LoadObjects(BallAt(3, 0, R"("gravityScale": 0)") + R"(,
+        {"name": "Carrier", "position": [-3, 0], "components": {
+            "Body": {"type": "dynamic", "gravityScale": 0, "velocity": [6, 0]}},
+         "children": [{"name": "Hook", "position": [0, 0],
+            "components": {"BoxCollider": {"size": [0.5, 0.5], "isTrigger": true}}}]})");
+    Step(60);
+    EXPECT_GT(Get("Hook").Position().x, 3.f);
+    EXPECT_EQ(ProbeOf("Ball").triggers, std::vector<std::string>{"Hook"});
+}
+
 // A ball at rest falls asleep, and whatever game code does to it or around it wakes it.
 TEST_F(PhysicsTest, SleepingBallWakesForWhatGameCodeDoesToItOrAroundIt) {
     struct Case {
