@@ -18,7 +18,9 @@ constexpr float kMoving = 0.05f;  // units/s; slower than this a body counts as 
 
 void FrameTiming::AfterFrame(Engine& engine, double gap) {
     ++frames_;
-    if (frames_ > 1) {
+    // The first frame's own length arrives with the second: it draws every picture for the
+    // first time and is not counted.
+    if (frames_ > 2) {
         total_ += gap;
         longest_ = std::max(longest_, gap);
         if (gap > kFrameBudget + 1e-4) ++slow_;
@@ -30,6 +32,8 @@ void FrameTiming::AfterFrame(Engine& engine, double gap) {
     engine.GetScene().ForEach<Body>([&](Body& body) {
         if (body.type != BodyType::Dynamic || !body.IsActiveAndEnabled()) return;
         const SceneObject& o = body.Object();
+        // Left out of this frame's picture (see SceneObject::AwaitsFirstStep).
+        if (engine.Time().timeScale > 0 && o.AwaitsFirstStep()) return;
         const uint64_t key = (static_cast<uint64_t>(o.Id().index) << 32) | o.Id().generation;
         const Vec3 drawn = o.DrawnPosition(fraction);
         Seen& seen = seen_[key];
@@ -48,7 +52,7 @@ void FrameTiming::AfterFrame(Engine& engine, double gap) {
 }
 
 std::string FrameTiming::Summary() const {
-    const double mean = frames_ > 1 ? total_ / static_cast<double>(frames_ - 1) : 0.0;
+    const double mean = frames_ > 2 ? total_ / static_cast<double>(frames_ - 2) : 0.0;
     char line[200];
     std::snprintf(line, sizeof line,
                   "frame timing: %llu frames, mean %.2f ms, longest %.2f ms, %llu over 16.7 ms, "

@@ -13,7 +13,8 @@ class Engine;
 // a moving body is drawn where it was drawn the frame before.
 class FrameTiming {
 public:
-    // gap: real seconds since the previous frame began (the first frame's is not counted).
+    // gap: real seconds since the previous frame began, that is the previous frame's length
+    // (the first frame's is not counted).
     void AfterFrame(Engine& engine, double gap);
     std::string Summary() const;
 

@@ -56,6 +56,13 @@ Vec3 SceneObject::DrawnPosition(float fraction) const {
     return here;
 }
 
+bool SceneObject::AwaitsFirstStep() const {
+    for (const SceneObject* o = this; o; o = o->parent_) {
+        if (o->awaitsFirstStep_) return true;
+    }
+    return false;
+}
+
 void SceneObject::SetPosition(Vec3 p) {
     if (!parent_) {
         localPosition_ = p;

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/app/FrameTiming.h"
+#include "platform/core/ComponentRegistry.h"
+#include "platform/physics/Body.h"
+#include "support/EngineFixture.h"
+
+namespace pd {
+namespace {
+
+// Makes a moving ball in its per-frame hook, after the frame's physics, as the cannons do.
+class Launcher : public Component {
+public:
+    int framesLeft = 0;
+    std::vector<SceneObject*> made;
+    void Update() override {
+        if (framesLeft <= 0) return;
+        --framesLeft;
+        SceneObject* ball = GetScene().CreateObject("Ball");
+        ball->SetPosition({0, 5, 0});
+        auto* body = ball->AddComponent<Body>();
+        body->gravityScale = 0;
+        body->SetVelocity({3, -1});
+        made.push_back(ball);
+    }
+    static void Describe(ComponentSchema<Launcher>&) {}
+};
+
+class FrameTimingTest : public test::EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        GetEngine().Registry().Register<Launcher>("Launcher");
+        LoadSceneJson(R"({"scene": "Timing", "objects": [
+            {"name": "Cannon", "components": {"Launcher": {}}}]})");
+        GetEngine().Time().fixedDeltaTime = 1.f / 30.f;
+    }
+    Launcher& Cannon() { return *Get("Cannon").GetComponent<Launcher>(); }
+    // Frames of the given lengths, each watched as a window's frame would be.
+    void Run(FrameTiming& timing, const std::vector<float>& gaps) {
+        for (float gap : gaps) {
+            GetEngine().Frame(gap);
+            timing.AfterFrame(GetEngine(), gap);
+        }
+    }
+};
+
+// Launched on frames of every phase of the step (with and without a step in the next frame,
+// on an even clock and on a jittering one), no ball is ever drawn where it was the frame before.
+TEST_F(FrameTimingTest, ALaunchedBallIsNeverDrawnInPlace) {
+    const std::vector<std::vector<float>> clocks = {
+        std::vector<float>(40, 1.f / 60.f),
+        {0.0166f, 0.0168f, 0.0151f, 0.0183f, 0.0166f, 0.0167f, 0.0199f, 0.0134f, 0.0166f, 0.0167f,
+         0.0166f, 0.0172f, 0.0161f, 0.0167f, 0.0166f, 0.0167f, 0.0166f, 0.0167f, 0.0166f, 0.0167f}};
+    for (size_t c = 0; c < clocks.size(); ++c) {
+        Cannon().framesLeft = 6;
+        FrameTiming timing;
+        Run(timing, clocks[c]);
+        EXPECT_EQ(timing.StoodStill(), 0u) << "clock " << c;
+        // Every ball has been through its first step, and so is drawn.
+        for (SceneObject* ball : Cannon().made) EXPECT_FALSE(ball->AwaitsFirstStep());
+        Cannon().made.clear();
+    }
+}
+
+// The first frame loads what it draws; the gap that carries its length is not a slow frame.
+TEST_F(FrameTimingTest, CountsGapsPastOneFrameButNotTheFirstFramesOwn) {
+    FrameTiming timing;
+    Run(timing, {1.f / 60.f, 0.08f, 1.f / 60.f, 0.0170f, 0.0167f});
+    EXPECT_EQ(timing.SlowFrames(), 1u);
+    EXPECT_FLOAT_EQ(static_cast<float>(timing.LongestGap()), 0.0170f);
+}
+
+}  // namespace
+}  // namespace pd
