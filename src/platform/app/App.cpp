@@ -372,12 +372,14 @@ private:
         Uint64 deadline = SDL_GetPerformanceCounter();
         while (Step()) {
             // Some renderers claim vsync and do not wait (SDL's software one among them), so
-            // pace by the clock on a 60 Hz grid. A sleep may wake a millisecond late, and a
-            // frame that late is a visible hitch: sleep most of the wait, spin the rest. A
-            // frame that ran past its slot (or waited for vsync) starts the grid anew.
+            // pace by the clock on a steady 60 Hz grid. A sleep may wake a millisecond late,
+            // and a frame that late is a visible hitch: sleep most of the wait, spin the rest.
+            // A frame that woke a little late keeps the grid, so the next one makes up for it
+            // and the frames do not drift; one a whole slot behind (or waiting for vsync)
+            // starts the grid anew.
             deadline += frameTicks;
             Uint64 t = SDL_GetPerformanceCounter();
-            if (t >= deadline) deadline = t;
+            if (t >= deadline + frameTicks) deadline = t;
             while (t < deadline) {
                 const double left = static_cast<double>(deadline - t) / windowed_->frequency;
                 if (left > 0.002) SDL_Delay(static_cast<Uint32>((left - 0.0015) * 1000.0));
