@@ -423,7 +423,9 @@ private:
         w.last = now;
         engine.Frame(static_cast<float>(dt));
         if (options_.frameTiming) {
-            w.timing.AfterFrame(engine, dt);
+            const double work =
+                static_cast<double>(SDL_GetPerformanceCounter() - now) / w.frequency;
+            w.timing.AfterFrame(engine, dt, work);
             if (w.timing.Frames() % 3600 == 0) engine.GetLog().Info(w.timing.Summary());
         }
         return !(options_.seconds && engine.Time().unscaledTime + kClockSlack >= *options_.seconds);

@@ -16,15 +16,20 @@ constexpr double kFrameBudget = 1.0 / 60.0;
 constexpr float kMoving = 0.05f;  // units/s; slower than this a body counts as resting
 }  // namespace
 
-void FrameTiming::AfterFrame(Engine& engine, double gap) {
+void FrameTiming::AfterFrame(Engine& engine, double gap, double work) {
     ++frames_;
     // The first frame's own length arrives with the second: it draws every picture for the
     // first time and is not counted.
     if (frames_ > 2) {
         total_ += gap;
         longest_ = std::max(longest_, gap);
-        if (gap > kFrameBudget + 1e-4) ++slow_;
+        longestWork_ = std::max(longestWork_, lastWork_);
+        if (gap > kFrameBudget + 1e-4) {
+            ++slow_;
+            if (lastWork_ > kFrameBudget + 1e-4) ++slowWork_;
+        }
     }
+    lastWork_ = work;
     const float fraction = engine.Time().stepFraction;
     // Paused, nothing moves, and nothing should.
     const bool clockRuns = engine.Time().deltaTime > 0;
@@ -53,12 +58,14 @@ void FrameTiming::AfterFrame(Engine& engine, double gap) {
 
 std::string FrameTiming::Summary() const {
     const double mean = frames_ > 2 ? total_ / static_cast<double>(frames_ - 2) : 0.0;
-    char line[200];
+    char line[300];
     std::snprintf(line, sizeof line,
-                  "frame timing: %llu frames, mean %.2f ms, longest %.2f ms, %llu over 16.7 ms, "
+                  "frame timing: %llu frames, mean %.2f ms, longest %.2f ms, %llu over 16.7 ms "
+                  "(%llu by the frame's own work, the rest woken late), longest work %.2f ms, "
                   "%llu with a moving body drawn in place",
                   static_cast<unsigned long long>(frames_), mean * 1000.0, longest_ * 1000.0,
                   static_cast<unsigned long long>(slow_),
+                  static_cast<unsigned long long>(slowWork_), longestWork_ * 1000.0,
                   static_cast<unsigned long long>(stoodStill_));
     return line;
 }

@@ -39,10 +39,13 @@ protected:
     }
     Launcher& Cannon() { return *Get("Cannon").GetComponent<Launcher>(); }
     // Frames of the given lengths, each watched as a window's frame would be.
-    void Run(FrameTiming& timing, const std::vector<float>& gaps) {
-        for (float gap : gaps) {
+    // works: each frame's own work, 2 ms when not given.
+    void Run(FrameTiming& timing, const std::vector<float>& gaps,
+             const std::vector<double>& works = {}) {
+        for (size_t i = 0; i < gaps.size(); ++i) {
+            const float gap = gaps[i];
             GetEngine().Frame(gap);
-            timing.AfterFrame(GetEngine(), gap);
+            timing.AfterFrame(GetEngine(), gap, works.empty() ? 0.002 : works[i]);
         }
     }
 };
@@ -65,12 +68,17 @@ TEST_F(FrameTimingTest, ALaunchedBallIsNeverDrawnInPlace) {
     }
 }
 
-// The first frame loads what it draws; the gap that carries its length is not a slow frame.
-TEST_F(FrameTimingTest, CountsGapsPastOneFrameButNotTheFirstFramesOwn) {
+// The first frame loads what it draws; the gap that carries its length is not a slow frame. A
+// long gap is the frame's own when its work ran past the slot, else the wait's.
+TEST_F(FrameTimingTest, CountsGapsPastOneFrameAndWhoseTheyAre) {
     FrameTiming timing;
-    Run(timing, {1.f / 60.f, 0.08f, 1.f / 60.f, 0.0170f, 0.0167f});
-    EXPECT_EQ(timing.SlowFrames(), 1u);
-    EXPECT_FLOAT_EQ(static_cast<float>(timing.LongestGap()), 0.0170f);
+    // The first frame takes 70 ms; a later gap of 19 ms follows 2 ms of work (woken late), one
+    // of 21 ms follows 20 ms of work.
+    Run(timing, {1.f / 60.f, 0.08f, 1.f / 60.f, 0.0190f, 1.f / 60.f, 0.0210f, 0.0167f},
+        {0.07, 0.002, 0.002, 0.002, 0.020, 0.002, 0.002});
+    EXPECT_EQ(timing.SlowFrames(), 2u);
+    EXPECT_EQ(timing.SlowWork(), 1u);
+    EXPECT_FLOAT_EQ(static_cast<float>(timing.LongestGap()), 0.0210f);
 }
 
 }  // namespace
