@@ -302,6 +302,8 @@ private:
             }
         }
 
+        bool Shown() const { return firstShown_; }
+
     private:
         AppRun& run_;
         Engine& engine_;
@@ -425,7 +427,7 @@ private:
         if (options_.frameTiming) {
             const double work =
                 static_cast<double>(SDL_GetPerformanceCounter() - now) / w.frequency;
-            w.timing.AfterFrame(engine, dt, work);
+            w.timing.AfterFrame(engine, dt, work, w.presenter.Shown());
             if (w.timing.Frames() % 3600 == 0) engine.GetLog().Info(w.timing.Summary());
         }
         return !(options_.seconds && engine.Time().unscaledTime + kClockSlack >= *options_.seconds);

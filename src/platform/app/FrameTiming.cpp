@@ -16,11 +16,10 @@ constexpr double kFrameBudget = 1.0 / 60.0;
 constexpr float kMoving = 0.05f;  // units/s; slower than this a body counts as resting
 }  // namespace
 
-void FrameTiming::AfterFrame(Engine& engine, double gap, double work) {
+void FrameTiming::AfterFrame(Engine& engine, double gap, double work, bool shown) {
     ++frames_;
-    // The first frame's own length arrives with the second: it draws every picture for the
-    // first time and is not counted.
-    if (frames_ > 2) {
+    if (countFrom_ != 0 && frames_ >= countFrom_) {
+        ++counted_;
         total_ += gap;
         longest_ = std::max(longest_, gap);
         longestWork_ = std::max(longestWork_, lastWork_);
@@ -30,6 +29,8 @@ void FrameTiming::AfterFrame(Engine& engine, double gap, double work) {
         }
     }
     lastWork_ = work;
+    // The first drawn frame's length comes with the next frame's gap.
+    if (shown && countFrom_ == 0) countFrom_ = frames_ + 2;
     const float fraction = engine.Time().stepFraction;
     // Paused, nothing moves, and nothing should.
     const bool clockRuns = engine.Time().deltaTime > 0;
@@ -57,7 +58,7 @@ void FrameTiming::AfterFrame(Engine& engine, double gap, double work) {
 }
 
 std::string FrameTiming::Summary() const {
-    const double mean = frames_ > 2 ? total_ / static_cast<double>(frames_ - 2) : 0.0;
+    const double mean = counted_ > 0 ? total_ / static_cast<double>(counted_) : 0.0;
     char line[300];
     std::snprintf(line, sizeof line,
                   "frame timing: %llu frames, mean %.2f ms, longest %.2f ms, %llu over 16.7 ms "

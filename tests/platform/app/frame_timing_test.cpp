@@ -39,13 +39,13 @@ protected:
     }
     Launcher& Cannon() { return *Get("Cannon").GetComponent<Launcher>(); }
     // Frames of the given lengths, each watched as a window's frame would be.
-    // works: each frame's own work, 2 ms when not given.
+    // works: each frame's own work, 2 ms when not given; firstShown: the first frame drawn.
     void Run(FrameTiming& timing, const std::vector<float>& gaps,
-             const std::vector<double>& works = {}) {
+             const std::vector<double>& works = {}, size_t firstShown = 0) {
         for (size_t i = 0; i < gaps.size(); ++i) {
             const float gap = gaps[i];
             GetEngine().Frame(gap);
-            timing.AfterFrame(GetEngine(), gap, works.empty() ? 0.002 : works[i]);
+            timing.AfterFrame(GetEngine(), gap, works.empty() ? 0.002 : works[i], i >= firstShown);
         }
     }
 };
@@ -68,14 +68,15 @@ TEST_F(FrameTimingTest, ALaunchedBallIsNeverDrawnInPlace) {
     }
 }
 
-// The first frame loads what it draws; the gap that carries its length is not a slow frame. A
-// long gap is the frame's own when its work ran past the slot, else the wait's.
+// The first frame drawn loads what it draws; the gap that carries its length, and those before,
+// are not slow frames. A long gap is the frame's own when its work ran past the slot, else the
+// wait's.
 TEST_F(FrameTimingTest, CountsGapsPastOneFrameAndWhoseTheyAre) {
     FrameTiming timing;
-    // The first frame takes 70 ms; a later gap of 19 ms follows 2 ms of work (woken late), one
-    // of 21 ms follows 20 ms of work.
-    Run(timing, {1.f / 60.f, 0.08f, 1.f / 60.f, 0.0190f, 1.f / 60.f, 0.0210f, 0.0167f},
-        {0.07, 0.002, 0.002, 0.002, 0.020, 0.002, 0.002});
+    // Frame 0 is not drawn (a scene just loaded); frame 1 is, in 70 ms. A later gap of 19 ms
+    // follows 2 ms of work (woken late), one of 21 ms follows 20 ms of work.
+    Run(timing, {1.f / 60.f, 0.02f, 0.08f, 1.f / 60.f, 0.0190f, 1.f / 60.f, 0.0210f, 0.0167f},
+        {0.002, 0.07, 0.002, 0.002, 0.002, 0.020, 0.002, 0.002}, 1);
     EXPECT_EQ(timing.SlowFrames(), 2u);
     EXPECT_EQ(timing.SlowWork(), 1u);
     EXPECT_FLOAT_EQ(static_cast<float>(timing.LongestGap()), 0.0210f);
