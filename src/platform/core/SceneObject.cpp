@@ -67,6 +67,13 @@ void SceneObject::SetLocalScale(Vec3 s) {
     scene_->StateChanged();
 }
 
+bool SceneObject::AwaitsFirstStep() const {
+    for (const SceneObject* o = this; o; o = o->parent_) {
+        if (o->awaitsFirstStep_) return true;
+    }
+    return false;
+}
+
 void SceneObject::SetPosition(Vec3 p) {
     scene_->StateChanged();
     if (!parent_) {
