@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -214,6 +215,7 @@ void TextureCache::Keep(Decoded& d) {
         if (!d.wanted[k]) continue;
         ++textureLoads_;
         Texture t = MakeTexture(d.copies[k], d.opaqueInset);
+        t.content = std::hash<std::string>{}(d.path) * 2 + static_cast<uint64_t>(k);
         d.copies[k] = nullptr;
         if (!t.tex) {
             if (reportedMissing_.insert(d.path).second && log_) {
@@ -258,41 +260,44 @@ void TextureCache::MakeScaled(const Texture& t, ScaledCopy& copy, int w, int h) 
 }
 
 // An unscaled copy: the opaque inside without blending, the border strips blended.
-void TextureCache::CopyUnscaled(SDL_Texture* tex, int inset, const SDL_FRect& dst, Color color) {
+void TextureCache::CopyUnscaled(DrawList& out, SDL_Texture* tex, uint64_t content, int inset,
+                                const SDL_FRect& dst, Color color) {
     const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
     if (inset <= 0 || sdl::To8(color.a) != 255) {
-        return sdl::Copy(renderer_, tex, nullptr, dst, color, inset == 0);
+        return sdl::Copy(out, tex, content, nullptr, dst, color, inset == 0);
     }
     const int i = inset;
     const SDL_Rect inside{i, i, w - 2 * i, h - 2 * i};
-    sdl::Copy(renderer_, tex, &inside, {dst.x + i, dst.y + i, dst.w - 2 * i, dst.h - 2 * i}, color,
-              true);
+    sdl::Copy(out, tex, content, &inside, {dst.x + i, dst.y + i, dst.w - 2 * i, dst.h - 2 * i},
+              color, true);
     const SDL_Rect strips[] = {
         {0, 0, w, i}, {0, h - i, w, i}, {0, i, i, h - 2 * i}, {w - i, i, i, h - 2 * i}};
     for (const SDL_Rect& r : strips) {
-        sdl::Copy(renderer_, tex, &r,
+        sdl::Copy(out, tex, content, &r,
                   {dst.x + static_cast<float>(r.x), dst.y + static_cast<float>(r.y),
                    static_cast<float>(r.w), static_cast<float>(r.h)},
                   color, false);
     }
 }
 
-void TextureCache::Draw(Texture& t, const SDL_FRect& dst, Color color) {
-    if (!t.pixels) return sdl::Copy(renderer_, t.tex, nullptr, dst, color, t.opaqueInset == 0);
+void TextureCache::Draw(DrawList& out, Texture& t, const SDL_FRect& dst, Color color) {
+    if (!t.pixels) return sdl::Copy(out, t.tex, t.content, nullptr, dst, color, t.opaqueInset == 0);
     const int w = static_cast<int>(std::lround(dst.w));
     const int h = static_cast<int>(std::lround(dst.h));
     if (w <= 0 || h <= 0) return;
     const SDL_FRect snapped{std::round(dst.x), std::round(dst.y), static_cast<float>(w),
                             static_cast<float>(h)};
-    if (w == t.pixelW && h == t.pixelH) return CopyUnscaled(t.tex, t.opaqueInset, snapped, color);
+    if (w == t.pixelW && h == t.pixelH) {
+        return CopyUnscaled(out, t.tex, t.content, t.opaqueInset, snapped, color);
+    }
     ScaledCopy& copy = t.scaled[{w, h}];
     if (copy.lastFrame != frame_) {
         copy.lastFrame = frame_;
         ++copy.framesSeen;
     }
     if (!copy.tex && copy.framesSeen >= kSettleFrames) MakeScaled(t, copy, w, h);
-    if (copy.tex) return CopyUnscaled(copy.tex, copy.opaqueInset, snapped, color);
-    sdl::Copy(renderer_, t.tex, nullptr, dst, color, t.opaqueInset == 0);
+    if (copy.tex) return CopyUnscaled(out, copy.tex, t.content, copy.opaqueInset, snapped, color);
+    sdl::Copy(out, t.tex, t.content, nullptr, dst, color, t.opaqueInset == 0);
 }
 
 void TextureCache::EvictScaledCopies() {

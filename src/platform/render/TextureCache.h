@@ -15,6 +15,7 @@
 
 namespace pd {
 
+class DrawList;
 class Log;
 
 // The textures of sprite files, read once per resource path (plain and mirrored apart), and on
@@ -38,6 +39,7 @@ public:
         // when it is not opaque at all. Opaque pixels are copied, not blended, and a background
         // baked at a fractional size has just its last row and column part covered.
         int opaqueInset = -1;
+        uint64_t content = 0;           // which picture: its file, plain or mirrored
         SDL_Surface* pixels = nullptr;  // kept where scaled copies are made from it
         std::map<std::pair<int, int>, ScaledCopy> scaled;
 
@@ -61,7 +63,7 @@ public:
     Texture& Get(const std::string& path, bool mirrored);
     // Draws a texture into a screen rectangle, from a copy at that size when the size has
     // settled and the renderer benefits.
-    void Draw(Texture& t, const SDL_FRect& dst, Color color);
+    void Draw(DrawList& out, Texture& t, const SDL_FRect& dst, Color color);
     // Gives back copies at sizes no longer drawn; every 60 frames.
     void EvictScaledCopies();
 
@@ -74,7 +76,8 @@ private:
     void Keep(Decoded& d);
     Texture MakeTexture(SDL_Surface* s, int opaqueInset);
     void MakeScaled(const Texture& t, ScaledCopy& copy, int w, int h);
-    void CopyUnscaled(SDL_Texture* tex, int inset, const SDL_FRect& dst, Color color);
+    void CopyUnscaled(DrawList& out, SDL_Texture* tex, uint64_t content, int inset,
+                      const SDL_FRect& dst, Color color);
 
     SDL_Renderer* renderer_;
     std::filesystem::path assetDir_;

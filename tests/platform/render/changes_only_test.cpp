@@ -1,0 +1,201 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/prefs/PrefStore.h"
+#include "platform/render/Camera.h"
+#include "platform/render/SdlRenderer.h"
+#include "platform/render/Sprite.h"
+#include "platform/render/Ui.h"
+#include "support/EngineFixture.h"
+
+namespace pd {
+namespace {
+
+// One view drawn by the software renderer into a surface of its own.
+struct Output {
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* sdl = nullptr;
+    std::unique_ptr<SdlRenderer> renderer;
+
+    Output(Engine& engine, int w, int h, bool changesOnly) {
+        surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        sdl = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+        if (!sdl) return;
+        renderer = std::make_unique<SdlRenderer>(sdl, engine.AssetDir());
+        renderer->SetDrawChangesOnly(changesOnly);
+    }
+    ~Output() {
+        renderer.reset();
+        if (sdl) SDL_DestroyRenderer(sdl);
+        if (surface) SDL_FreeSurface(surface);
+    }
+    void Draw(Engine& engine) {
+        // What the app does before each frame: whatever was there must not show through.
+        SDL_SetRenderDrawColor(sdl, 255, 0, 255, 255);
+        SDL_RenderClear(sdl);
+        renderer->Render(engine);
+        SDL_RenderFlush(sdl);
+    }
+};
+
+// How far apart two drawn frames are: the pixels that differ, and the largest difference in
+// any channel.
+struct Difference {
+    int pixels = 0;
+    int most = 0;
+};
+Difference Compare(const SDL_Surface* a, const SDL_Surface* b) {
+    Difference d;
+    for (int y = 0; y < a->h; ++y) {
+        const auto* ra =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(a->pixels) + y * a->pitch);
+        const auto* rb =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(b->pixels) + y * b->pitch);
+        for (int x = 0; x < a->w; ++x) {
+            if (ra[x] == rb[x]) continue;
+            ++d.pixels;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const int ca = static_cast<int>((ra[x] >> shift) & 0xFF);
+                const int cb = static_cast<int>((rb[x] >> shift) & 0xFF);
+                d.most = std::max(d.most, std::abs(ca - cb));
+            }
+        }
+    }
+    return d;
+}
+
+// The same engine drawn twice each frame: whole, and only where it changed since the last.
+class ChangesOnlyTest : public test::EngineFixture {
+protected:
+    void Start(int w, int h) {
+        GetEngine().SetScreenSize(w, h);
+        whole_ = std::make_unique<Output>(GetEngine(), w, h, false);
+        changed_ = std::make_unique<Output>(GetEngine(), w, h, true);
+        ASSERT_TRUE(whole_->renderer && changed_->renderer) << SDL_GetError();
+    }
+    void TearDown() override {
+        whole_.reset();
+        changed_.reset();
+        EngineFixture::TearDown();
+    }
+    Difference DrawBoth() {
+        whole_->Draw(GetEngine());
+        changed_->Draw(GetEngine());
+        return Compare(whole_->surface, changed_->surface);
+    }
+
+    std::unique_ptr<Output> whole_, changed_;
+};
+
+constexpr const char* kScene = R"({"scene": "T", "objects": [
+  {"name": "Main Camera", "tag": "MainCamera",
+   "components": {"Camera": {"orthographicSize": 5, "background": "#102030"}}},
+  {"name": "Back", "position": [0, 1], "scale": [20, 12, 1],
+   "components": {"Sprite": {"sprite": "UI/White", "color": [0.2, 0.6, 0.3, 1], "order": 1}}},
+  {"name": "Ball", "position": [-1, 2], "scale": [1.5, 1.5, 1],
+   "components": {"Sprite": {"sprite": "UI/ButtonRound", "order": 2}}},
+  {"name": "Sign", "position": [0.5, -1], "scale": [0.8, 0.8, 1],
+   "components": {"Sprite": {"sprite": "UI/IconStar", "overUi": true}}},
+  {"name": "UI", "components": {"Canvas": {}}, "children": [
+    {"name": "Dim", "components": {"RectTransform": {"anchorMin": [0, 0], "anchorMax": [1, 1],
+       "size": [0, 0]}, "Image": {"sprite": "UI/White", "color": [0, 0, 0, 0.5]}}},
+    {"name": "Card", "components": {"RectTransform": {"position": [-200, 300], "size": [500, 400]},
+       "Image": {"sprite": "UI/Panel", "color": "#6a70c8"}}},
+    {"name": "Gauge", "components": {"RectTransform": {"position": [250, -300], "size": [300, 300]},
+       "Image": {"sprite": "UI/ButtonRound", "fillMethod": "radial", "fillAmount": 0.6}}},
+    {"name": "Bar", "components": {"RectTransform": {"position": [0, -650], "size": [700, 80]},
+       "Image": {"color": [1, 0.5, 0, 0.7], "fillMethod": "horizontal", "fillAmount": 0.5}}},
+    {"name": "Label", "components": {"RectTransform": {"position": [0, 600], "size": [600, 150]},
+       "Text": {"text": "12", "fontSize": 110, "outline": true}}},
+    {"name": "Btn", "components": {"RectTransform": {"position": [-250, -250], "size": [300, 300],
+       "drawOverChildren": true}, "Image": {"sprite": "UI/Button"}, "Button": {}},
+     "children": [{"name": "Icon", "components": {"RectTransform": {"position": [60, 60],
+       "size": [320, 320]}, "Image": {"sprite": "UI/IconShop"}}}]}]}]})";
+
+template <typename T>
+T& Comp(SceneObject& o) {
+    return *o.GetComponent<T>();
+}
+
+TEST_F(ChangesOnlyTest, EveryFrameMatchesTheWholeRedrawAsTheSceneChanges) {
+    Start(270, 480);
+    LoadSceneJson(kScene);
+    SceneObject& card = Get("Card");
+    const struct Step {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"nothing", [] {}},
+        {"a sprite moves",
+         [this] {
+             Get("Ball").SetPosition({0.3f, 1.4f, 0});
+         }},
+        {"a text changes in its own texture", [this] { Comp<Text>(Get("Label")).SetText("34"); }},
+        {"an image is tinted",
+         [this] {
+             Comp<Image>(Get("Card")).color = {1, 0, 0, 0.8f};
+         }},
+        {"an image goes", [&] { card.SetActive(false); }},
+        {"and comes back", [&] { card.SetActive(true); }},
+        {"fills change",
+         [this] {
+             Comp<Image>(Get("Gauge")).fillAmount = 0.35f;
+             Comp<Image>(Get("Bar")).fillAmount = 0.8f;
+         }},
+        {"two sprites swap order", [this] { Comp<Sprite>(Get("Back")).order = 3; }},
+        {"a sprite leaves the top of the UI", [this] { Comp<Sprite>(Get("Sign")).overUi = false; }},
+        {"a child is drawn over its button",
+         [this] { Comp<RectTransform>(Get("Btn")).drawOverChildren = false; }},
+        {"a button grows",
+         [this] {
+             Get("Btn").SetLocalScale({1.3f, 1.3f, 1});
+         }},
+        {"the background changes",
+         [this] {
+             Camera::Main(GetScene())->background = {0.5f, 0.1f, 0.1f, 1};
+         }},
+        {"a sprite moves off the view",
+         [this] {
+             Get("Ball").SetPosition({9, 2, 0});
+         }},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        // A few frames each: scaled copies are made once a size has held for some.
+        for (int frame = 0; frame < 5; ++frame) {
+            const Difference d = DrawBoth();
+            EXPECT_EQ(d.pixels, 0) << step.what << ", frame " << frame << ": up to " << d.most;
+        }
+    }
+}
+
+// The menu under the open shop, its fireworks and pulsing button moving behind the panel, on
+// each tab: the frame whose cost this saves most.
+TEST_F(ChangesOnlyTest, TheMenuUnderTheShopMatchesTheWholeRedraw) {
+    Prefs().SetInt("Agreed", 1);  // no first-start popups over the shop
+    Prefs().SetInt("ConsentSet", 1);
+    Prefs().SetInt("LoggedInToLeaderBoard", 1);
+    Start(540, 960);
+    LoadScene("MainMenu");
+    const auto drawFor = [&](const std::string& stage, int frames) {
+        for (int frame = 0; frame < frames; ++frame) {
+            Frames(1);
+            const Difference d = DrawBoth();
+            ASSERT_EQ(d.pixels, 0) << stage << ", frame " << frame << ": up to " << d.most;
+        }
+    };
+    drawFor("menu", 150);  // the first fireworks go off
+    for (const char* button : {"ShopBtn", "BallTab", "CannonTab", "PaddleTab"}) {
+        const Vec2 at = Get(button).GetComponent<RectTransform>()->ScreenRect().Center();
+        Tap(at.x, at.y);
+        drawFor(button, 90);
+    }
+}
+
+}  // namespace
+}  // namespace pd
