@@ -42,6 +42,34 @@ int OpaqueInset(SDL_Surface* s) {
     return 2 * inset < std::min(s->w, s->h) ? inset : -1;
 }
 
+// Multiplies every pixel by an ARGB tint, as the blitter modulates a copy (an alpha of 0 in
+// the tint leaves the alpha alone).
+void Tint(SDL_Surface* s, Uint32 tint) {
+    if (tint == 0xFFFFFFFF || tint == 0x00FFFFFF) return;
+    const Uint32 ta = (tint >> 24) == 0 ? 255 : tint >> 24;
+    const Uint32 tr = (tint >> 16) & 0xFF, tg = (tint >> 8) & 0xFF, tb = tint & 0xFF;
+    for (int y = 0; y < s->h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            const Uint32 p = row[x];
+            row[x] = (((p >> 24) * ta / 255) << 24) | ((((p >> 16) & 0xFF) * tr / 255) << 16) |
+                     ((((p >> 8) & 0xFF) * tg / 255) << 8) | ((p & 0xFF) * tb / 255);
+        }
+    }
+}
+
+// A texture without an alpha channel of an opaque picture.
+SDL_Texture* OpaqueTexture(SDL_Renderer* renderer, SDL_Surface* s) {
+    SDL_Texture* tex =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, s->w, s->h);
+    if (tex && SDL_UpdateTexture(tex, nullptr, s->pixels, s->pitch) != 0) {
+        SDL_DestroyTexture(tex);
+        return nullptr;
+    }
+    if (tex) SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    return tex;
+}
+
 }  // namespace
 
 // One sprite file read and made ready for textures, which may happen on a worker thread: it
@@ -248,12 +276,15 @@ TextureCache::Texture TextureCache::MakeTexture(SDL_Surface* s, int opaqueInset)
     return t;
 }
 
-void TextureCache::MakeScaled(const Texture& t, ScaledCopy& copy, int w, int h) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+void TextureCache::MakeScaled(const Texture& t, ScaledCopy& copy, const CopyKey& key) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, key.w, key.h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!s) return;
     if (SDL_SoftStretchLinear(t.pixels, nullptr, s, nullptr) == 0) {
-        copy.tex = SDL_CreateTextureFromSurface(renderer_, s);
-        copy.opaqueInset = OpaqueInset(s);
+        Tint(s, key.tint);
+        const bool alphaApart = (key.tint >> 24) == 0;
+        copy.tex =
+            alphaApart ? OpaqueTexture(renderer_, s) : SDL_CreateTextureFromSurface(renderer_, s);
+        copy.opaqueInset = alphaApart ? 0 : OpaqueInset(s);
     }
     SDL_FreeSurface(s);
     if (copy.tex) ++texturesMade_;
@@ -284,19 +315,28 @@ void TextureCache::Draw(DrawList& out, Texture& t, const SDL_FRect& dst, Color c
     if (!t.pixels) return sdl::Copy(out, t.tex, t.content, nullptr, dst, color, t.opaqueInset == 0);
     const int w = static_cast<int>(std::lround(dst.w));
     const int h = static_cast<int>(std::lround(dst.h));
-    if (w <= 0 || h <= 0) return;
+    const SDL_Color c = sdl::ToSdl(color);
+    if (w <= 0 || h <= 0 || c.a == 0) return;
     const SDL_FRect snapped{std::round(dst.x), std::round(dst.y), static_cast<float>(w),
                             static_cast<float>(h)};
-    if (w == t.pixelW && h == t.pixelH) {
+    const Uint32 tint = (Uint32{c.a} << 24) | (Uint32{c.r} << 16) | (Uint32{c.g} << 8) | c.b;
+    const bool native = w == t.pixelW && h == t.pixelH;
+    if (native && tint == 0xFFFFFFFF) {
         return CopyUnscaled(out, t.tex, t.content, t.opaqueInset, snapped, color);
     }
-    ScaledCopy& copy = t.scaled[{w, h}];
+    const bool alphaApart = t.opaqueInset == 0 && c.a != 255;
+    const CopyKey key{w, h, alphaApart ? tint & 0xFFFFFF : tint};
+    ScaledCopy& copy = t.scaled[key];
     if (copy.lastFrame != frame_) {
         copy.lastFrame = frame_;
         ++copy.framesSeen;
     }
-    if (!copy.tex && copy.framesSeen >= kSettleFrames) MakeScaled(t, copy, w, h);
-    if (copy.tex) return CopyUnscaled(out, copy.tex, t.content, copy.opaqueInset, snapped, color);
+    if (!copy.tex && copy.framesSeen >= kSettleFrames) MakeScaled(t, copy, key);
+    if (copy.tex) {
+        const Color rest{1, 1, 1, alphaApart ? color.a : 1.f};
+        return CopyUnscaled(out, copy.tex, t.content, copy.opaqueInset, snapped, rest);
+    }
+    if (native) return CopyUnscaled(out, t.tex, t.content, t.opaqueInset, snapped, color);
     sdl::Copy(out, t.tex, t.content, nullptr, dst, color, t.opaqueInset == 0);
 }
 

@@ -24,7 +24,15 @@ class Log;
 // drawn as a checker from then on. Textures belong to the renderer's thread.
 class TextureCache {
 public:
-    // A copy of a texture at one drawn size, made once that size has held for a few frames.
+    // A copy of a texture at one drawn size and tint, made once both have held for a few
+    // frames: the tint is baked in, as the software blitter tints several times slower than
+    // it blends. An opaque picture drawn translucent keeps its alpha apart, in a copy without
+    // an alpha channel, which the blitter blends fastest of all.
+    struct CopyKey {
+        int w = 0, h = 0;
+        Uint32 tint = 0xFFFFFFFF;  // ARGB; the alpha is 0 where it is applied as drawn
+        auto operator<=>(const CopyKey&) const = default;
+    };
     struct ScaledCopy {
         SDL_Texture* tex = nullptr;
         int opaqueInset = -1;
@@ -41,7 +49,7 @@ public:
         int opaqueInset = -1;
         uint64_t content = 0;           // which picture: its file, plain or mirrored
         SDL_Surface* pixels = nullptr;  // kept where scaled copies are made from it
-        std::map<std::pair<int, int>, ScaledCopy> scaled;
+        std::map<CopyKey, ScaledCopy> scaled;
 
         void Release();
     };
@@ -75,7 +83,7 @@ private:
     void MakePlaceholder();
     void Keep(Decoded& d);
     Texture MakeTexture(SDL_Surface* s, int opaqueInset);
-    void MakeScaled(const Texture& t, ScaledCopy& copy, int w, int h);
+    void MakeScaled(const Texture& t, ScaledCopy& copy, const CopyKey& key);
     void CopyUnscaled(DrawList& out, SDL_Texture* tex, uint64_t content, int inset,
                       const SDL_FRect& dst, Color color);
 

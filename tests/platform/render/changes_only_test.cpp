@@ -174,6 +174,46 @@ TEST_F(ChangesOnlyTest, EveryFrameMatchesTheWholeRedrawAsTheSceneChanges) {
     }
 }
 
+// Copies with the tint baked in replace tinted copies once a tint has held: the picture must
+// not visibly change when they do, translucent or opaque, tinted or only faded.
+TEST_F(ChangesOnlyTest, BakedTintsLookLikeTintsAppliedAsDrawn) {
+    Start(270, 480);
+    LoadSceneJson(R"({"scene": "T", "objects": [
+      {"name": "Main Camera", "tag": "MainCamera",
+       "components": {"Camera": {"background": "#204060"}}},
+      {"name": "UI", "components": {"Canvas": {}}, "children": [
+        {"name": "Under", "components": {"RectTransform": {"size": [1080, 1920]},
+           "Image": {"sprite": "UI/Panel"}}},
+        {"name": "Tinted", "components": {"RectTransform": {"position": [-200, 400],
+           "size": [400, 400]}, "Image": {"sprite": "UI/White", "color": "#6a70c8"}}},
+        {"name": "Faded", "components": {"RectTransform": {"position": [200, 400],
+           "size": [400, 400]}, "Image": {"sprite": "UI/White", "color": "#ffffffd0"}}},
+        {"name": "Both", "components": {"RectTransform": {"position": [-200, -400],
+           "size": [400, 400]}, "Image": {"sprite": "UI/White", "color": "#30d08080"}}},
+        {"name": "Round", "components": {"RectTransform": {"position": [200, -400],
+           "size": [400, 400]}, "Image": {"sprite": "UI/ButtonRound", "color": "#ff4f8bc0"}}}]}]})");
+    whole_->Draw(GetEngine());  // drawn from the file's own texture, tinted as it is drawn
+    SDL_Surface* first = SDL_DuplicateSurface(whole_->surface);
+    ASSERT_NE(first, nullptr);
+    for (int i = 0; i < 5; ++i) whole_->Draw(GetEngine());
+    for (const char* name : {"Tinted", "Faded", "Both", "Round"}) {
+        const auto r = Get(name).GetComponent<RectTransform>()->ScreenRect();
+        const auto at = [&](const SDL_Surface* s) {
+            const int x = static_cast<int>(r.x + r.w / 2);
+            const int y = 480 - 1 - static_cast<int>(r.y + r.h / 2);
+            return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
+                                                   y * s->pitch)[x];
+        };
+        const Uint32 a = at(first), b = at(whole_->surface);
+        for (int shift = 0; shift < 24; shift += 8) {
+            EXPECT_NEAR(static_cast<int>((a >> shift) & 0xFF),
+                        static_cast<int>((b >> shift) & 0xFF), 2)
+                << name << std::hex << ": " << a << " then " << b;
+        }
+    }
+    SDL_FreeSurface(first);
+}
+
 // The menu under the open shop, its fireworks and pulsing button moving behind the panel, on
 // each tab: the frame whose cost this saves most.
 TEST_F(ChangesOnlyTest, TheMenuUnderTheShopMatchesTheWholeRedraw) {
