@@ -326,18 +326,26 @@ void TextureCache::Draw(DrawList& out, Texture& t, const SDL_FRect& dst, Color c
     }
     const bool alphaApart = t.opaqueInset == 0 && c.a != 255;
     const CopyKey key{w, h, alphaApart ? tint & 0xFFFFFF : tint};
+    if (const ScaledCopy* copy = Settled(t, key)) {
+        const Color rest{1, 1, 1, alphaApart ? color.a : 1.f};
+        return CopyUnscaled(out, copy->tex, t.content, copy->opaqueInset, snapped, rest);
+    }
+    if (native) return CopyUnscaled(out, t.tex, t.content, t.opaqueInset, snapped, color);
+    // A tint being tweened never settles: a copy at the size alone is tinted as it is drawn.
+    if (const ScaledCopy* plain = key.tint != 0xFFFFFFFF ? Settled(t, {w, h}) : nullptr) {
+        return CopyUnscaled(out, plain->tex, t.content, plain->opaqueInset, snapped, color);
+    }
+    sdl::Copy(out, t.tex, t.content, nullptr, dst, color, t.opaqueInset == 0);
+}
+
+const TextureCache::ScaledCopy* TextureCache::Settled(Texture& t, const CopyKey& key) {
     ScaledCopy& copy = t.scaled[key];
     if (copy.lastFrame != frame_) {
         copy.lastFrame = frame_;
         ++copy.framesSeen;
     }
     if (!copy.tex && copy.framesSeen >= kSettleFrames) MakeScaled(t, copy, key);
-    if (copy.tex) {
-        const Color rest{1, 1, 1, alphaApart ? color.a : 1.f};
-        return CopyUnscaled(out, copy.tex, t.content, copy.opaqueInset, snapped, rest);
-    }
-    if (native) return CopyUnscaled(out, t.tex, t.content, t.opaqueInset, snapped, color);
-    sdl::Copy(out, t.tex, t.content, nullptr, dst, color, t.opaqueInset == 0);
+    return copy.tex ? &copy : nullptr;
 }
 
 void TextureCache::EvictScaledCopies() {

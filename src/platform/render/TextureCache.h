@@ -84,6 +84,8 @@ private:
     void Keep(Decoded& d);
     Texture MakeTexture(SDL_Surface* s, int opaqueInset);
     void MakeScaled(const Texture& t, ScaledCopy& copy, const CopyKey& key);
+    // The copy for a key, counting this frame's use and made once the key has held.
+    const ScaledCopy* Settled(Texture& t, const CopyKey& key);
     void CopyUnscaled(DrawList& out, SDL_Texture* tex, uint64_t content, int inset,
                       const SDL_FRect& dst, Color color);
 
