@@ -25,21 +25,46 @@ constexpr uint64_t kScaledKeepFrames = 120;
 // Sprite files first drawn in the same frame are decoded on up to this many threads.
 constexpr unsigned kMaxDecoders = 4;
 
-// How far in from the edges the pixels of an ARGB surface are all opaque (see Texture).
-int OpaqueInset(SDL_Surface* s) {
-    constexpr int kMaxInset = 4;
-    int inset = 0;
+// How far in from the edges the pixels of an ARGB surface are all opaque, and the side of
+// the corner squares left out of that (see Texture): the inset and corner that leave the
+// fewest pixels to blend.
+int OpaqueInset(SDL_Surface* s, int& corner) {
+    constexpr int kMaxInset = 8;
+    // For each inset, the corner squares that hold every other pixel not opaque.
+    std::array<int, kMaxInset + 1> corners{};
+    bool any = false;
     for (int y = 0; y < s->h; ++y) {
         const auto* row =
             reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        const int dy = std::min(y, s->h - 1 - y);
         for (int x = 0; x < s->w; ++x) {
             if ((row[x] >> 24) == 0xFF) continue;
-            const int depth = std::min({x, y, s->w - 1 - x, s->h - 1 - y});
-            if (depth >= kMaxInset) return -1;
-            inset = std::max(inset, depth + 1);
+            any = true;
+            const int dx = std::min(x, s->w - 1 - x);
+            const int inside = std::min(dx, dy), along = std::max(dx, dy) + 1;
+            for (int i = 0; i <= std::min(inside, kMaxInset); ++i) {
+                corners[i] = std::max(corners[i], along);
+            }
         }
     }
-    return 2 * inset < std::min(s->w, s->h) ? inset : -1;
+    corner = 0;
+    if (!any) return 0;
+    const long long w = s->w, h = s->h;
+    int best = -1;
+    long long bestBlended = w * h;
+    // From an inset of 1: an inset of 0 means the whole picture is opaque.
+    for (int i = 1; i <= kMaxInset; ++i) {
+        const int c = std::max(corners[i], i);
+        if (2 * c >= std::min(s->w, s->h)) continue;
+        const long long blended = 2LL * i * (w + h) - 4LL * i * i + 4LL * (c - i) * (c - i);
+        if (blended < bestBlended) {
+            bestBlended = blended;
+            best = i;
+            corner = c;
+        }
+    }
+    if (best < 0) corner = 0;
+    return best;
 }
 
 // Multiplies every pixel by an ARGB tint, as the blitter modulates a copy (an alpha of 0 in
@@ -80,6 +105,7 @@ struct TextureCache::Decoded {
     uintmax_t fileBytes = 0;
     std::array<SDL_Surface*, 2> copies{nullptr, nullptr};
     int opaqueInset = -1;
+    int opaqueCorner = 0;
 
     void Decode(const std::filesystem::path& assetDir) {
         bool hasAlpha = true;
@@ -94,7 +120,7 @@ struct TextureCache::Decoded {
         }
         // Mirroring keeps the distance to the nearest edge, so either copy tells.
         SDL_Surface* any = copies[0] ? copies[0] : copies[1];
-        if (any) opaqueInset = hasAlpha ? OpaqueInset(any) : 0;
+        if (any) opaqueInset = hasAlpha ? OpaqueInset(any, opaqueCorner) : 0;
     }
     void Release() {
         for (SDL_Surface*& c : copies) {
@@ -243,6 +269,7 @@ void TextureCache::Keep(Decoded& d) {
         if (!d.wanted[k]) continue;
         ++textureLoads_;
         Texture t = MakeTexture(d.copies[k], d.opaqueInset);
+        t.opaqueCorner = d.opaqueCorner;
         t.content = std::hash<std::string>{}(d.path) * 2 + static_cast<uint64_t>(k);
         d.copies[k] = nullptr;
         if (!t.tex) {
@@ -284,30 +311,38 @@ void TextureCache::MakeScaled(const Texture& t, ScaledCopy& copy, const CopyKey&
         const bool alphaApart = (key.tint >> 24) == 0;
         copy.tex =
             alphaApart ? OpaqueTexture(renderer_, s) : SDL_CreateTextureFromSurface(renderer_, s);
-        copy.opaqueInset = alphaApart ? 0 : OpaqueInset(s);
+        copy.opaqueInset = alphaApart ? 0 : OpaqueInset(s, copy.opaqueCorner);
     }
     SDL_FreeSurface(s);
     if (copy.tex) ++texturesMade_;
 }
 
-// An unscaled copy: the opaque inside without blending, the border strips blended.
+// An unscaled copy: the opaque inside without blending, the border strips and the corners
+// blended.
 void TextureCache::CopyUnscaled(DrawList& out, SDL_Texture* tex, uint64_t content, int inset,
-                                const SDL_FRect& dst, Color color) {
+                                int corner, const SDL_FRect& dst, Color color) {
     const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
     if (inset <= 0 || sdl::To8(color.a) != 255) {
         return sdl::Copy(out, tex, content, nullptr, dst, color, inset == 0);
     }
-    const int i = inset;
-    const SDL_Rect inside{i, i, w - 2 * i, h - 2 * i};
-    sdl::Copy(out, tex, content, &inside, {dst.x + i, dst.y + i, dst.w - 2 * i, dst.h - 2 * i},
-              color, true);
-    const SDL_Rect strips[] = {
-        {0, 0, w, i}, {0, h - i, w, i}, {0, i, i, h - 2 * i}, {w - i, i, i, h - 2 * i}};
-    for (const SDL_Rect& r : strips) {
+    const auto piece = [&](const SDL_Rect& r, bool opaque) {
+        if (r.w <= 0 || r.h <= 0) return;
         sdl::Copy(out, tex, content, &r,
                   {dst.x + static_cast<float>(r.x), dst.y + static_cast<float>(r.y),
                    static_cast<float>(r.w), static_cast<float>(r.h)},
-                  color, false);
+                  color, opaque);
+    };
+    const int i = inset, c = std::max(corner, inset), k = c - i;
+    piece({i, c, w - 2 * i, h - 2 * c}, true);
+    piece({c, i, w - 2 * c, k}, true);
+    piece({c, h - c, w - 2 * c, k}, true);
+    for (const SDL_Rect& r : {SDL_Rect{i, i, k, k}, SDL_Rect{w - c, i, k, k},
+                              SDL_Rect{i, h - c, k, k}, SDL_Rect{w - c, h - c, k, k}}) {
+        piece(r, false);
+    }
+    for (const SDL_Rect& r : {SDL_Rect{0, 0, w, i}, SDL_Rect{0, h - i, w, i},
+                              SDL_Rect{0, i, i, h - 2 * i}, SDL_Rect{w - i, i, i, h - 2 * i}}) {
+        piece(r, false);
     }
 }
 
@@ -322,18 +357,22 @@ void TextureCache::Draw(DrawList& out, Texture& t, const SDL_FRect& dst, Color c
     const Uint32 tint = (Uint32{c.a} << 24) | (Uint32{c.r} << 16) | (Uint32{c.g} << 8) | c.b;
     const bool native = w == t.pixelW && h == t.pixelH;
     if (native && tint == 0xFFFFFFFF) {
-        return CopyUnscaled(out, t.tex, t.content, t.opaqueInset, snapped, color);
+        return CopyUnscaled(out, t.tex, t.content, t.opaqueInset, t.opaqueCorner, snapped, color);
     }
     const bool alphaApart = t.opaqueInset == 0 && c.a != 255;
     const CopyKey key{w, h, alphaApart ? tint & 0xFFFFFF : tint};
     if (const ScaledCopy* copy = Settled(t, key)) {
         const Color rest{1, 1, 1, alphaApart ? color.a : 1.f};
-        return CopyUnscaled(out, copy->tex, t.content, copy->opaqueInset, snapped, rest);
+        return CopyUnscaled(out, copy->tex, t.content, copy->opaqueInset, copy->opaqueCorner,
+                            snapped, rest);
     }
-    if (native) return CopyUnscaled(out, t.tex, t.content, t.opaqueInset, snapped, color);
+    if (native) {
+        return CopyUnscaled(out, t.tex, t.content, t.opaqueInset, t.opaqueCorner, snapped, color);
+    }
     // A tint being tweened never settles: a copy at the size alone is tinted as it is drawn.
     if (const ScaledCopy* plain = key.tint != 0xFFFFFFFF ? Settled(t, {w, h}) : nullptr) {
-        return CopyUnscaled(out, plain->tex, t.content, plain->opaqueInset, snapped, color);
+        return CopyUnscaled(out, plain->tex, t.content, plain->opaqueInset, plain->opaqueCorner,
+                            snapped, color);
     }
     sdl::Copy(out, t.tex, t.content, nullptr, dst, color, t.opaqueInset == 0);
 }

@@ -36,6 +36,7 @@ public:
     struct ScaledCopy {
         SDL_Texture* tex = nullptr;
         int opaqueInset = -1;
+        int opaqueCorner = 0;
         int framesSeen = 0;
         uint64_t lastFrame = 0;
     };
@@ -45,8 +46,10 @@ public:
         int w = 0, h = 0;            // as art: the placeholder stands for one world unit
         // How far in from the edges the pixels are all opaque: 0 for a fully opaque picture, -1
         // when it is not opaque at all. Opaque pixels are copied, not blended, and a background
-        // baked at a fractional size has just its last row and column part covered.
+        // baked at a fractional size has just its last row and column part covered. A panel
+        // with round corners is opaque but for them: squares of `opaqueCorner` a side.
         int opaqueInset = -1;
+        int opaqueCorner = 0;
         uint64_t content = 0;           // which picture: its file, plain or mirrored
         SDL_Surface* pixels = nullptr;  // kept where scaled copies are made from it
         std::map<CopyKey, ScaledCopy> scaled;
@@ -86,7 +89,7 @@ private:
     void MakeScaled(const Texture& t, ScaledCopy& copy, const CopyKey& key);
     // The copy for a key, counting this frame's use and made once the key has held.
     const ScaledCopy* Settled(Texture& t, const CopyKey& key);
-    void CopyUnscaled(DrawList& out, SDL_Texture* tex, uint64_t content, int inset,
+    void CopyUnscaled(DrawList& out, SDL_Texture* tex, uint64_t content, int inset, int corner,
                       const SDL_FRect& dst, Color color);
 
     SDL_Renderer* renderer_;

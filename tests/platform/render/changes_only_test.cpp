@@ -1,7 +1,9 @@
 #include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,11 +24,11 @@ struct Output {
     SDL_Renderer* sdl = nullptr;
     std::unique_ptr<SdlRenderer> renderer;
 
-    Output(Engine& engine, int w, int h, bool changesOnly) {
+    Output(Engine& engine, int w, int h, bool changesOnly, std::filesystem::path assets = {}) {
         surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
         sdl = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
         if (!sdl) return;
-        renderer = std::make_unique<SdlRenderer>(sdl, engine.AssetDir());
+        renderer = std::make_unique<SdlRenderer>(sdl, assets.empty() ? engine.AssetDir() : assets);
         renderer->SetDrawChangesOnly(changesOnly);
     }
     ~Output() {
@@ -212,6 +214,66 @@ TEST_F(ChangesOnlyTest, BakedTintsLookLikeTintsAppliedAsDrawn) {
         }
     }
     SDL_FreeSurface(first);
+}
+
+// A panel with round corners is copied in pieces, its opaque middle without blending: the
+// pieces together must give the pixels that one blended copy gives, at its own size and scaled.
+TEST_F(ChangesOnlyTest, PanelsCopiedInPiecesLookLikeOneBlendedCopy) {
+    test::TempDir assets;
+    std::filesystem::create_directories(assets.Path() / "sprites" / "Test");
+    // 64 x 48, opaque but for round corners of 10 pixels and a half-transparent edge of 2.
+    SDL_Surface* round = SDL_CreateRGBSurfaceWithFormat(0, 64, 48, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(round, nullptr);
+    for (int y = 0; y < 48; ++y) {
+        auto* row =
+            reinterpret_cast<Uint32*>(static_cast<Uint8*>(round->pixels) + y * round->pitch);
+        for (int x = 0; x < 64; ++x) {
+            const int dx = std::min(x, 63 - x), dy = std::min(y, 47 - y);
+            const int cx = 10 - std::min(dx, 10), cy = 10 - std::min(dy, 10);
+            Uint32 a = std::min(dx, dy) < 2 ? 128 : 255;
+            if (cx * cx + cy * cy > 100) a = 0;
+            row[x] = (a << 24) | (Uint32(x * 4) << 16) | (Uint32(y * 5) << 8) | 0x80;
+        }
+    }
+    ASSERT_EQ(IMG_SavePNG(round, (assets.Path() / "sprites/Test/Round.png").c_str()), 0);
+    GetEngine().SetScreenSize(270, 480);
+    Output pieces(GetEngine(), 270, 480, false, assets.Path());
+    LoadSceneJson(R"({"scene": "T", "objects": [
+      {"name": "Main Camera", "tag": "MainCamera",
+       "components": {"Camera": {"background": "#336699"}}},
+      {"name": "UI", "components": {"Canvas": {}}, "children": [
+        {"name": "Native", "components": {"RectTransform": {"position": [-200, 400],
+           "size": [256, 192]}, "Image": {"sprite": "Test/Round"}}},
+        {"name": "Scaled", "components": {"RectTransform": {"position": [100, -300],
+           "size": [600, 500]}, "Image": {"sprite": "Test/Round"}}}]}]})");
+    for (int i = 0; i < 5; ++i) pieces.Draw(GetEngine());  // past the frames copies wait for
+
+    // What SDL draws of each, blended whole: the scaled one from a copy stretched the same way.
+    SDL_Surface* whole = SDL_CreateRGBSurfaceWithFormat(0, 270, 480, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(whole);
+    ASSERT_NE(sdl, nullptr);
+    SDL_SetRenderDrawColor(sdl, 0x33, 0x66, 0x99, 255);
+    SDL_RenderClear(sdl);
+    for (const char* name : {"Native", "Scaled"}) {
+        const auto r = Get(name).GetComponent<RectTransform>()->ScreenRect();
+        const SDL_Rect dst{static_cast<int>(std::lround(r.x)),
+                           static_cast<int>(std::lround(480 - r.y - r.h)),
+                           static_cast<int>(std::lround(r.w)), static_cast<int>(std::lround(r.h))};
+        SDL_Surface* drawn =
+            SDL_CreateRGBSurfaceWithFormat(0, dst.w, dst.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_EQ(SDL_SoftStretchLinear(round, nullptr, drawn, nullptr), 0);
+        SDL_Texture* tex = SDL_CreateTextureFromSurface(sdl, drawn);
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        SDL_RenderCopy(sdl, tex, nullptr, &dst);
+        SDL_RenderFlush(sdl);
+        SDL_DestroyTexture(tex);
+        SDL_FreeSurface(drawn);
+    }
+    const Difference d = Compare(whole, pieces.surface);
+    EXPECT_EQ(d.pixels, 0) << "up to " << d.most;
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(whole);
+    SDL_FreeSurface(round);
 }
 
 // The menu under the open shop, its fireworks and pulsing button moving behind the panel, on
