@@ -64,6 +64,13 @@ void Merge(std::vector<SDL_Rect>& rects) {
     }
 }
 
+// The pixels a rectangle surely covers, whichever way the renderer rounds its edges.
+SDL_Rect Inside(float x0, float y0, float x1, float y1) {
+    const int l = static_cast<int>(std::floor(x0)) + 1, t = static_cast<int>(std::floor(y0)) + 1;
+    const int r = static_cast<int>(std::floor(x1)) - 1, b = static_cast<int>(std::floor(y1)) - 1;
+    return {l, t, std::max(0, r - l), std::max(0, b - t)};
+}
+
 bool Holds(const SDL_Rect& outer, const SDL_Rect& inner) {
     return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
            inner.y + inner.h <= outer.y + outer.h;
@@ -99,6 +106,7 @@ DrawList::Op& DrawList::Push(Kind kind) {
     op.dst = {0, 0, 0, 0};
     op.color = {255, 255, 255, 255};
     op.firstVertex = op.vertexCount = op.firstIndex = op.indexCount = 0;
+    op.covers = {0, 0, 0, 0};
     op.scaled = false;
     return op;
 }
@@ -122,6 +130,7 @@ void DrawList::Copy(SDL_Texture* tex, uint64_t content, const SDL_Rect* src, con
         SDL_QueryTexture(tex, nullptr, nullptr, &w, &h);
     }
     op.scaled = dst.w != static_cast<float>(w) || dst.h != static_cast<float>(h);
+    if (blend == SDL_BLENDMODE_NONE) op.covers = Inside(dst.x, dst.y, dst.x + dst.w, dst.y + dst.h);
 }
 
 void DrawList::Fill(const SDL_FRect* dst, SDL_Color color, SDL_BlendMode blend) {
@@ -131,6 +140,9 @@ void DrawList::Fill(const SDL_FRect* dst, SDL_Color color, SDL_BlendMode blend) 
     op.blend = blend;
     op.bounds = dst ? Around(dst->x, dst->y, dst->x + dst->w, dst->y + dst->h)
                     : SDL_Rect{0, 0, INT_MAX / 2, INT_MAX / 2};
+    if (blend == SDL_BLENDMODE_NONE) {
+        op.covers = dst ? Inside(dst->x, dst->y, dst->x + dst->w, dst->y + dst->h) : op.bounds;
+    }
 }
 
 void DrawList::Geometry(SDL_Texture* tex, uint64_t content, const SDL_Vertex* vertices,
@@ -165,8 +177,17 @@ void DrawList::Clear() {
 }
 
 void DrawList::Replay(SDL_Renderer* renderer, const SDL_Rect* clip) const {
+    // What a later call covers whole is never seen.
+    size_t first = 0;
+    for (size_t i = ops_.size(); clip && i-- > 0;) {
+        if (Holds(ops_[i].covers, *clip)) {
+            first = i;
+            break;
+        }
+    }
     if (clip) SDL_RenderSetClipRect(renderer, clip);
-    for (const Op& op : ops_) {
+    for (size_t i = first; i < ops_.size(); ++i) {
+        const Op& op = ops_[i];
         if (clip && !SDL_HasIntersection(clip, &op.bounds)) continue;
         switch (op.kind) {
             case Kind::Copy:
@@ -215,10 +236,12 @@ bool DrawList::Same(const Op& a, const DrawList& other, const Op& b) const {
 
 bool DrawList::Damage(const DrawList& last, int width, int height, std::vector<SDL_Rect>& out) {
     out.clear();
+    marks_.clear();
+    unchangedCovers_.clear();
     const SDL_Rect view{0, 0, width, height};
-    const auto mark = [&](const SDL_Rect& r) {
+    const auto mark = [&](const SDL_Rect& r, bool inLast, int index) {
         SDL_Rect on;
-        if (SDL_IntersectRect(&r, &view, &on)) out.push_back(on);
+        if (SDL_IntersectRect(&r, &view, &on)) marks_.push_back({on, inLast, index});
     };
     const auto key = [](const Op& op) {
         return std::make_pair(op.item, (uint32_t{op.itemKind} << 16) | op.sub);
@@ -229,23 +252,35 @@ bool DrawList::Damage(const DrawList& last, int width, int height, std::vector<S
         lastIndex_.emplace(key(last.ops_[j]), j);  // a repeated key stays unmatched: damage
     }
     int latest = -1;
-    for (const Op& op : ops_) {
+    for (int i = 0; i < static_cast<int>(ops_.size()); ++i) {
+        const Op& op = ops_[i];
         const auto it = lastIndex_.find(key(op));
         if (it == lastIndex_.end() || lastMatched_[it->second]) {
-            mark(op.bounds);
+            mark(op.bounds, false, i);
             continue;
         }
         const int j = it->second;
         lastMatched_[j] = true;
         // Drawn in another order than before: where it overlaps others may change.
         if (j < latest || !Same(op, last, last.ops_[j])) {
-            mark(op.bounds);
-            mark(last.ops_[j].bounds);
+            mark(op.bounds, false, i);
+            mark(last.ops_[j].bounds, true, j);
+        } else if (op.covers.w > 0 && op.covers.h > 0) {
+            unchangedCovers_.emplace_back(i, j);
         }
         latest = std::max(latest, j);
     }
-    for (size_t j = 0; j < last.ops_.size(); ++j) {
-        if (!lastMatched_[j]) mark(last.ops_[j].bounds);
+    for (int j = 0; j < static_cast<int>(last.ops_.size()); ++j) {
+        if (!lastMatched_[j]) mark(last.ops_[j].bounds, true, j);
+    }
+    // A change under a call that is the same in both frames and covers it whole is not seen
+    // (the play button pulsing under the shop's panel).
+    for (const Mark& m : marks_) {
+        const bool hidden = std::any_of(
+            unchangedCovers_.begin(), unchangedCovers_.end(), [&](const std::pair<int, int>& c) {
+                return (m.last ? c.second : c.first) > m.index && Holds(ops_[c.first].covers, m.r);
+            });
+        if (!hidden) out.push_back(m.r);
     }
     Merge(out);
     // A stretched copy cut by a clip is sampled a little off from where it was drawn whole

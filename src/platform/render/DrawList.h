@@ -58,7 +58,15 @@ private:
         SDL_Color color;
         int firstVertex, vertexCount, firstIndex, indexCount;
         SDL_Rect bounds;  // every pixel it may touch
+        SDL_Rect covers;  // pixels it surely overwrites whatever lies beneath (may be empty)
         bool scaled;      // a copy stretched as it is drawn
+    };
+    // A rectangle where the frame may differ, and the call of this list (or of the last) that
+    // marked it: a later call that is the same in both frames and covers it hides the change.
+    struct Mark {
+        SDL_Rect r;
+        bool last;
+        int index;
     };
     Op& Push(Kind kind);
     bool Same(const Op& a, const DrawList& other, const Op& b) const;
@@ -72,6 +80,8 @@ private:
     // The last frame's calls by drawable and place; kept to spare allocations a frame.
     std::unordered_map<std::pair<uint64_t, uint32_t>, int, KeyHash> lastIndex_;
     std::vector<bool> lastMatched_;
+    std::vector<Mark> marks_;
+    std::vector<std::pair<int, int>> unchangedCovers_;  // this list's index, the last's
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
     uint8_t itemKind_ = 0;

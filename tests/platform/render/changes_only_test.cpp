@@ -104,6 +104,8 @@ constexpr const char* kScene = R"({"scene": "T", "objects": [
   {"name": "Sign", "position": [0.5, -1], "scale": [0.8, 0.8, 1],
    "components": {"Sprite": {"sprite": "UI/IconStar", "overUi": true}}},
   {"name": "UI", "components": {"Canvas": {}}, "children": [
+    {"name": "Shield", "components": {"RectTransform": {"position": [66, 273], "size": [960, 960]},
+       "Image": {"sprite": "UI/White", "color": "#c08040"}}},
     {"name": "Dim", "components": {"RectTransform": {"anchorMin": [0, 0], "anchorMax": [1, 1],
        "size": [0, 0]}, "Image": {"sprite": "UI/White", "color": [0, 0, 0, 0.5]}}},
     {"name": "Card", "components": {"RectTransform": {"position": [-200, 300], "size": [500, 400]},
@@ -128,6 +130,8 @@ TEST_F(ChangesOnlyTest, EveryFrameMatchesTheWholeRedrawAsTheSceneChanges) {
     Start(270, 480);
     LoadSceneJson(kScene);
     SceneObject& card = Get("Card");
+    SceneObject& shield = Get("Shield");
+    shield.SetActive(false);
     const struct Step {
         const char* what;
         std::function<void()> change;
@@ -161,6 +165,12 @@ TEST_F(ChangesOnlyTest, EveryFrameMatchesTheWholeRedrawAsTheSceneChanges) {
          [this] {
              Camera::Main(GetScene())->background = {0.5f, 0.1f, 0.1f, 1};
          }},
+        {"an opaque panel comes over a sprite", [&] { shield.SetActive(true); }},
+        {"which moves under it",
+         [this] {
+             Get("Ball").SetPosition({0.5f, 1.5f, 0});
+         }},
+        {"the panel goes", [&] { shield.SetActive(false); }},
         {"a sprite moves off the view",
          [this] {
              Get("Ball").SetPosition({9, 2, 0});
