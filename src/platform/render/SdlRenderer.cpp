@@ -70,7 +70,11 @@ struct SdlRenderer::Impl {
             return now.Replay(renderer, nullptr);
         }
         SDL_Texture* output = SDL_GetRenderTarget(renderer);
-        SDL_SetRenderTarget(renderer, view);
+        if (SDL_SetRenderTarget(renderer, view) != 0) {
+            changesOnly = false;  // drawn whole from now on, as a renderer without targets is
+            viewHoldsLast = false;
+            return now.Replay(renderer, nullptr);
+        }
         if (viewHoldsLast && now.Damage(last, screenW, screenH, damage)) {
             for (const SDL_Rect& r : damage) now.Replay(renderer, &r);
         } else {
