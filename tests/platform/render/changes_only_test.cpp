@@ -165,6 +165,15 @@ TEST_F(ChangesOnlyTest, EveryFrameMatchesTheWholeRedrawAsTheSceneChanges) {
          [this] {
              Camera::Main(GetScene())->background = {0.5f, 0.1f, 0.1f, 1};
          }},
+        // Only part of a fill lies where the sprite was and is: the fill is drawn clipped.
+        {"a sprite crosses the edge of a radial fill",
+         [this] {
+             Get("Sign").SetPosition({2.06f, -1.56f, 0});
+         }},
+        {"and the middle of a bar",
+         [this] {
+             Get("Sign").SetPosition({0, -3.4f, 0});
+         }},
         {"an opaque panel comes over a sprite", [&] { shield.SetActive(true); }},
         {"which moves under it",
          [this] {
