@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "platform/prefs/PrefStore.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RectTransform.h"
+#include "platform/render/Screenshot.h"
 #include "platform/render/SdlRenderer.h"
 #include "platform/render/Sprite.h"
 
@@ -736,6 +738,13 @@ void BM_ShopTabFrame(benchmark::State& state) {
             times.push_back(Micros(Clock::now() - t0) / 1000.0);
         }
         Report(state, Summarise(std::move(times)), "ms");
+        // The last frame timed, to look at: PADDLEDUNK_BENCH_SHOTS names a folder for it.
+        if (const char* shots = std::getenv("PADDLEDUNK_BENCH_SHOTS")) {
+            std::string error;
+            const auto file =
+                std::filesystem::path(shots) / (std::string(tabs[state.range(0)]) + ".png");
+            if (!SaveScreenshot(sdl, file.string(), error)) state.SkipWithError(error.c_str());
+        }
         engine.SetRenderer(nullptr);
         renderer.reset();
         SDL_DestroyRenderer(sdl);
