@@ -100,6 +100,8 @@ row "engine cost over bare Box2D, same world and step" "$(fmt "$ratio" '%.1fx')"
   "$(judge "$ratio" '<=' 1.5)"
 row "  median of 5 pairs taking turns; the worst pair" \
   "$(fmt "$(counter "$game" BM_EngineOverBareBox2D/iterations:1 ratio_max)" '%.1fx')" "" ""
+row "  moving bodies / touching contacts a step, engine; bare" \
+  "$(fmt "$(counter "$game" BM_EngineOverBareBox2D/iterations:1 engine_moving)" '%.2f') / $(fmt "$(counter "$game" BM_EngineOverBareBox2D/iterations:1 engine_touching)" '%.1f'); $(fmt "$(counter "$game" BM_EngineOverBareBox2D/iterations:1 bare_moving)" '%.2f') / $(fmt "$(counter "$game" BM_EngineOverBareBox2D/iterations:1 bare_touching)" '%.1f')" "" ""
 
 m=BM_MatchFrame/iterations:1
 med=$(counter "$game" $m median_us)
@@ -107,6 +109,17 @@ p99=$(counter "$game" $m p99_us)
 row "match frame, no drawing: median" "$(fmt "$med" '%.1f us')" "<= 20 us" "$(judge "$med" '<=' 20)"
 row "match frame, no drawing: p99" "$(fmt "$p99" '%.1f us')" "<= 100 us" "$(judge "$p99" '<=' 100)"
 row "  worst frame of the 36000" "$(fmt "$(counter "$game" $m max_us)" '%.0f us')" "" ""
+
+offs=() nones=()
+for seed in 1 2 3; do
+  offs+=("$(counter "$game" "BM_BallInView/$seed/iterations:1" off_screen_pct)")
+  nones+=("$(counter "$game" "BM_BallInView/$seed/iterations:1" no_ball_in_view_pct)")
+done
+worstOff=$(printf '%s\n' "${offs[@]}" | sort -g | tail -1)
+row "ball in flight off screen, 600 s autoplay (worst seed)" "$(fmt "$worstOff" '%.2f %%')" \
+  "< 1 %" "$(judge "$worstOff" '<=' 1)"
+row "  no ball in view, seeds 1 / 2 / 3" \
+  "$(fmt "${nones[0]}" '%.1f') / $(fmt "${nones[1]}" '%.1f') / $(fmt "${nones[2]}" '%.1f %%')" "" ""
 
 r=BM_RenderedMatchFrame/iterations:1
 med=$(counter "$game" $r median_ms)

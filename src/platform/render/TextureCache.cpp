@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -23,76 +24,75 @@ constexpr int kSettleFrames = 3;
 constexpr uint64_t kScaledKeepFrames = 120;
 // Sprite files first drawn in the same frame are decoded on up to this many threads.
 constexpr unsigned kMaxDecoders = 4;
-// Scaled copies made in one frame, in pixels: a new scene's pictures all settle on the same
-// frame, and making every copy at once would drop it. The rest are drawn scaled meanwhile.
-constexpr long kScaledPixelsPerFrame = 1080L * 1920L / 2;
-// Copies larger than this are scaled on the worker thread; smaller ones take less time than
-// handing them over.
-constexpr long kScaleOnWorkerPixels = 256L * 256L;
 
-// How far in from the edges the pixels of an ARGB surface are all opaque (see Texture).
-int OpaqueInset(SDL_Surface* s) {
-    constexpr int kMaxInset = 4;
-    int inset = 0;
+// How far in from the edges the pixels of an ARGB surface are all opaque, and the side of
+// the corner squares left out of that (see Texture): the inset and corner that leave the
+// fewest pixels to blend.
+int OpaqueInset(SDL_Surface* s, int& corner) {
+    constexpr int kMaxInset = 8;
+    // For each inset, the corner squares that hold every other pixel not opaque.
+    std::array<int, kMaxInset + 1> corners{};
+    bool any = false;
     for (int y = 0; y < s->h; ++y) {
         const auto* row =
             reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        const int dy = std::min(y, s->h - 1 - y);
         for (int x = 0; x < s->w; ++x) {
             if ((row[x] >> 24) == 0xFF) continue;
-            const int depth = std::min({x, y, s->w - 1 - x, s->h - 1 - y});
-            if (depth >= kMaxInset) return -1;
-            inset = std::max(inset, depth + 1);
+            any = true;
+            const int dx = std::min(x, s->w - 1 - x);
+            const int inside = std::min(dx, dy), along = std::max(dx, dy) + 1;
+            for (int i = 0; i <= std::min(inside, kMaxInset); ++i) {
+                corners[i] = std::max(corners[i], along);
+            }
         }
     }
-    return 2 * inset < std::min(s->w, s->h) ? inset : -1;
-}
-
-constexpr Uint32 kUntinted = 0xFFFFFFFFu;
-Uint32 Pack(SDL_Color c) {
-    return (Uint32{c.a} << 24) | (Uint32{c.r} << 16) | (Uint32{c.g} << 8) | Uint32{c.b};
-}
-
-// Whether every pixel of an ARGB surface is the same; `argb` is that pixel.
-bool OneColour(SDL_Surface* s, Uint32& argb) {
-    if (s->w <= 0 || s->h <= 0) return false;
-    const Uint32 first = *static_cast<const Uint32*>(s->pixels);
-    for (int y = 0; y < s->h; ++y) {
-        const auto* row =
-            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
-        for (int x = 0; x < s->w; ++x) {
-            if (row[x] != first) return false;
+    corner = 0;
+    if (!any) return 0;
+    const long long w = s->w, h = s->h;
+    int best = -1;
+    long long bestBlended = w * h;
+    // From an inset of 1: an inset of 0 means the whole picture is opaque.
+    for (int i = 1; i <= kMaxInset; ++i) {
+        const int c = std::max(corners[i], i);
+        if (2 * c >= std::min(s->w, s->h)) continue;
+        const long long blended = 2LL * i * (w + h) - 4LL * i * i + 4LL * (c - i) * (c - i);
+        if (blended < bestBlended) {
+            bestBlended = blended;
+            best = i;
+            corner = c;
         }
     }
-    argb = first;
-    return true;
+    if (best < 0) corner = 0;
+    return best;
 }
 
-// Puts the tint a copy is drawn with into its pixels, as SDL's colour and alpha modulation
-// would: the software renderer blends a modulated texture by its slowest path, and a dimmed
-// backdrop over the whole screen took half a frame that way.
-void Tint(SDL_Surface* s, SDL_Color c) {
-    if (Pack(c) == kUntinted) return;
+// Multiplies every pixel by an ARGB tint, as the blitter modulates a copy (an alpha of 0 in
+// the tint leaves the alpha alone).
+void Tint(SDL_Surface* s, Uint32 tint) {
+    if (tint == 0xFFFFFFFF || tint == 0x00FFFFFF) return;
+    const Uint32 ta = (tint >> 24) == 0 ? 255 : tint >> 24;
+    const Uint32 tr = (tint >> 16) & 0xFF, tg = (tint >> 8) & 0xFF, tb = tint & 0xFF;
     for (int y = 0; y < s->h; ++y) {
         auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
         for (int x = 0; x < s->w; ++x) {
             const Uint32 p = row[x];
-            const Uint32 a = (p >> 24) * c.a / 255, r = ((p >> 16) & 0xFF) * c.r / 255,
-                         g = ((p >> 8) & 0xFF) * c.g / 255, b = (p & 0xFF) * c.b / 255;
-            row[x] = (a << 24) | (r << 16) | (g << 8) | b;
+            row[x] = (((p >> 24) * ta / 255) << 24) | ((((p >> 16) & 0xFF) * tr / 255) << 16) |
+                     ((((p >> 8) & 0xFF) * tg / 255) << 8) | ((p & 0xFF) * tb / 255);
         }
     }
 }
 
-// A copy of `src` at w x h with the tint in it; null when SDL cannot make one.
-SDL_Surface* ScaledTinted(SDL_Surface* src, int w, int h, SDL_Color tint) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!s) return nullptr;
-    if (SDL_SoftStretchLinear(src, nullptr, s, nullptr) != 0) {
-        SDL_FreeSurface(s);
+// A texture without an alpha channel of an opaque picture.
+SDL_Texture* OpaqueTexture(SDL_Renderer* renderer, SDL_Surface* s) {
+    SDL_Texture* tex =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, s->w, s->h);
+    if (tex && SDL_UpdateTexture(tex, nullptr, s->pixels, s->pitch) != 0) {
+        SDL_DestroyTexture(tex);
         return nullptr;
     }
-    Tint(s, tint);
-    return s;
+    if (tex) SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    return tex;
 }
 
 }  // namespace
@@ -105,8 +105,7 @@ struct TextureCache::Decoded {
     uintmax_t fileBytes = 0;
     std::array<SDL_Surface*, 2> copies{nullptr, nullptr};
     int opaqueInset = -1;
-    bool uniform = false;
-    Uint32 argb = 0;
+    int opaqueCorner = 0;
 
     void Decode(const std::filesystem::path& assetDir) {
         bool hasAlpha = true;
@@ -121,8 +120,7 @@ struct TextureCache::Decoded {
         }
         // Mirroring keeps the distance to the nearest edge, so either copy tells.
         SDL_Surface* any = copies[0] ? copies[0] : copies[1];
-        if (any) opaqueInset = hasAlpha ? OpaqueInset(any) : 0;
-        if (any) uniform = OneColour(any, argb);
+        if (any) opaqueInset = hasAlpha ? OpaqueInset(any, opaqueCorner) : 0;
     }
     void Release() {
         for (SDL_Surface*& c : copies) {
@@ -130,29 +128,6 @@ struct TextureCache::Decoded {
             c = nullptr;
         }
     }
-};
-
-// A scaled copy made on the worker. The frame's thread alone makes, frees and counts
-// references to surfaces; the worker only reads `src` and fills `out`.
-struct TextureCache::ScaleJob {
-    SDL_Surface* src = nullptr;  // a reference of the texture's pixels, held while it runs
-    SDL_Surface* out = nullptr;
-    int opaqueInset = -1;
-    std::shared_ptr<SpriteWarmer::Job> job;
-
-    ScaleJob() = default;
-    ScaleJob(const ScaleJob&) = delete;
-    ScaleJob& operator=(const ScaleJob&) = delete;
-    ~ScaleJob() {
-        if (out) SDL_FreeSurface(out);
-        if (src) SDL_FreeSurface(src);
-    }
-    void Run() {
-        out = ScaledTinted(src, outW, outH, tint);
-        if (out) opaqueInset = OpaqueInset(out);
-    }
-    int outW = 0, outH = 0;
-    SDL_Color tint{255, 255, 255, 255};
 };
 
 void TextureCache::Texture::Release() {
@@ -175,7 +150,7 @@ TextureCache::TextureCache(SDL_Renderer* renderer, std::filesystem::path assetDi
 }
 
 TextureCache::~TextureCache() {
-    // Before any texture goes: no job may read their pixels after this.
+    // Before any texture goes: the worker touches nothing after this.
     warmer_.Stop();
     for (Warmed& w : warming_) w.decoded->Release();
     for (auto& cache : textures_) {
@@ -189,7 +164,6 @@ TextureCache::~TextureCache() {
 void TextureCache::BeginFrame(Log& log) {
     ++frame_;
     log_ = &log;
-    scaledBudget_ = kScaledPixelsPerFrame;
     AdoptWarmed();
 }
 
@@ -352,8 +326,8 @@ void TextureCache::Keep(Decoded& d) {
         if (!d.wanted[k]) continue;
         ++textureLoads_;
         Texture t = MakeTexture(d.copies[k], d.opaqueInset);
-        t.uniform = d.uniform;
-        t.argb = d.argb;
+        t.opaqueCorner = d.opaqueCorner;
+        t.content = std::hash<std::string>{}(d.path) * 2 + static_cast<uint64_t>(k);
         d.copies[k] = nullptr;
         if (!t.tex) {
             if (reportedMissing_.insert(d.path).second && log_) {
@@ -386,109 +360,88 @@ TextureCache::Texture TextureCache::MakeTexture(SDL_Surface* s, int opaqueInset)
     return t;
 }
 
-void TextureCache::MakeScaled(const Texture& t, ScaledCopy& copy, int w, int h, SDL_Color tint) {
-    SDL_Surface* s = ScaledTinted(t.pixels, w, h, tint);
+void TextureCache::MakeScaled(const Texture& t, ScaledCopy& copy, const CopyKey& key) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, key.w, key.h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!s) return;
-    copy.tex = SDL_CreateTextureFromSurface(renderer_, s);
-    copy.opaqueInset = OpaqueInset(s);
+    if (SDL_SoftStretchLinear(t.pixels, nullptr, s, nullptr) == 0) {
+        Tint(s, key.tint);
+        const bool alphaApart = (key.tint >> 24) == 0;
+        copy.tex =
+            alphaApart ? OpaqueTexture(renderer_, s) : SDL_CreateTextureFromSurface(renderer_, s);
+        copy.opaqueInset = alphaApart ? 0 : OpaqueInset(s, copy.opaqueCorner);
+    }
     SDL_FreeSurface(s);
     if (copy.tex) ++texturesMade_;
 }
 
-// An unscaled copy: the opaque inside without blending, the border strips blended.
-void TextureCache::CopyUnscaled(SDL_Texture* tex, int inset, const SDL_FRect& dst, Color color) {
+// An unscaled copy: the opaque inside without blending, the border strips and the corners
+// blended.
+void TextureCache::CopyUnscaled(DrawList& out, SDL_Texture* tex, uint64_t content, int inset,
+                                int corner, const SDL_FRect& dst, Color color) {
     const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
     if (inset <= 0 || sdl::To8(color.a) != 255) {
-        return sdl::Copy(renderer_, tex, nullptr, dst, color, inset == 0);
+        return sdl::Copy(out, tex, content, nullptr, dst, color, inset == 0);
     }
-    const int i = inset;
-    const SDL_Rect inside{i, i, w - 2 * i, h - 2 * i};
-    sdl::Copy(renderer_, tex, &inside, {dst.x + i, dst.y + i, dst.w - 2 * i, dst.h - 2 * i}, color,
-              true);
-    const SDL_Rect strips[] = {
-        {0, 0, w, i}, {0, h - i, w, i}, {0, i, i, h - 2 * i}, {w - i, i, i, h - 2 * i}};
-    for (const SDL_Rect& r : strips) {
-        sdl::Copy(renderer_, tex, &r,
+    const auto piece = [&](const SDL_Rect& r, bool opaque) {
+        if (r.w <= 0 || r.h <= 0) return;
+        sdl::Copy(out, tex, content, &r,
                   {dst.x + static_cast<float>(r.x), dst.y + static_cast<float>(r.y),
                    static_cast<float>(r.w), static_cast<float>(r.h)},
-                  color, false);
+                  color, opaque);
+    };
+    const int i = inset, c = std::max(corner, inset), k = c - i;
+    piece({i, c, w - 2 * i, h - 2 * c}, true);
+    piece({c, i, w - 2 * c, k}, true);
+    piece({c, h - c, w - 2 * c, k}, true);
+    for (const SDL_Rect& r : {SDL_Rect{i, i, k, k}, SDL_Rect{w - c, i, k, k},
+                              SDL_Rect{i, h - c, k, k}, SDL_Rect{w - c, h - c, k, k}}) {
+        piece(r, false);
+    }
+    for (const SDL_Rect& r : {SDL_Rect{0, 0, w, i}, SDL_Rect{0, h - i, w, i},
+                              SDL_Rect{0, i, i, h - 2 * i}, SDL_Rect{w - i, i, i, h - 2 * i}}) {
+        piece(r, false);
     }
 }
 
-void TextureCache::Draw(Texture& t, const SDL_FRect& dst, Color color) {
-    if (t.uniform && t.tex) return FillUniform(t.argb, dst, color);
-    if (!t.pixels) return sdl::Copy(renderer_, t.tex, nullptr, dst, color, t.opaqueInset == 0);
+void TextureCache::Draw(DrawList& out, Texture& t, const SDL_FRect& dst, Color color) {
+    if (!t.pixels) return sdl::Copy(out, t.tex, t.content, nullptr, dst, color, t.opaqueInset == 0);
     const int w = static_cast<int>(std::lround(dst.w));
     const int h = static_cast<int>(std::lround(dst.h));
-    if (w <= 0 || h <= 0) return;
+    const SDL_Color c = sdl::ToSdl(color);
+    if (w <= 0 || h <= 0 || c.a == 0) return;
     const SDL_FRect snapped{std::round(dst.x), std::round(dst.y), static_cast<float>(w),
                             static_cast<float>(h)};
-    if (w == t.pixelW && h == t.pixelH) return CopyUnscaled(t.tex, t.opaqueInset, snapped, color);
-    const SDL_Color tint = sdl::ToSdl(color);
-    ScaledCopy& copy = t.scaled[{w, h, Pack(tint)}];
+    const Uint32 tint = (Uint32{c.a} << 24) | (Uint32{c.r} << 16) | (Uint32{c.g} << 8) | c.b;
+    const bool native = w == t.pixelW && h == t.pixelH;
+    if (native && tint == 0xFFFFFFFF) {
+        return CopyUnscaled(out, t.tex, t.content, t.opaqueInset, t.opaqueCorner, snapped, color);
+    }
+    const bool alphaApart = t.opaqueInset == 0 && c.a != 255;
+    const CopyKey key{w, h, alphaApart ? tint & 0xFFFFFF : tint};
+    if (const ScaledCopy* copy = Settled(t, key)) {
+        const Color rest{1, 1, 1, alphaApart ? color.a : 1.f};
+        return CopyUnscaled(out, copy->tex, t.content, copy->opaqueInset, copy->opaqueCorner,
+                            snapped, rest);
+    }
+    if (native) {
+        return CopyUnscaled(out, t.tex, t.content, t.opaqueInset, t.opaqueCorner, snapped, color);
+    }
+    // A tint being tweened never settles: a copy at the size alone is tinted as it is drawn.
+    if (const ScaledCopy* plain = key.tint != 0xFFFFFFFF ? Settled(t, {w, h}) : nullptr) {
+        return CopyUnscaled(out, plain->tex, t.content, plain->opaqueInset, plain->opaqueCorner,
+                            snapped, color);
+    }
+    sdl::Copy(out, t.tex, t.content, nullptr, dst, color, t.opaqueInset == 0);
+}
+
+const TextureCache::ScaledCopy* TextureCache::Settled(Texture& t, const CopyKey& key) {
+    ScaledCopy& copy = t.scaled[key];
     if (copy.lastFrame != frame_) {
         copy.lastFrame = frame_;
         ++copy.framesSeen;
     }
-    if (copy.pending) TakeScaled(copy);
-    if (!copy.tex && !copy.pending && copy.framesSeen >= kSettleFrames) {
-        const long pixels = static_cast<long>(w) * h;
-        if (pixels > kScaleOnWorkerPixels && SpriteWarmer::Available()) {
-            ScaleLater(t, copy, w, h, tint);
-        } else if (scaledBudget_ > 0) {
-            scaledBudget_ -= pixels;
-            MakeScaled(t, copy, w, h, tint);
-        }
-    }
-    if (copy.tex) return CopyUnscaled(copy.tex, copy.opaqueInset, snapped, Color::White());
-    // A tint that has not settled (a fade) is put on a plain copy as it is drawn.
-    if (Pack(tint) != kUntinted) {
-        auto plain = t.scaled.find({w, h, kUntinted});
-        if (plain != t.scaled.end() && plain->second.tex) {
-            return CopyUnscaled(plain->second.tex, plain->second.opaqueInset, snapped, color);
-        }
-    }
-    sdl::Copy(renderer_, t.tex, nullptr, dst, color, t.opaqueInset == 0);
-}
-
-// The software renderer fills a rectangle many times faster than it stretches and blends a
-// texture over it.
-void TextureCache::FillUniform(Uint32 argb, const SDL_FRect& dst, Color color) {
-    const SDL_Color c = sdl::ToSdl(color);
-    const auto a = static_cast<Uint8>((argb >> 24) * c.a / 255);
-    if (a == 0) return;
-    SDL_SetRenderDrawBlendMode(renderer_, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(((argb >> 16) & 0xFF) * c.r / 255),
-                           static_cast<Uint8>(((argb >> 8) & 0xFF) * c.g / 255),
-                           static_cast<Uint8>((argb & 0xFF) * c.b / 255), a);
-    SDL_RenderFillRectF(renderer_, &dst);
-}
-
-// A copy is scaled on the worker, and the frame it is ready in only makes its texture: a new
-// scene's pictures all settle in the same frame, and scaling them all then would drop it.
-void TextureCache::ScaleLater(const Texture& t, ScaledCopy& copy, int w, int h, SDL_Color tint) {
-    auto job = std::make_shared<ScaleJob>();
-    job->tint = tint;
-    job->src = t.pixels;
-    ++t.pixels->refcount;
-    job->outW = w;
-    job->outH = h;
-    job->job = std::make_shared<SpriteWarmer::Job>([raw = job.get()] { raw->Run(); });
-    copy.pending = job;
-    ++scaling_;
-    warmer_.Post(job->job);
-}
-
-void TextureCache::TakeScaled(ScaledCopy& copy) {
-    if (!copy.pending->job->Done()) return;
-    ScaleJob& job = *copy.pending;
-    if (job.out) {
-        copy.tex = SDL_CreateTextureFromSurface(renderer_, job.out);
-        copy.opaqueInset = job.opaqueInset;
-        if (copy.tex) ++texturesMade_;
-    }
-    copy.pending.reset();
-    --scaling_;
+    if (!copy.tex && copy.framesSeen >= kSettleFrames) MakeScaled(t, copy, key);
+    return copy.tex ? &copy : nullptr;
 }
 
 void TextureCache::EvictScaledCopies() {
@@ -501,11 +454,6 @@ void TextureCache::EvictScaledCopies() {
                     continue;
                 }
                 if (it->second.tex) SDL_DestroyTexture(it->second.tex);
-                // The worker must be done with a job before its surfaces go.
-                if (it->second.pending) {
-                    warmer_.Finish(*it->second.pending->job);
-                    --scaling_;
-                }
                 it = t.scaled.erase(it);
             }
         }

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
-#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -17,6 +17,7 @@
 
 namespace pd {
 
+class DrawList;
 class Log;
 
 // The textures of sprite files, read once per resource path (plain and mirrored apart), and on
@@ -25,14 +26,21 @@ class Log;
 // drawn as a checker from then on. Textures belong to the renderer's thread.
 class TextureCache {
 public:
-    // A copy of a texture at one drawn size, made once that size has held for a few frames.
-    struct ScaleJob;
+    // A copy of a texture at one drawn size and tint, made once both have held for a few
+    // frames: the tint is baked in, as the software blitter tints several times slower than
+    // it blends. An opaque picture drawn translucent keeps its alpha apart, in a copy without
+    // an alpha channel, which the blitter blends fastest of all.
+    struct CopyKey {
+        int w = 0, h = 0;
+        Uint32 tint = 0xFFFFFFFF;  // ARGB; the alpha is 0 where it is applied as drawn
+        auto operator<=>(const CopyKey&) const = default;
+    };
     struct ScaledCopy {
         SDL_Texture* tex = nullptr;
         int opaqueInset = -1;
+        int opaqueCorner = 0;
         int framesSeen = 0;
         uint64_t lastFrame = 0;
-        std::shared_ptr<ScaleJob> pending;  // being scaled on the worker
     };
     struct Texture {
         SDL_Texture* tex = nullptr;
@@ -40,14 +48,13 @@ public:
         int w = 0, h = 0;            // as art: the placeholder stands for one world unit
         // How far in from the edges the pixels are all opaque: 0 for a fully opaque picture, -1
         // when it is not opaque at all. Opaque pixels are copied, not blended, and a background
-        // baked at a fractional size has just its last row and column part covered.
+        // baked at a fractional size has just its last row and column part covered. A panel
+        // with round corners is opaque but for them: squares of `opaqueCorner` a side.
         int opaqueInset = -1;
-        // A picture of one colour (a dimming backdrop) is drawn as a filled rectangle.
-        bool uniform = false;
-        Uint32 argb = 0;
+        int opaqueCorner = 0;
+        uint64_t content = 0;           // which picture: its file, plain or mirrored
         SDL_Surface* pixels = nullptr;  // kept where scaled copies are made from it
-        // By drawn size and tint (0xAARRGGBB), which is in the copy's pixels.
-        std::map<std::tuple<int, int, Uint32>, ScaledCopy> scaled;
+        std::map<CopyKey, ScaledCopy> scaled;
 
         void Release();
     };
@@ -68,13 +75,13 @@ public:
     // Sprite files a coming scene will draw, decoded on a worker while frames go on; their
     // textures are made a few a frame, or as soon as a frame wants one.
     void Warm(const std::vector<std::string>& paths);
-    // Work handed to the worker and not yet taken back: files warming, copies being scaled.
-    size_t InBackground() const { return warming_.size() + scaling_; }
+    // Files warming that the worker has not handed back.
+    size_t InBackground() const { return warming_.size(); }
     // The texture of a sprite resource, read now if no frame asked for it before.
     Texture& Get(const std::string& path, bool mirrored);
     // Draws a texture into a screen rectangle, from a copy at that size when the size has
     // settled and the renderer benefits.
-    void Draw(Texture& t, const SDL_FRect& dst, Color color);
+    void Draw(DrawList& out, Texture& t, const SDL_FRect& dst, Color color);
     // Gives back copies at sizes no longer drawn; every 60 frames.
     void EvictScaledCopies();
 
@@ -84,15 +91,15 @@ public:
 private:
     struct Decoded;
     void MakePlaceholder();
+    void AdoptWarmed();
+    void TakeWarmed(const std::string& path);
     void Keep(Decoded& d);
     Texture MakeTexture(SDL_Surface* s, int opaqueInset);
-    void MakeScaled(const Texture& t, ScaledCopy& copy, int w, int h, SDL_Color tint);
-    void ScaleLater(const Texture& t, ScaledCopy& copy, int w, int h, SDL_Color tint);
-    void TakeScaled(ScaledCopy& copy);
-    void CopyUnscaled(SDL_Texture* tex, int inset, const SDL_FRect& dst, Color color);
-    void AdoptWarmed();
-    void FillUniform(Uint32 argb, const SDL_FRect& dst, Color color);
-    void TakeWarmed(const std::string& path);
+    void MakeScaled(const Texture& t, ScaledCopy& copy, const CopyKey& key);
+    // The copy for a key, counting this frame's use and made once the key has held.
+    const ScaledCopy* Settled(Texture& t, const CopyKey& key);
+    void CopyUnscaled(DrawList& out, SDL_Texture* tex, uint64_t content, int inset, int corner,
+                      const SDL_FRect& dst, Color color);
 
     SDL_Renderer* renderer_;
     std::filesystem::path assetDir_;
@@ -101,8 +108,6 @@ private:
     int textureLoads_ = 0;
     int texturesMade_ = 0;
     bool keepScaledCopies_ = false;  // on software renderers only: GPUs scale for free
-    long scaledBudget_ = 0;          // pixels of scaled copies this frame may still make
-    size_t scaling_ = 0;             // copies being scaled on the worker
     Texture placeholder_;
     std::array<std::unordered_map<std::string, Texture>, 2> textures_;  // plain, mirrored
     std::unordered_set<std::string> reportedMissing_;
