@@ -164,6 +164,7 @@ TextureCache::~TextureCache() {
 void TextureCache::BeginFrame(Log& log) {
     ++frame_;
     log_ = &log;
+    scaledBudget_ = 1080L * 1920L / 2;
     AdoptWarmed();
 }
 
@@ -440,7 +441,12 @@ const TextureCache::ScaledCopy* TextureCache::Settled(Texture& t, const CopyKey&
         copy.lastFrame = frame_;
         ++copy.framesSeen;
     }
-    if (!copy.tex && copy.framesSeen >= kSettleFrames) MakeScaled(t, copy, key);
+    // A new scene's pictures all settle in the same frame; making every copy then would drop
+    // it, so a frame makes about half a screen of them and the rest wait a frame or two.
+    if (!copy.tex && copy.framesSeen >= kSettleFrames && scaledBudget_ > 0) {
+        scaledBudget_ -= static_cast<long>(key.w) * key.h;
+        MakeScaled(t, copy, key);
+    }
     return copy.tex ? &copy : nullptr;
 }
 

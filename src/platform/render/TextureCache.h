@@ -119,6 +119,7 @@ private:
     std::vector<Warmed> warming_;  // in the order asked for
     SpriteWarmer warmer_;
     uint64_t adoptFrom_ = 0;  // the frame from which warmed files become textures
+    long scaledBudget_ = 0;   // pixels of scaled copies this frame may still make
 };
 
 }  // namespace pd
