@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <array>
+#include <compare>
 #include <cstdint>
 #include <filesystem>
 #include <map>
