@@ -121,12 +121,14 @@ struct SdlRenderer::Impl {
         textures.DecodeWanted();
     }
 
-    void PlaceSprites(const Camera& camera, float stepFraction) {
+    // clockRuns: physics steps go on, so a body that awaits its first step is left out.
+    void PlaceSprites(const Camera& camera, float stepFraction, bool clockRuns) {
         placed.clear();
         const float ppu = camera.PixelsPerUnit();
         constexpr float kArtPpu = TextureCache::kPixelsPerUnit;
         for (const Sprite* s : sprites) {
             const SceneObject& o = s->Object();
+            if (clockRuns && o.AwaitsFirstStep()) continue;
             const Vec3 scale = o.WorldScale();
             const bool mirrored = s->flipX != (scale.x < 0);
             TextureCache::Texture& t = textures.Get(s->sprite.path, mirrored);
@@ -184,7 +186,7 @@ void SdlRenderer::Render(Engine& engine) {
     m.sprites.clear();
     if (camera) m.GatherSprites(scene);
     m.Prefetch(scene);
-    if (camera) m.PlaceSprites(*camera, engine.Time().stepFraction);
+    if (camera) m.PlaceSprites(*camera, engine.Time().stepFraction, engine.Time().timeScale > 0);
     int lw = 0, lh = 0;
     SDL_RenderGetLogicalSize(m.renderer, &lw, &lh);
     DrawList& list = m.frames[m.current];
