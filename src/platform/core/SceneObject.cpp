@@ -71,6 +71,13 @@ void SceneObject::NotePhysicsPart() {
     for (SceneObject* o = this; o && !o->physicsBelow_; o = o->parent_) o->physicsBelow_ = true;
 }
 
+bool SceneObject::AwaitsFirstStep() const {
+    for (const SceneObject* o = this; o; o = o->parent_) {
+        if (o->awaitsFirstStep_) return true;
+    }
+    return false;
+}
+
 void SceneObject::SetPosition(Vec3 p) {
     if (physicsBelow_) scene_->StateChanged();
     if (!parent_) {

@@ -53,6 +53,11 @@ public:
         stepStart_ = start;
         stepEnd_ = end;
     }
+    // A body launched since the last step (or a child of one) has no motion to draw yet: the
+    // frames before its first step show a moment before it was made, so while the clock runs
+    // they leave it out; drawn at its start it would stand still for a frame, then jump.
+    bool AwaitsFirstStep() const;
+    void SetAwaitsFirstStep(bool awaits) { awaitsFirstStep_ = awaits; }
 
     SceneObject* Parent() const { return parent_; }
     // Keeps the world position, as re-parenting a flying ball must.
@@ -116,6 +121,7 @@ private:
     bool inHierarchy_ = true;  // active here and in every parent, and not being destroyed
     bool persistent_ = false;
     bool physicsBelow_ = false;  // here or under it; set for good, and for every parent
+    bool awaitsFirstStep_ = false;
     Vec3 localPosition_;
     Vec3 localScale_{1, 1, 1};
     Vec2 stepStart_;

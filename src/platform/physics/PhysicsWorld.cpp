@@ -148,6 +148,7 @@ void PhysicsWorld::AddBody(Body& body) {
     object.NotePhysicsPart();
     body.lastWritten_ = pos;
     bodies_.push_back(&body);
+    NoteLaunch(body);
 
     // Colliders made before the body move onto it.
     if (object.GetComponent<Body>() != &body) return;
@@ -174,6 +175,7 @@ void PhysicsWorld::RemoveBody(Body& body, bool keepColliders) {
         detached.push_back(c);
     }
     world_->DestroyBody(body.body_);
+    body.Object().SetAwaitsFirstStep(false);
     body.body_ = nullptr;
     body.world_ = nullptr;
     std::erase(bodies_, &body);
@@ -196,6 +198,13 @@ void PhysicsWorld::SyncBodyState(Body& body) {
     }
     body.body_->SetEnabled(on);
     if (on) Wake(*body.body_);
+    if (!body.stepped_) NoteLaunch(body);
+}
+
+void PhysicsWorld::NoteLaunch(Body& body) {
+    const b2Vec2 v = body.body_->GetLinearVelocity();
+    body.Object().SetAwaitsFirstStep(body.type == BodyType::Dynamic && body.body_->IsEnabled() &&
+                                     (v.x != 0 || v.y != 0));
 }
 
 void PhysicsWorld::Wake(b2Body& body) {
@@ -413,6 +422,10 @@ void PhysicsWorld::AfterStep() {
         if (b->type == BodyType::Static || !body->IsEnabled()) {
             b->Object().SetStepMotion({}, {});
             continue;
+        }
+        if (!b->stepped_) {
+            b->stepped_ = true;
+            b->Object().SetAwaitsFirstStep(false);
         }
         if (b->arriving_) {
             // Rounding in v * dt must not leave the paddle a hair off (or past) its target.

@@ -66,6 +66,8 @@ private:
     // keepColliders: the object lives on, so its colliders move to bodies of their own.
     void RemoveBody(Body& body, bool keepColliders);
     void SyncBodyState(Body& body);
+    // Before its first step, a dynamic body that is switched on and moving is not drawn yet.
+    void NoteLaunch(Body& body);
     void AddCollider(Collider& collider);
     void RemoveCollider(Collider& collider);
     // Makes the collider's fixture match its state; force rebuilds it even if nothing changed.

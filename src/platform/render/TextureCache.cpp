@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -24,21 +25,74 @@ constexpr uint64_t kScaledKeepFrames = 120;
 // Sprite files first drawn in the same frame are decoded on up to this many threads.
 constexpr unsigned kMaxDecoders = 4;
 
-// How far in from the edges the pixels of an ARGB surface are all opaque (see Texture).
-int OpaqueInset(SDL_Surface* s) {
-    constexpr int kMaxInset = 4;
-    int inset = 0;
+// How far in from the edges the pixels of an ARGB surface are all opaque, and the side of
+// the corner squares left out of that (see Texture): the inset and corner that leave the
+// fewest pixels to blend.
+int OpaqueInset(SDL_Surface* s, int& corner) {
+    constexpr int kMaxInset = 8;
+    // For each inset, the corner squares that hold every other pixel not opaque.
+    std::array<int, kMaxInset + 1> corners{};
+    bool any = false;
     for (int y = 0; y < s->h; ++y) {
         const auto* row =
             reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        const int dy = std::min(y, s->h - 1 - y);
         for (int x = 0; x < s->w; ++x) {
             if ((row[x] >> 24) == 0xFF) continue;
-            const int depth = std::min({x, y, s->w - 1 - x, s->h - 1 - y});
-            if (depth >= kMaxInset) return -1;
-            inset = std::max(inset, depth + 1);
+            any = true;
+            const int dx = std::min(x, s->w - 1 - x);
+            const int inside = std::min(dx, dy), along = std::max(dx, dy) + 1;
+            for (int i = 0; i <= std::min(inside, kMaxInset); ++i) {
+                corners[i] = std::max(corners[i], along);
+            }
         }
     }
-    return 2 * inset < std::min(s->w, s->h) ? inset : -1;
+    corner = 0;
+    if (!any) return 0;
+    const long long w = s->w, h = s->h;
+    int best = -1;
+    long long bestBlended = w * h;
+    // From an inset of 1: an inset of 0 means the whole picture is opaque.
+    for (int i = 1; i <= kMaxInset; ++i) {
+        const int c = std::max(corners[i], i);
+        if (2 * c >= std::min(s->w, s->h)) continue;
+        const long long blended = 2LL * i * (w + h) - 4LL * i * i + 4LL * (c - i) * (c - i);
+        if (blended < bestBlended) {
+            bestBlended = blended;
+            best = i;
+            corner = c;
+        }
+    }
+    if (best < 0) corner = 0;
+    return best;
+}
+
+// Multiplies every pixel by an ARGB tint, as the blitter modulates a copy (an alpha of 0 in
+// the tint leaves the alpha alone).
+void Tint(SDL_Surface* s, Uint32 tint) {
+    if (tint == 0xFFFFFFFF || tint == 0x00FFFFFF) return;
+    const Uint32 ta = (tint >> 24) == 0 ? 255 : tint >> 24;
+    const Uint32 tr = (tint >> 16) & 0xFF, tg = (tint >> 8) & 0xFF, tb = tint & 0xFF;
+    for (int y = 0; y < s->h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            const Uint32 p = row[x];
+            row[x] = (((p >> 24) * ta / 255) << 24) | ((((p >> 16) & 0xFF) * tr / 255) << 16) |
+                     ((((p >> 8) & 0xFF) * tg / 255) << 8) | ((p & 0xFF) * tb / 255);
+        }
+    }
+}
+
+// A texture without an alpha channel of an opaque picture.
+SDL_Texture* OpaqueTexture(SDL_Renderer* renderer, SDL_Surface* s) {
+    SDL_Texture* tex =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, s->w, s->h);
+    if (tex && SDL_UpdateTexture(tex, nullptr, s->pixels, s->pitch) != 0) {
+        SDL_DestroyTexture(tex);
+        return nullptr;
+    }
+    if (tex) SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    return tex;
 }
 
 }  // namespace
@@ -51,6 +105,7 @@ struct TextureCache::Decoded {
     uintmax_t fileBytes = 0;
     std::array<SDL_Surface*, 2> copies{nullptr, nullptr};
     int opaqueInset = -1;
+    int opaqueCorner = 0;
 
     void Decode(const std::filesystem::path& assetDir) {
         bool hasAlpha = true;
@@ -65,7 +120,7 @@ struct TextureCache::Decoded {
         }
         // Mirroring keeps the distance to the nearest edge, so either copy tells.
         SDL_Surface* any = copies[0] ? copies[0] : copies[1];
-        if (any) opaqueInset = hasAlpha ? OpaqueInset(any) : 0;
+        if (any) opaqueInset = hasAlpha ? OpaqueInset(any, opaqueCorner) : 0;
     }
     void Release() {
         for (SDL_Surface*& c : copies) {
@@ -214,6 +269,8 @@ void TextureCache::Keep(Decoded& d) {
         if (!d.wanted[k]) continue;
         ++textureLoads_;
         Texture t = MakeTexture(d.copies[k], d.opaqueInset);
+        t.opaqueCorner = d.opaqueCorner;
+        t.content = std::hash<std::string>{}(d.path) * 2 + static_cast<uint64_t>(k);
         d.copies[k] = nullptr;
         if (!t.tex) {
             if (reportedMissing_.insert(d.path).second && log_) {
@@ -246,53 +303,88 @@ TextureCache::Texture TextureCache::MakeTexture(SDL_Surface* s, int opaqueInset)
     return t;
 }
 
-void TextureCache::MakeScaled(const Texture& t, ScaledCopy& copy, int w, int h) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+void TextureCache::MakeScaled(const Texture& t, ScaledCopy& copy, const CopyKey& key) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, key.w, key.h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!s) return;
     if (SDL_SoftStretchLinear(t.pixels, nullptr, s, nullptr) == 0) {
-        copy.tex = SDL_CreateTextureFromSurface(renderer_, s);
-        copy.opaqueInset = OpaqueInset(s);
+        Tint(s, key.tint);
+        const bool alphaApart = (key.tint >> 24) == 0;
+        copy.tex =
+            alphaApart ? OpaqueTexture(renderer_, s) : SDL_CreateTextureFromSurface(renderer_, s);
+        copy.opaqueInset = alphaApart ? 0 : OpaqueInset(s, copy.opaqueCorner);
     }
     SDL_FreeSurface(s);
     if (copy.tex) ++texturesMade_;
 }
 
-// An unscaled copy: the opaque inside without blending, the border strips blended.
-void TextureCache::CopyUnscaled(SDL_Texture* tex, int inset, const SDL_FRect& dst, Color color) {
+// An unscaled copy: the opaque inside without blending, the border strips and the corners
+// blended.
+void TextureCache::CopyUnscaled(DrawList& out, SDL_Texture* tex, uint64_t content, int inset,
+                                int corner, const SDL_FRect& dst, Color color) {
     const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
     if (inset <= 0 || sdl::To8(color.a) != 255) {
-        return sdl::Copy(renderer_, tex, nullptr, dst, color, inset == 0);
+        return sdl::Copy(out, tex, content, nullptr, dst, color, inset == 0);
     }
-    const int i = inset;
-    const SDL_Rect inside{i, i, w - 2 * i, h - 2 * i};
-    sdl::Copy(renderer_, tex, &inside, {dst.x + i, dst.y + i, dst.w - 2 * i, dst.h - 2 * i}, color,
-              true);
-    const SDL_Rect strips[] = {
-        {0, 0, w, i}, {0, h - i, w, i}, {0, i, i, h - 2 * i}, {w - i, i, i, h - 2 * i}};
-    for (const SDL_Rect& r : strips) {
-        sdl::Copy(renderer_, tex, &r,
+    const auto piece = [&](const SDL_Rect& r, bool opaque) {
+        if (r.w <= 0 || r.h <= 0) return;
+        sdl::Copy(out, tex, content, &r,
                   {dst.x + static_cast<float>(r.x), dst.y + static_cast<float>(r.y),
                    static_cast<float>(r.w), static_cast<float>(r.h)},
-                  color, false);
+                  color, opaque);
+    };
+    const int i = inset, c = std::max(corner, inset), k = c - i;
+    piece({i, c, w - 2 * i, h - 2 * c}, true);
+    piece({c, i, w - 2 * c, k}, true);
+    piece({c, h - c, w - 2 * c, k}, true);
+    for (const SDL_Rect& r : {SDL_Rect{i, i, k, k}, SDL_Rect{w - c, i, k, k},
+                              SDL_Rect{i, h - c, k, k}, SDL_Rect{w - c, h - c, k, k}}) {
+        piece(r, false);
+    }
+    for (const SDL_Rect& r : {SDL_Rect{0, 0, w, i}, SDL_Rect{0, h - i, w, i},
+                              SDL_Rect{0, i, i, h - 2 * i}, SDL_Rect{w - i, i, i, h - 2 * i}}) {
+        piece(r, false);
     }
 }
 
-void TextureCache::Draw(Texture& t, const SDL_FRect& dst, Color color) {
-    if (!t.pixels) return sdl::Copy(renderer_, t.tex, nullptr, dst, color, t.opaqueInset == 0);
+void TextureCache::Draw(DrawList& out, Texture& t, const SDL_FRect& dst, Color color) {
+    if (!t.pixels) return sdl::Copy(out, t.tex, t.content, nullptr, dst, color, t.opaqueInset == 0);
     const int w = static_cast<int>(std::lround(dst.w));
     const int h = static_cast<int>(std::lround(dst.h));
-    if (w <= 0 || h <= 0) return;
+    const SDL_Color c = sdl::ToSdl(color);
+    if (w <= 0 || h <= 0 || c.a == 0) return;
     const SDL_FRect snapped{std::round(dst.x), std::round(dst.y), static_cast<float>(w),
                             static_cast<float>(h)};
-    if (w == t.pixelW && h == t.pixelH) return CopyUnscaled(t.tex, t.opaqueInset, snapped, color);
-    ScaledCopy& copy = t.scaled[{w, h}];
+    const Uint32 tint = (Uint32{c.a} << 24) | (Uint32{c.r} << 16) | (Uint32{c.g} << 8) | c.b;
+    const bool native = w == t.pixelW && h == t.pixelH;
+    if (native && tint == 0xFFFFFFFF) {
+        return CopyUnscaled(out, t.tex, t.content, t.opaqueInset, t.opaqueCorner, snapped, color);
+    }
+    const bool alphaApart = t.opaqueInset == 0 && c.a != 255;
+    const CopyKey key{w, h, alphaApart ? tint & 0xFFFFFF : tint};
+    if (const ScaledCopy* copy = Settled(t, key)) {
+        const Color rest{1, 1, 1, alphaApart ? color.a : 1.f};
+        return CopyUnscaled(out, copy->tex, t.content, copy->opaqueInset, copy->opaqueCorner,
+                            snapped, rest);
+    }
+    if (native) {
+        return CopyUnscaled(out, t.tex, t.content, t.opaqueInset, t.opaqueCorner, snapped, color);
+    }
+    // A tint being tweened never settles: a copy at the size alone is tinted as it is drawn.
+    if (const ScaledCopy* plain = key.tint != 0xFFFFFFFF ? Settled(t, {w, h}) : nullptr) {
+        return CopyUnscaled(out, plain->tex, t.content, plain->opaqueInset, plain->opaqueCorner,
+                            snapped, color);
+    }
+    sdl::Copy(out, t.tex, t.content, nullptr, dst, color, t.opaqueInset == 0);
+}
+
+const TextureCache::ScaledCopy* TextureCache::Settled(Texture& t, const CopyKey& key) {
+    ScaledCopy& copy = t.scaled[key];
     if (copy.lastFrame != frame_) {
         copy.lastFrame = frame_;
         ++copy.framesSeen;
     }
-    if (!copy.tex && copy.framesSeen >= kSettleFrames) MakeScaled(t, copy, w, h);
-    if (copy.tex) return CopyUnscaled(copy.tex, copy.opaqueInset, snapped, color);
-    sdl::Copy(renderer_, t.tex, nullptr, dst, color, t.opaqueInset == 0);
+    if (!copy.tex && copy.framesSeen >= kSettleFrames) MakeScaled(t, copy, key);
+    return copy.tex ? &copy : nullptr;
 }
 
 void TextureCache::EvictScaledCopies() {

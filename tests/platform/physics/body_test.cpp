@@ -371,5 +371,43 @@ TEST_F(PhysicsTest, EveryFrameDrawsAMovingBallSomewhereNew) {
     }
 }
 
+// A body is left out of the picture only from its launch to its first step, and only while it
+// moves and is switched on: anything else would hide it for good or hide what stands still.
+TEST_F(PhysicsTest, OnlyAMovingBodyAwaitsItsFirstStep) {
+    struct Case {
+        const char* name;
+        std::string object;
+        std::function<void(SceneObject&, Body&)> before;  // after the load, before the step
+        bool awaits;
+    };
+    const Case cases[] = {
+        {"made moving", BallAt(0, 5, R"("velocity": [3, 0])"), nullptr, true},
+        {"made at rest", BallAt(0, 5), nullptr, false},
+        {"set moving", BallAt(0, 5),
+         [](SceneObject&, Body& b) {
+             b.SetVelocity({0, 2});
+         },
+         true},
+        {"stopped again", BallAt(0, 5, R"("velocity": [3, 0])"),
+         [](SceneObject&, Body& b) { b.SetVelocity({}); }, false},
+        {"switched off", BallAt(0, 5, R"("velocity": [3, 0])"),
+         [](SceneObject& o, Body&) { o.SetActive(false); }, false},
+        {"kinematic", R"({"name": "Ball", "components": {"Body": {"type": "kinematic",
+             "velocity": [1, 0]}}})",
+         nullptr, false},
+    };
+    for (const Case& c : cases) {
+        LoadObjects(c.object);
+        SceneObject& ball = Get("Ball");
+        Body& body = *ball.GetComponent<Body>();
+        if (c.before) c.before(ball, body);
+        EXPECT_EQ(ball.AwaitsFirstStep(), c.awaits) << c.name;
+        Step();
+        EXPECT_FALSE(ball.AwaitsFirstStep()) << c.name;
+        body.SetVelocity({5, 5});  // a new velocity after the first step is drawn at once
+        EXPECT_FALSE(ball.AwaitsFirstStep()) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace pd::test
