@@ -473,11 +473,11 @@ private:
 
 // Game seconds a wall second, the engine's whole match against Box2D alone, over the same game
 // time at the same fixed step and gravity, in the same world (see WorldLog). The two take turns,
-// five times each in one run, and the median of the five ratios is reported, so a busy moment of
-// the machine weighs on one pair.
+// eleven times each in one run, and the median of the eleven ratios is reported, so a busy moment
+// of the machine weighs on one pair and a busy machine on few.
 void BM_EngineOverBareBox2D(benchmark::State& state) {
     constexpr double kGameSeconds = 600;
-    constexpr int kPairs = 5;
+    constexpr int kPairs = 11;
     for (auto _ : state) {
         WorldLog log;
         Vec2 gravity;
