@@ -5,6 +5,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <thread>
 
@@ -437,9 +438,11 @@ void TextureCache::Draw(DrawList& out, Texture& t, const SDL_FRect& dst, Color c
 
 const TextureCache::ScaledCopy* TextureCache::Settled(Texture& t, const CopyKey& key) {
     ScaledCopy& copy = t.scaled[key];
+    // Frames in a row: a tween that comes back to the same size or tint every cycle (a burst
+    // fading out again and again) would otherwise end with a copy at each of its steps.
     if (copy.lastFrame != frame_) {
+        copy.framesSeen = copy.lastFrame + 1 == frame_ ? copy.framesSeen + 1 : 1;
         copy.lastFrame = frame_;
-        ++copy.framesSeen;
     }
     // A new scene's pictures all settle in the same frame; making every copy then would drop
     // it, so a frame makes about half a screen of them and the rest wait a frame or two.
