@@ -675,10 +675,11 @@ void BM_SceneChangeFrames(benchmark::State& state) {
         int near = 0;
         int changes = 0;
         for (int frame = 0; frame < 60 * 1800 && changes < 12; ++frame) {
-            // The loading screen is drawn throughout, as a player sees it: the next scene's
-            // pictures become textures over its frames.
+            // The menu and the loading screen are drawn throughout, as a player sees them: the
+            // next scene's pictures become textures over their frames, and a picture gets its
+            // copy at a size only after frames in a row. The long match is drawn now and then.
             const bool draw = near > 0 || engine.GetScene().LoadPending() || frame % 60 == 0 ||
-                              engine.GetScene().Name() == "LoadingScene";
+                              engine.GetScene().Name() != "GamePlay";
             const auto t0 = Clock::now();
             engine.Frame(kFrame);
             // As the app does: a scene loaded at this frame's end is drawn once it has started.
