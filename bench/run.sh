@@ -203,6 +203,12 @@ total=$(awk -v a="$binBytes" -v b="$assetBytes" 'BEGIN { print (a + b) / 1048576
 row "shipped size: stripped binary + baked assets" "$(fmt "$total" '%.2f MB')" "<= 5 MB" \
   "$(judge "$total" '<=' 5)"
 row "  binary / assets" "$(fmt "$(awk -v a="$binBytes" 'BEGIN { print a / 1048576 }')" '%.2f') / $(fmt "$(awk -v a="$assetBytes" 'BEGIN { print a / 1048576 }')" '%.2f MB')" "" ""
+kinds=""
+for kind in sprites sounds fonts scenes; do
+  kb=$(du -sbL "$build/assets/$kind" 2>/dev/null | awk '{ printf "%.0f", $1 / 1024 }')
+  kinds+="${kinds:+ / }${kb:-0}"
+done
+row "  assets: pictures / sounds / fonts / scenes" "$kinds KB" "" ""
 
 # The browser build, when there is one (bash scripts/setup.sh web): its download as a server
 # would send it compressed, and one play in headless Chromium (scripts/web/browser-test.mjs),
