@@ -72,13 +72,6 @@ SceneObject* Scene::Find(std::string_view name) const {
     return object;
 }
 
-SceneObject* Scene::Get(ObjectId id) const {
-    if (id.index >= slots_.size()) return nullptr;
-    const Slot& s = slots_[id.index];
-    if (s.generation != id.generation || !s.object) return nullptr;
-    return s.object.get();
-}
-
 std::vector<SceneObject*> Scene::Roots() const {
     std::vector<SceneObject*> roots;
     for (const auto& s : slots_) {

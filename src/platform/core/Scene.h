@@ -35,7 +35,12 @@ public:
     SceneObject* CreateObject(std::string name, SceneObject* parent = nullptr);
     // Only objects active in the hierarchy are found. O(1) through the name index.
     SceneObject* Find(std::string_view name) const;
-    SceneObject* Get(ObjectId id) const;
+    // Every reference asks this, every frame: inline.
+    SceneObject* Get(ObjectId id) const {
+        if (id.index >= slots_.size()) return nullptr;
+        const Slot& s = slots_[id.index];
+        return s.generation == id.generation ? s.object.get() : nullptr;
+    }
     std::vector<SceneObject*> Roots() const;
     size_t ObjectCount() const { return live_; }
 
