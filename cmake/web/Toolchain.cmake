@@ -10,7 +10,7 @@ list(PREPEND CMAKE_PREFIX_PATH "${PADDLEDUNK_WEB_PREFIX}")
 foreach(pkg SDL2 SDL2_image SDL2_ttf SDL2_mixer box2d)
   set(${pkg}_DIR "${PADDLEDUNK_WEB_PREFIX}/lib/cmake/${pkg}" CACHE PATH "" FORCE)
 endforeach()
-# The preference file's reader recovers from a damaged file by catching the parser's error.
+# The command line's parser reports a bad option by throwing, and the app catches it.
 # Its libc++ has the coroutine library only under std::experimental (see Coroutine.h).
 set(CMAKE_CXX_FLAGS_INIT "-fexceptions -Wno-deprecated-experimental-coroutine")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-fexceptions")

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/core/ComponentRegistry.h"
+#include "platform/core/Log.h"
 #include "platform/core/SceneLoader.h"
 #include "platform/core/Targets.h"
 #include "platform/tween/Tween.h"
@@ -544,6 +545,22 @@ TEST_F(Core, SameSeedSameRun) {
         const float f = r.Range(10.f, 15.f);
         ASSERT_TRUE(f >= 10.f && f <= 15.f);
     }
+}
+
+// Outside text in a log line: control bytes spelled out, everything else (UTF-8 included) as it
+// was, whatever runs of each it comes in.
+TEST(EscapeForLogTest, SpellsOutControlBytesOnly) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"", ""},
+        {"plain text", "plain text"},
+        {"a\nb\rc\td", "a\\nb\\rc\\td"},
+        {std::string("\x1b[2J\x7f\0end", 9), "\\x1b[2J\\x7f\\x00end"},
+        {"\n\n", "\\n\\n"},
+        {"caf\xC3\xA9 \xF0\x9F\x8F\x80", "caf\xC3\xA9 \xF0\x9F\x8F\x80"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(EscapeForLog(c.in), c.out);
 }
 
 }  // namespace
