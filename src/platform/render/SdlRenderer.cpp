@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/Engine.h"
@@ -25,6 +27,7 @@ struct SdlRenderer::Impl {
     TextCache texts;
     UiPainter ui;
     int screenW = 0, screenH = 0;
+    std::string sceneName;  // of the scene last drawn
 
     struct Placed {
         TextureCache::Texture* texture;
@@ -48,6 +51,22 @@ struct SdlRenderer::Impl {
         std::stable_sort(sprites.begin(), sprites.end(), [](const Sprite* a, const Sprite* b) {
             return a->overUi != b->overUi ? b->overUi : a->order < b->order;
         });
+    }
+
+    // A new scene keeps the textures its sprites and images name, shown or not, and gives
+    // back the rest before its own are read: the old scene's art and the new one's are never
+    // held together.
+    void ReleaseOldScene(Scene& scene) {
+        if (scene.Name() == sceneName) return;
+        sceneName = scene.Name();
+        std::unordered_set<std::string> named;
+        scene.ForEach<Sprite>([&](Sprite& s) {
+            if (!s.sprite.Empty()) named.insert(s.sprite.path);
+        });
+        scene.ForEach<Image>([&](Image& image) {
+            if (!image.sprite.Empty()) named.insert(image.sprite.path);
+        });
+        textures.KeepOnly(named);
     }
 
     // Every sprite and UI image this frame may draw, read ahead of drawing.
@@ -121,6 +140,7 @@ void SdlRenderer::Render(Engine& engine) {
     m.FitOutput();
 
     Scene& scene = engine.GetScene();
+    m.ReleaseOldScene(scene);
     Camera* camera = Camera::Main(scene);
     m.placed.clear();
     m.sprites.clear();
@@ -155,6 +175,12 @@ int SdlRenderer::TextureLoads() const {
 }
 int SdlRenderer::TexturesMade() const {
     return impl_->textures.Made() + impl_->texts.Made();
+}
+int SdlRenderer::SpriteTexturesHeld() const {
+    return impl_->textures.Resident();
+}
+size_t SdlRenderer::SpriteTextureBytes() const {
+    return impl_->textures.ResidentBytes();
 }
 
 }  // namespace pd

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -39,6 +40,27 @@ int OpaqueInset(SDL_Surface* s) {
         }
     }
     return 2 * inset < std::min(s->w, s->h) ? inset : -1;
+}
+
+// Whether a locked streaming texture of this renderer still holds what was put in it. The
+// software renderer's textures are plain surfaces, so scaled copies can be made from the
+// texture itself and the decoded picture need not be kept beside it, at twice the memory.
+bool ReadsBack(SDL_Renderer* renderer) {
+    SDL_Texture* t =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 2, 1);
+    if (!t) return false;
+    const Uint32 in[2] = {0x80123456u, 0xFF654321u};
+    bool same = false;
+    if (SDL_UpdateTexture(t, nullptr, in, sizeof in) == 0) {
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(t, nullptr, &pixels, &pitch) == 0) {
+            same = std::memcmp(pixels, in, sizeof in) == 0;
+            SDL_UnlockTexture(t);
+        }
+    }
+    SDL_DestroyTexture(t);
+    return same;
 }
 
 }  // namespace
@@ -91,6 +113,7 @@ TextureCache::TextureCache(SDL_Renderer* renderer, std::filesystem::path assetDi
     SDL_RendererInfo info;
     keepScaledCopies_ =
         SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    readsBack_ = keepScaledCopies_ && ReadsBack(renderer);
     MakePlaceholder();
 }
 
@@ -226,19 +249,30 @@ void TextureCache::Keep(Decoded& d) {
     d.Release();
 }
 
-// Takes the surface: kept for scaled copies where they are made, freed otherwise.
+// Takes the surface: kept for scaled copies only where the texture cannot give its pixels back.
 TextureCache::Texture TextureCache::MakeTexture(SDL_Surface* s, int opaqueInset) {
     Texture t;
     if (!s) return t;
-    t.tex = SDL_CreateTextureFromSurface(renderer_, s);
+    if (readsBack_) {
+        t.tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                  s->w, s->h);
+        if (t.tex && SDL_UpdateTexture(t.tex, nullptr, s->pixels, s->pitch) != 0) {
+            SDL_DestroyTexture(t.tex);
+            t.tex = nullptr;
+        }
+        if (t.tex) SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+    } else {
+        t.tex = SDL_CreateTextureFromSurface(renderer_, s);
+    }
     t.pixelW = t.w = s->w;
     t.pixelH = t.h = s->h;
     t.opaqueInset = opaqueInset;
     if (t.tex) {
         ++texturesMade_;
         SDL_SetTextureScaleMode(t.tex, SDL_ScaleModeLinear);
+        t.scalable = keepScaledCopies_;
     }
-    if (t.tex && keepScaledCopies_) {
+    if (t.tex && keepScaledCopies_ && !readsBack_) {
         t.pixels = s;
     } else {
         SDL_FreeSurface(s);
@@ -246,14 +280,26 @@ TextureCache::Texture TextureCache::MakeTexture(SDL_Surface* s, int opaqueInset)
     return t;
 }
 
-void TextureCache::MakeScaled(const Texture& t, ScaledCopy& copy, int w, int h) {
+void TextureCache::MakeScaled(Texture& t, ScaledCopy& copy, int w, int h) {
+    SDL_Surface* from = t.pixels;
+    if (!from) {
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(t.tex, nullptr, &pixels, &pitch) != 0) return;
+        from = SDL_CreateRGBSurfaceWithFormatFrom(pixels, t.pixelW, t.pixelH, 32, pitch,
+                                                  SDL_PIXELFORMAT_ARGB8888);
+        if (!from) return SDL_UnlockTexture(t.tex);
+    }
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!s) return;
-    if (SDL_SoftStretchLinear(t.pixels, nullptr, s, nullptr) == 0) {
+    if (s && SDL_SoftStretchLinear(from, nullptr, s, nullptr) == 0) {
         copy.tex = SDL_CreateTextureFromSurface(renderer_, s);
         copy.opaqueInset = OpaqueInset(s);
     }
-    SDL_FreeSurface(s);
+    if (s) SDL_FreeSurface(s);
+    if (from != t.pixels) {
+        SDL_FreeSurface(from);
+        SDL_UnlockTexture(t.tex);
+    }
     if (copy.tex) ++texturesMade_;
 }
 
@@ -278,7 +324,7 @@ void TextureCache::CopyUnscaled(SDL_Texture* tex, int inset, const SDL_FRect& ds
 }
 
 void TextureCache::Draw(Texture& t, const SDL_FRect& dst, Color color) {
-    if (!t.pixels) return sdl::Copy(renderer_, t.tex, nullptr, dst, color, t.opaqueInset == 0);
+    if (!t.scalable) return sdl::Copy(renderer_, t.tex, nullptr, dst, color, t.opaqueInset == 0);
     const int w = static_cast<int>(std::lround(dst.w));
     const int h = static_cast<int>(std::lround(dst.h));
     if (w <= 0 || h <= 0) return;
@@ -309,6 +355,47 @@ void TextureCache::EvictScaledCopies() {
             }
         }
     }
+}
+
+void TextureCache::KeepOnly(const std::unordered_set<std::string>& keep) {
+    for (auto& cache : textures_) {
+        for (auto it = cache.begin(); it != cache.end();) {
+            if (keep.contains(it->first)) {
+                ++it;
+                continue;
+            }
+            if (it->second.tex != placeholder_.tex) it->second.Release();
+            it = cache.erase(it);
+        }
+    }
+}
+
+int TextureCache::Resident() const {
+    int n = 0;
+    for (const auto& cache : textures_) {
+        for (const auto& [_, t] : cache) {
+            if (t.tex == placeholder_.tex) continue;
+            n += t.tex != nullptr;
+            for (const auto& [size, copy] : t.scaled) n += copy.tex != nullptr;
+        }
+    }
+    return n;
+}
+
+size_t TextureCache::ResidentBytes() const {
+    size_t bytes = 0;
+    for (const auto& cache : textures_) {
+        for (const auto& [_, t] : cache) {
+            if (t.tex == placeholder_.tex) continue;
+            const size_t full = size_t{4} * t.pixelW * t.pixelH;
+            bytes += t.tex ? full : 0;
+            bytes += t.pixels ? full : 0;
+            for (const auto& [size, copy] : t.scaled) {
+                if (copy.tex) bytes += size_t{4} * size.first * size.second;
+            }
+        }
+    }
+    return bytes;
 }
 
 }  // namespace pd

@@ -20,7 +20,8 @@ class Log;
 // The textures of sprite files, read once per resource path (plain and mirrored apart), and on
 // software renderers their copies at the sizes they are drawn at. The files a frame draws for
 // the first time are decoded together on a few threads; a missing file is reported once and
-// drawn as a checker from then on. Textures belong to the renderer's thread.
+// drawn as a checker from then on. A scene change gives back the textures the new scene has no
+// use for. Textures belong to the renderer's thread.
 class TextureCache {
 public:
     // A copy of a texture at one drawn size, made once that size has held for a few frames.
@@ -38,7 +39,10 @@ public:
         // when it is not opaque at all. Opaque pixels are copied, not blended, and a background
         // baked at a fractional size has just its last row and column part covered.
         int opaqueInset = -1;
-        SDL_Surface* pixels = nullptr;  // kept where scaled copies are made from it
+        // Scaled copies are made of it: its pixels are read back from the texture itself, or
+        // where the renderer cannot do that, from a copy kept here.
+        bool scalable = false;
+        SDL_Surface* pixels = nullptr;
         std::map<std::pair<int, int>, ScaledCopy> scaled;
 
         void Release();
@@ -64,16 +68,21 @@ public:
     void Draw(Texture& t, const SDL_FRect& dst, Color color);
     // Gives back copies at sizes no longer drawn; every 60 frames.
     void EvictScaledCopies();
+    // Gives back the textures of every resource path not in `keep`, copies and all.
+    void KeepOnly(const std::unordered_set<std::string>& keep);
 
     int Loads() const { return textureLoads_; }
     int Made() const { return texturesMade_; }
+    // Textures held now, sprite files and scaled copies, and the bytes of their pixels.
+    int Resident() const;
+    size_t ResidentBytes() const;
 
 private:
     struct Decoded;
     void MakePlaceholder();
     void Keep(Decoded& d);
     Texture MakeTexture(SDL_Surface* s, int opaqueInset);
-    void MakeScaled(const Texture& t, ScaledCopy& copy, int w, int h);
+    void MakeScaled(Texture& t, ScaledCopy& copy, int w, int h);
     void CopyUnscaled(SDL_Texture* tex, int inset, const SDL_FRect& dst, Color color);
 
     SDL_Renderer* renderer_;
@@ -83,6 +92,7 @@ private:
     int textureLoads_ = 0;
     int texturesMade_ = 0;
     bool keepScaledCopies_ = false;  // on software renderers only: GPUs scale for free
+    bool readsBack_ = false;         // the renderer's streaming textures keep what they hold
     Texture placeholder_;
     std::array<std::unordered_map<std::string, Texture>, 2> textures_;  // plain, mirrored
     std::unordered_set<std::string> reportedMissing_;

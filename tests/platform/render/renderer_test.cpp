@@ -200,6 +200,59 @@ TEST_F(RendererTest, SpritesFirstDrawnTogetherAreEachReadOnceAndKeepTheirOwnPixe
     EXPECT_EQ(PixelAt(panel.x, panel.y), (Rgb{0, 200, 100}));
 }
 
+// The art of a scene that is gone must not stay in memory for the rest of the run; what the
+// new scene names, shown yet or not, stays without being read again.
+TEST_F(RendererTest, ASceneChangeGivesBackOnlyTheTexturesTheOldSceneAloneUsed) {
+    test::TempDir assets;
+    const auto dir = assets.Path() / "sprites" / "Test";
+    for (const char* name : {"Shared", "OldOnly", "Hidden", "NewOnly"}) {
+        WriteHalves(dir / (std::string(name) + ".png"), 0xFFFF0000u, 0xFF0000FFu, false);
+    }
+    renderer_ = std::make_unique<SdlRenderer>(sdl_, assets.Path());
+    auto scene = [](const std::string& name, const std::string& sprites) {
+        return R"({"scene": ")" + name + R"(", "objects": [
+          {"name": "Main Camera", "tag": "MainCamera", "components": {"Camera": {}}},
+          )" + sprites +
+               "]}";
+    };
+    auto sprite = [](const char* name, const char* file, bool active, float x) {
+        return std::string(R"({"name": ")") + name + R"(", "active": )" +
+               (active ? "true" : "false") + R"(, "position": [)" + std::to_string(x) +
+               R"(, 0], "scale": [16, 16, 1], "components": {"Sprite": {"sprite": ")" + file +
+               R"("}}})";
+    };
+    LoadSceneJson(scene("Old", sprite("A", "Test/Shared", true, -1.5f) + "," +
+                                   sprite("B", "Test/OldOnly", true, 0.f) + "," +
+                                   sprite("C", "Test/Hidden", true, 1.5f)));
+    Draw(5);
+    const int loads = renderer_->TextureLoads();
+    EXPECT_EQ(loads, 3);
+    const size_t oldBytes = renderer_->SpriteTextureBytes();
+    EXPECT_GT(oldBytes, 0u);
+
+    // The new scene shows the shared sprite and its own, and names the hidden one without
+    // showing it.
+    LoadSceneJson(scene("New", sprite("A", "Test/Shared", true, -1.5f) + "," +
+                                   sprite("C", "Test/Hidden", false, 1.5f) + "," +
+                                   sprite("D", "Test/NewOnly", true, 1.5f)));
+    Draw(5);
+    EXPECT_EQ(renderer_->TextureLoads(), loads + 1);  // NewOnly alone is read
+    GetScene().ForEach<Sprite>([](Sprite& s) {
+        if (s.Object().Name() == "C") s.Object().SetActive(true);
+    });
+    Draw();
+    EXPECT_EQ(renderer_->TextureLoads(), loads + 1);  // Hidden was kept
+
+    // Back to a scene of the old sprite alone: the rest goes, and it is read again.
+    LoadSceneJson(scene("Old", sprite("B", "Test/OldOnly", true, 0.f)));
+    Draw(5);
+    EXPECT_EQ(renderer_->TextureLoads(), loads + 2);
+    EXPECT_LT(renderer_->SpriteTextureBytes(), oldBytes);
+    const Vec3 at = ScreenOf("B");
+    EXPECT_EQ(PixelAt(at.x - 20, at.y), (Rgb{255, 0, 0}));
+    EXPECT_EQ(PixelAt(at.x + 20, at.y), (Rgb{0, 0, 255}));
+}
+
 TEST_F(RendererTest, SteadyFramesMakeNoTexturesAndAGrowingSpriteMakesNoneEither) {
     LoadSceneJson(kWorld);
     Draw(5);  // sizes that hold get their copies within a few frames
