@@ -129,12 +129,12 @@ async function EnterMatch(page, view, menu, bootsToMenu, from, firstVisit) {
   if (bootsToMenu) {
     await Sleep(1500);  // the agreement pops up over the menu
     if (firstVisit) {
-      await Tap(page, UiPoint(menu, 'Canvas/AgreePolicyPopup/Box/YesAgreed', view));
+      await Tap(page, UiPoint(menu, 'Popups/AgreePolicyPopup/Box/YesAgreed', view));
       await WaitFor(/prefs saved:.*Agreed=1/, 'Agreed saved');
       // The ads consent may follow; its Accept lies over the play button, so either way the
       // next taps lead to the match.
-      if (FindPath(menu.objects, ['Canvas', 'ConsentPanel', 'Box', 'Accept'])) {
-        await Tap(page, UiPoint(menu, 'Canvas/ConsentPanel/Box/Accept', view));
+      if (FindPath(menu.objects, ['Popups', 'ConsentPanel', 'Box', 'Accept'])) {
+        await Tap(page, UiPoint(menu, 'Popups/ConsentPanel/Box/Accept', view));
       }
     }
     for (let i = 0; i < 4 && !started(); ++i) {

@@ -1,6 +1,7 @@
 #include <optional>
 
 #include "menus/MenuScene.h"
+#include "platform/render/RectTransform.h"
 
 namespace pd::test {
 namespace {
@@ -57,6 +58,31 @@ TEST_F(ConsentPanel, TheAnswersKeepConsentAndStartTheAdsOnce) {
         EXPECT_FALSE(Shown("ConsentPanel"));
         EXPECT_EQ(Initializations(), 1);
     }
+}
+
+// The leaderboard's buttons are shown again the moment the agreement is answered, while this
+// panel is still up: they must stay beneath it, for the eye and for the finger.
+TEST_F(ConsentPanel, CoversTheLeaderboardsSignInButton) {
+    StartMenu();
+    Press("YesAgreed");
+    ASSERT_TRUE(Shown("ConsentPanel"));
+    SceneObject* login = LeaderBoardController::Instance->loginButton.Get();
+    ASSERT_NE(login, nullptr);
+    login->SetActive(true);
+    ASSERT_TRUE(MainObjectShown() && login->ActiveInHierarchy());
+    const Vec2 spot = login->GetComponent<RectTransform>()->ScreenRect().Center();
+
+    Tap(spot.x, spot.y);
+    Advance(0.5);
+    EXPECT_FALSE(Games().ChooserShown()) << "a tap on the panel reached the sign-in button";
+    EXPECT_TRUE(Shown("ConsentPanel"));
+
+    // Once the panel is answered, the same spot is the sign-in button's.
+    Press("Accept");
+    Advance(0.5);
+    Tap(spot.x, spot.y);
+    Advance(0.5);
+    EXPECT_TRUE(Games().ChooserShown());
 }
 
 TEST_F(ConsentPanel, ADeclineAfterAgreeingIsTheLastWord) {
