@@ -25,21 +25,24 @@ constexpr uint64_t kScaledKeepFrames = 120;
 // Sprite files first drawn in the same frame are decoded on up to this many threads.
 constexpr unsigned kMaxDecoders = 4;
 
-// How far in from the edges the pixels of an ARGB surface are all opaque (see Texture).
-int OpaqueInset(SDL_Surface* s) {
+// How far in from the edges ARGB pixels are all opaque (see Texture).
+int OpaqueInset(const void* pixels, int pitch, int w, int h) {
     constexpr int kMaxInset = 4;
     int inset = 0;
-    for (int y = 0; y < s->h; ++y) {
+    for (int y = 0; y < h; ++y) {
         const auto* row =
-            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
-        for (int x = 0; x < s->w; ++x) {
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(pixels) + y * pitch);
+        for (int x = 0; x < w; ++x) {
             if ((row[x] >> 24) == 0xFF) continue;
-            const int depth = std::min({x, y, s->w - 1 - x, s->h - 1 - y});
+            const int depth = std::min({x, y, w - 1 - x, h - 1 - y});
             if (depth >= kMaxInset) return -1;
             inset = std::max(inset, depth + 1);
         }
     }
-    return 2 * inset < std::min(s->w, s->h) ? inset : -1;
+    return 2 * inset < std::min(w, h) ? inset : -1;
+}
+int OpaqueInset(const SDL_Surface* s) {
+    return OpaqueInset(s->pixels, s->pitch, s->w, s->h);
 }
 
 // Whether a locked streaming texture of this renderer still holds what was put in it. The
@@ -66,15 +69,24 @@ bool ReadsBack(SDL_Renderer* renderer) {
 }  // namespace
 
 // One sprite file read and made ready for textures, which may happen on a worker thread: it
-// touches no renderer and nothing shared.
+// touches no renderer and nothing shared. Where the renderer's textures can be written, they
+// are made and locked beforehand and the file is read straight into them: a large picture is
+// then never held twice, as a decoded copy beside its texture.
 struct TextureCache::Decoded {
     std::string path;
     std::array<bool, 2> wanted{false, false};  // plain, mirrored
     uintmax_t fileBytes = 0;
     std::array<SDL_Surface*, 2> copies{nullptr, nullptr};
     int opaqueInset = -1;
+    PngReader png;
+    bool direct = false;                                 // read into the textures below
+    bool read = false;                                   // and their pixels are in
+    std::array<SDL_Texture*, 2> into{nullptr, nullptr};  // locked until kept
+    std::array<void*, 2> at{nullptr, nullptr};
+    std::array<int, 2> pitch{0, 0};
 
     void Decode(const std::filesystem::path& assetDir) {
+        if (direct) return DecodeInto();
         bool hasAlpha = true;
         SDL_Surface* plain =
             ReadPngArgb((assetDir / "sprites" / (path + ".png")).string(), &hasAlpha);
@@ -88,6 +100,16 @@ struct TextureCache::Decoded {
         // Mirroring keeps the distance to the nearest edge, so either copy tells.
         SDL_Surface* any = copies[0] ? copies[0] : copies[1];
         if (any) opaqueInset = hasAlpha ? OpaqueInset(any) : 0;
+    }
+    void DecodeInto() {
+        const int k = wanted[0] ? 0 : 1;
+        const int w = png.Width(), h = png.Height();
+        const bool hasAlpha = png.HasAlpha();
+        if (!png.ReadArgb(at[k], pitch[k])) return;
+        if (k == 0 && wanted[1]) MirrorArgb(at[0], pitch[0], at[1], pitch[1], w, h);
+        if (k == 1) MirrorArgb(at[1], pitch[1], at[1], pitch[1], w, h);
+        opaqueInset = hasAlpha ? OpaqueInset(at[k], pitch[k], w, h) : 0;
+        read = true;
     }
     void Release() {
         for (SDL_Surface*& c : copies) {
@@ -156,6 +178,7 @@ TextureCache::Texture& TextureCache::Get(const std::string& path, bool mirrored)
     Decoded d;
     d.path = path;
     d.wanted[mirrored ? 1 : 0] = true;
+    Prepare(d);
     d.Decode(assetDir_);
     Keep(d);
     return cache.find(path)->second;
@@ -182,6 +205,7 @@ void TextureCache::DecodeWanted() {
     if (decodes_.empty()) return;
     std::sort(decodes_.begin(), decodes_.end(),
               [](const Decoded& a, const Decoded& b) { return a.fileBytes > b.fileBytes; });
+    for (Decoded& d : decodes_) Prepare(d);
     const size_t n = decodes_.size();
     const unsigned workers = kHasThreads
                                  ? std::min({kMaxDecoders, static_cast<unsigned>(n),
@@ -231,12 +255,45 @@ void TextureCache::DecodeWanted() {
     decodes_.clear();
 }
 
+// On the renderer's thread: where textures can be written, makes and locks the ones the file
+// is to be read into. A file that cannot be opened is read the ordinary way, and reported.
+void TextureCache::Prepare(Decoded& d) {
+    if (!readsBack_ || !d.png.Open((assetDir_ / "sprites" / (d.path + ".png")).string())) return;
+    bool made = true;
+    for (int k = 0; k < 2 && made; ++k) {
+        if (!d.wanted[k]) continue;
+        d.into[k] = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                      SDL_TEXTUREACCESS_STREAMING, d.png.Width(), d.png.Height());
+        made = d.into[k] && SDL_LockTexture(d.into[k], nullptr, &d.at[k], &d.pitch[k]) == 0;
+    }
+    if (made) {
+        d.direct = true;
+        return;
+    }
+    for (SDL_Texture*& t : d.into) {
+        if (t) SDL_DestroyTexture(t);
+        t = nullptr;
+    }
+    d.png = PngReader();
+}
+
 // Makes the textures of a decoded file and caches them, the placeholder for a missing one.
 void TextureCache::Keep(Decoded& d) {
     for (int k = 0; k < 2; ++k) {
         if (!d.wanted[k]) continue;
         ++textureLoads_;
-        Texture t = MakeTexture(d.copies[k], d.opaqueInset);
+        Texture t;
+        if (d.direct) {
+            SDL_UnlockTexture(d.into[k]);
+            if (d.read) {
+                t = Adopt(d.into[k], d.png.Width(), d.png.Height(), d.opaqueInset);
+            } else {
+                SDL_DestroyTexture(d.into[k]);
+            }
+            d.into[k] = nullptr;
+        } else {
+            t = MakeTexture(d.copies[k], d.opaqueInset);
+        }
         d.copies[k] = nullptr;
         if (!t.tex) {
             if (reportedMissing_.insert(d.path).second && log_) {
@@ -249,30 +306,37 @@ void TextureCache::Keep(Decoded& d) {
     d.Release();
 }
 
+// A texture holding a sprite's pixels, made into the cache's own.
+TextureCache::Texture TextureCache::Adopt(SDL_Texture* tex, int w, int h, int opaqueInset) {
+    Texture t;
+    t.tex = tex;
+    t.pixelW = t.w = w;
+    t.pixelH = t.h = h;
+    t.opaqueInset = opaqueInset;
+    ++texturesMade_;
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    t.scalable = keepScaledCopies_;
+    return t;
+}
+
 // Takes the surface: kept for scaled copies only where the texture cannot give its pixels back.
 TextureCache::Texture TextureCache::MakeTexture(SDL_Surface* s, int opaqueInset) {
     Texture t;
     if (!s) return t;
+    SDL_Texture* tex = nullptr;
     if (readsBack_) {
-        t.tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                  s->w, s->h);
-        if (t.tex && SDL_UpdateTexture(t.tex, nullptr, s->pixels, s->pitch) != 0) {
-            SDL_DestroyTexture(t.tex);
-            t.tex = nullptr;
+        tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                s->w, s->h);
+        if (tex && SDL_UpdateTexture(tex, nullptr, s->pixels, s->pitch) != 0) {
+            SDL_DestroyTexture(tex);
+            tex = nullptr;
         }
-        if (t.tex) SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
     } else {
-        t.tex = SDL_CreateTextureFromSurface(renderer_, s);
+        tex = SDL_CreateTextureFromSurface(renderer_, s);
     }
-    t.pixelW = t.w = s->w;
-    t.pixelH = t.h = s->h;
-    t.opaqueInset = opaqueInset;
-    if (t.tex) {
-        ++texturesMade_;
-        SDL_SetTextureScaleMode(t.tex, SDL_ScaleModeLinear);
-        t.scalable = keepScaledCopies_;
-    }
-    if (t.tex && keepScaledCopies_ && !readsBack_) {
+    if (tex) t = Adopt(tex, s->w, s->h, opaqueInset);
+    if (tex && keepScaledCopies_ && !readsBack_) {
         t.pixels = s;
     } else {
         SDL_FreeSurface(s);

@@ -80,7 +80,9 @@ public:
 private:
     struct Decoded;
     void MakePlaceholder();
+    void Prepare(Decoded& d);
     void Keep(Decoded& d);
+    Texture Adopt(SDL_Texture* tex, int w, int h, int opaqueInset);
     Texture MakeTexture(SDL_Surface* s, int opaqueInset);
     void MakeScaled(Texture& t, ScaledCopy& copy, int w, int h);
     void CopyUnscaled(SDL_Texture* tex, int inset, const SDL_FRect& dst, Color color);

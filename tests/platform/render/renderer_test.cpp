@@ -105,6 +105,7 @@ TEST_F(RendererTest, FlipXDrawsTheMirrorImage) {
     SDL_FillRect(half, &left, 0xFFFF0000u);
     SDL_FillRect(half, &right, 0xFF0000FFu);
     ASSERT_EQ(IMG_SavePNG(half, (assets.Path() / "sprites" / "Test" / "Half.png").c_str()), 0);
+    ASSERT_EQ(IMG_SavePNG(half, (assets.Path() / "sprites" / "Test" / "Other.png").c_str()), 0);
     SDL_FreeSurface(half);
     renderer_ = std::make_unique<SdlRenderer>(sdl_, assets.Path());
 
@@ -115,13 +116,18 @@ TEST_F(RendererTest, FlipXDrawsTheMirrorImage) {
       {"name": "Flipped", "position": [0, -2], "scale": [16, 16, 1],
        "components": {"Sprite": {"sprite": "Test/Half", "flipX": true}}},
       {"name": "Negative", "position": [0, 0], "scale": [-16, 16, 1],
-       "components": {"Sprite": {"sprite": "Test/Half"}}}]})");
+       "components": {"Sprite": {"sprite": "Test/Half"}}},
+      {"name": "Only mirrored", "position": [0, -4], "scale": [16, 16, 1],
+       "components": {"Sprite": {"sprite": "Test/Other", "flipX": true}}}]})");
     Draw(5);  // past the frames in which scaled copies are made
     const Rgb red{255, 0, 0}, blue{0, 0, 255};
     struct Case {
         const char* name;
         Rgb left, right;
-    } cases[] = {{"Plain", red, blue}, {"Flipped", blue, red}, {"Negative", blue, red}};
+    } cases[] = {{"Plain", red, blue},
+                 {"Flipped", blue, red},
+                 {"Negative", blue, red},
+                 {"Only mirrored", blue, red}};
     for (const auto& c : cases) {
         const Vec3 at = ScreenOf(c.name);
         EXPECT_EQ(PixelAt(at.x - 20, at.y), c.left) << c.name;
