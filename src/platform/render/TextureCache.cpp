@@ -22,6 +22,10 @@ namespace {
 // tweened changes size every frame and is scaled as it is drawn instead.
 constexpr int kSettleFrames = 3;
 constexpr uint64_t kScaledKeepFrames = 120;
+// A texture drawn only from its copies for as long gives way to the largest of them, when that
+// holds at most this share of its pixels: a picture baked for 1080x1920 and shown in a smaller
+// window keeps the size it is shown at, not the size it was baked at.
+constexpr double kShrinkBelow = 0.7;
 // Sprite files first drawn in the same frame are decoded on up to this many threads.
 constexpr unsigned kMaxDecoders = 4;
 
@@ -356,7 +360,7 @@ void TextureCache::MakeScaled(Texture& t, ScaledCopy& copy, int w, int h) {
     }
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (s && SDL_SoftStretchLinear(from, nullptr, s, nullptr) == 0) {
-        copy.tex = SDL_CreateTextureFromSurface(renderer_, s);
+        copy.tex = Upload(s);
         copy.opaqueInset = OpaqueInset(s);
     }
     if (s) SDL_FreeSurface(s);
@@ -365,6 +369,47 @@ void TextureCache::MakeScaled(Texture& t, ScaledCopy& copy, int w, int h) {
         SDL_UnlockTexture(t.tex);
     }
     if (copy.tex) ++texturesMade_;
+}
+
+// A texture of a surface's pixels; one whose pixels can be read back where the renderer allows.
+SDL_Texture* TextureCache::Upload(SDL_Surface* s) {
+    if (!readsBack_) return SDL_CreateTextureFromSurface(renderer_, s);
+    SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_STREAMING, s->w, s->h);
+    if (tex && SDL_UpdateTexture(tex, nullptr, s->pixels, s->pitch) != 0) {
+        SDL_DestroyTexture(tex);
+        return nullptr;
+    }
+    if (tex) {
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    }
+    return tex;
+}
+
+// Further copies are made from the largest one, which was made from the whole picture: only a
+// size larger than any drawn in a while is drawn a little softer than before.
+void TextureCache::ShrinkToCopy(Texture& t) {
+    if (!readsBack_ || t.pixels || t.drawnWhole + kScaledKeepFrames >= frame_) return;
+    auto largest = t.scaled.end();
+    for (auto it = t.scaled.begin(); it != t.scaled.end(); ++it) {
+        if (!it->second.tex) continue;
+        const auto [w, h] = it->first;
+        if (largest == t.scaled.end() ||
+            static_cast<long>(w) * h >
+                static_cast<long>(largest->first.first) * largest->first.second) {
+            largest = it;
+        }
+    }
+    if (largest == t.scaled.end()) return;
+    const auto [w, h] = largest->first;
+    if (static_cast<double>(w) * h > kShrinkBelow * t.pixelW * t.pixelH) return;
+    SDL_DestroyTexture(t.tex);
+    t.tex = largest->second.tex;
+    t.opaqueInset = largest->second.opaqueInset;
+    t.pixelW = w;
+    t.pixelH = h;
+    t.scaled.erase(largest);
 }
 
 // An unscaled copy: the opaque inside without blending, the border strips blended.
@@ -394,7 +439,10 @@ void TextureCache::Draw(Texture& t, const SDL_FRect& dst, Color color) {
     if (w <= 0 || h <= 0) return;
     const SDL_FRect snapped{std::round(dst.x), std::round(dst.y), static_cast<float>(w),
                             static_cast<float>(h)};
-    if (w == t.pixelW && h == t.pixelH) return CopyUnscaled(t.tex, t.opaqueInset, snapped, color);
+    if (w == t.pixelW && h == t.pixelH) {
+        t.drawnWhole = frame_;
+        return CopyUnscaled(t.tex, t.opaqueInset, snapped, color);
+    }
     ScaledCopy& copy = t.scaled[{w, h}];
     if (copy.lastFrame != frame_) {
         copy.lastFrame = frame_;
@@ -402,6 +450,7 @@ void TextureCache::Draw(Texture& t, const SDL_FRect& dst, Color color) {
     }
     if (!copy.tex && copy.framesSeen >= kSettleFrames) MakeScaled(t, copy, w, h);
     if (copy.tex) return CopyUnscaled(copy.tex, copy.opaqueInset, snapped, color);
+    t.drawnWhole = frame_;
     sdl::Copy(renderer_, t.tex, nullptr, dst, color, t.opaqueInset == 0);
 }
 
@@ -417,6 +466,7 @@ void TextureCache::EvictScaledCopies() {
                 if (it->second.tex) SDL_DestroyTexture(it->second.tex);
                 it = t.scaled.erase(it);
             }
+            if (t.tex != placeholder_.tex) ShrinkToCopy(t);
         }
     }
 }

@@ -43,6 +43,7 @@ public:
         // where the renderer cannot do that, from a copy kept here.
         bool scalable = false;
         SDL_Surface* pixels = nullptr;
+        uint64_t drawnWhole = 0;  // the last frame drawn from this texture itself
         std::map<std::pair<int, int>, ScaledCopy> scaled;
 
         void Release();
@@ -66,7 +67,8 @@ public:
     // Draws a texture into a screen rectangle, from a copy at that size when the size has
     // settled and the renderer benefits.
     void Draw(Texture& t, const SDL_FRect& dst, Color color);
-    // Gives back copies at sizes no longer drawn; every 60 frames.
+    // Gives back copies at sizes no longer drawn, and a texture only ever drawn from its copies
+    // lately is replaced by the largest of them; every 60 frames.
     void EvictScaledCopies();
     // Gives back the textures of every resource path not in `keep`, copies and all.
     void KeepOnly(const std::unordered_set<std::string>& keep);
@@ -85,6 +87,8 @@ private:
     Texture Adopt(SDL_Texture* tex, int w, int h, int opaqueInset);
     Texture MakeTexture(SDL_Surface* s, int opaqueInset);
     void MakeScaled(Texture& t, ScaledCopy& copy, int w, int h);
+    SDL_Texture* Upload(SDL_Surface* s);
+    void ShrinkToCopy(Texture& t);
     void CopyUnscaled(SDL_Texture* tex, int inset, const SDL_FRect& dst, Color color);
 
     SDL_Renderer* renderer_;

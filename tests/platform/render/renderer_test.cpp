@@ -259,6 +259,38 @@ TEST_F(RendererTest, ASceneChangeGivesBackOnlyTheTexturesTheOldSceneAloneUsed) {
     EXPECT_EQ(PixelAt(at.x + 20, at.y), (Rgb{0, 0, 255}));
 }
 
+// A picture shown smaller than it was baked, frame after frame, keeps only the size it is shown
+// at; drawn at yet another size later, it still shows the same picture.
+TEST_F(RendererTest, APictureOnlyShownSmallGivesBackItsWholeSizeAndStillDrawsRight) {
+    test::TempDir assets;
+    const auto file = assets.Path() / "sprites" / "Test" / "Big.png";
+    std::filesystem::create_directories(file.parent_path());
+    SDL_Surface* big = SDL_CreateRGBSurfaceWithFormat(0, 128, 64, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Rect left{0, 0, 64, 64}, right{64, 0, 64, 64};
+    SDL_FillRect(big, &left, 0xFFFF0000u);
+    SDL_FillRect(big, &right, 0xFF0000FFu);
+    ASSERT_EQ(IMG_SavePNG(big, file.c_str()), 0);
+    SDL_FreeSurface(big);
+    renderer_ = std::make_unique<SdlRenderer>(sdl_, assets.Path());
+    LoadSceneJson(R"({"scene": "T", "objects": [
+      {"name": "Main Camera", "tag": "MainCamera", "components": {"Camera": {}}},
+      {"name": "UI", "components": {"Canvas": {"referenceResolution": [270, 480]}}, "children": [
+        {"name": "Picture", "components": {"RectTransform": {"size": [64, 32]},
+           "Image": {"sprite": "Test/Big"}}}]}]})");
+    Draw(5);
+    const size_t whole = 128 * 64 * 4, shown = 64 * 32 * 4;
+    EXPECT_EQ(renderer_->SpriteTextureBytes(), whole + shown);
+    Draw(240);
+    EXPECT_EQ(renderer_->SpriteTextureBytes(), shown);
+
+    Get("Picture").GetComponent<RectTransform>()->size = {48, 24};
+    Draw(5);
+    const Vec2 l = UiPoint("Picture", 0.25f, 0.5f), r = UiPoint("Picture", 0.75f, 0.5f);
+    EXPECT_EQ(PixelAt(l.x, l.y), (Rgb{255, 0, 0}));
+    EXPECT_EQ(PixelAt(r.x, r.y), (Rgb{0, 0, 255}));
+    EXPECT_EQ(renderer_->TextureLoads(), 1);  // never read again
+}
+
 TEST_F(RendererTest, SteadyFramesMakeNoTexturesAndAGrowingSpriteMakesNoneEither) {
     LoadSceneJson(kWorld);
     Draw(5);  // sizes that hold get their copies within a few frames
