@@ -100,6 +100,8 @@ row "engine cost over bare Box2D, same world and step" "$(fmt "$ratio" '%.1fx')"
   "$(judge "$ratio" '<=' 1.5)"
 row "  median of 5 pairs taking turns; the worst pair" \
   "$(fmt "$(counter "$game" BM_EngineOverBareBox2D/iterations:1 ratio_max)" '%.1fx')" "" ""
+row "  moving bodies / touching contacts a step, engine; bare" \
+  "$(fmt "$(counter "$game" BM_EngineOverBareBox2D/iterations:1 engine_moving)" '%.2f') / $(fmt "$(counter "$game" BM_EngineOverBareBox2D/iterations:1 engine_touching)" '%.1f'); $(fmt "$(counter "$game" BM_EngineOverBareBox2D/iterations:1 bare_moving)" '%.2f') / $(fmt "$(counter "$game" BM_EngineOverBareBox2D/iterations:1 bare_touching)" '%.1f')" "" ""
 
 m=BM_MatchFrame/iterations:1
 med=$(counter "$game" $m median_us)

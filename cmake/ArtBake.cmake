@@ -44,6 +44,42 @@ foreach(kind world ui)
   endforeach()
 endforeach()
 
+# Drawings under cut/ are world art cut into several sprites: each entry is the resource, the
+# drawing below cut/, the zoom and the page cut out, in baked pixels (width, height, and the
+# drawing's offset from the page's top, so 0 or less). The court is drawn tall enough for a 9:21
+# screen; a 9:16 screen sees only its middle, which keeps full detail, while the bands above and
+# below it are baked at half the detail (shown twice the size) to spare memory.
+set(ART_CUTS
+    Gameplay/Background Gameplay/Background 1.28 1312 2336 -400
+    Gameplay/BackgroundTop Gameplay/Background 0.64 656 202 0
+    Gameplay/BackgroundBottom Gameplay/Background 0.64 656 202 -1366)
+list(LENGTH ART_CUTS cutFields)
+math(EXPR lastCut "${cutFields} - 1")
+foreach(first RANGE 0 ${lastCut} 6)
+  set(at ${first})
+  foreach(field resource drawing zoom pageW pageH top)
+    list(GET ART_CUTS ${at} ${field})
+    math(EXPR at "${at} + 1")
+  endforeach()
+  if(resource IN_LIST ART_RESOURCES)
+    message(FATAL_ERROR "Art resource '${resource}' is cut from a drawing and has its own SVG too")
+  endif()
+  list(APPEND ART_RESOURCES ${resource})
+  set(src ${ART_SOURCE_DIR}/cut/${drawing}.svg)
+  set(out ${ART_SPRITE_DIR}/${resource}.png)
+  get_filename_component(outDir ${out} DIRECTORY)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${outDir}
+    COMMAND ${RSVG_CONVERT} --zoom=${zoom} --page-width=${pageW} --page-height=${pageH}
+            --top=${top} --format=png --output=${out} ${src}
+    COMMAND png_repack ${out}
+    DEPENDS ${src} png_repack
+    COMMENT "art ${resource} (cut from ${drawing})"
+    VERBATIM)
+  list(APPEND ART_OUTPUTS ${out})
+endforeach()
+
 # Skin 0 is the default skin the game falls back to; it is skin 1 copied at bake time so the
 # sources hold a single drawing of it.
 set(ART_ALIASES

@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "game/GameRegistry.h"
 #include "platform/app/InputScript.h"
@@ -18,6 +20,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
+#include "platform/games/SandboxGamesClient.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/PrefFormat.h"
 #include "platform/prefs/PrefStore.h"
@@ -210,6 +213,27 @@ inline std::string CheckScript(std::string_view text) {
         if (a.kind == ScriptAction::Kind::Click && a.name.empty()) return "a nameless click";
         previous = a.time;
         previousLine = a.line;
+    }
+    return "";
+}
+
+// The sandbox leaderboard file: what is kept holds each score once, and saving it gives a file
+// that reads back as the very same list with nothing to complain about.
+inline std::string CheckScoresText(std::string_view text) {
+    using Client = SandboxGamesClient;
+    const Client::ScoreFileRead r = Client::DecodeScores(text);
+    std::set<std::pair<std::string, int64_t>> seen;
+    for (const auto& score : r.scores) {
+        if (!seen.emplace(score.leaderboardId, score.score).second) return "a score was kept twice";
+    }
+    const Client::ScoreFileRead back = Client::DecodeScores(Client::EncodeScores(r.scores));
+    if (!back.problem.empty()) return "our own save is refused: " + back.problem;
+    if (back.scores.size() != r.scores.size()) return "a save changes the number of scores";
+    for (size_t i = 0; i < r.scores.size(); ++i) {
+        if (back.scores[i].leaderboardId != r.scores[i].leaderboardId ||
+            back.scores[i].score != r.scores[i].score) {
+            return "a save changes a score";
+        }
     }
     return "";
 }

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the "fuzz" preset and fuzzes every loader for a while:
 #   scripts/fuzz.sh [seconds-per-target]      (default 60)
-# Each target first replays its past findings (fuzz/regressions/<target>), then fuzzes from a
-# copy of fuzz/corpus/<target> plus today's scene and settings files, with -seed=1 so two runs
-# of one tree take the same path.
+# Each target first replays its past findings (fuzz/regressions/<family>), then fuzzes from a
+# copy of fuzz/corpus/<family> plus today's scene and settings files, with -seed=1 so two runs
+# of one tree take the same path. A target's family is its name without "_file" or "_game": the
+# slow target that reads a file or starts the game shares seeds and findings with the fast one
+# that feeds the same reader in memory.
 # Prints one line per target; exits non-zero when any target crashed, hung, leaked or ran out
 # of memory. What it found is kept in build/fuzz/findings/<target>/.
 set -euo pipefail
@@ -43,12 +45,14 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 status=0
 rows=()
 for t in "${targets[@]}"; do
+  family="${t%_file}"
+  family="${family%_game}"
   corpus="$work/$t/corpus"
   artifacts="$findings/$t"
   mkdir -p "$corpus" "$artifacts"
-  cp fuzz/corpus/"$t"/* "$corpus"/ 2>/dev/null || true
+  cp fuzz/corpus/"$family"/* "$corpus"/ 2>/dev/null || true
   extra=()
-  if [[ "$t" == fuzz_settings ]]; then
+  if [[ "$family" == fuzz_settings ]]; then
     cp assets/settings.json "$corpus"/current-settings.json
   fi
   if [[ "$t" == fuzz_scene ]]; then
@@ -63,7 +67,7 @@ for t in "${targets[@]}"; do
   rc=0
   # Past findings run once each: as seeds their size (some are hundreds of KB) would make
   # every mutation that large and the run crawl.
-  regressions=(fuzz/regressions/"$t"/*)
+  regressions=(fuzz/regressions/"$family"/*)
   if [[ -e "${regressions[0]}" ]]; then
     echo "==> $t: replaying ${#regressions[@]} past findings"
     "$bin/$t" -rss_limit_mb=4096 -artifact_prefix="$artifacts/" "${regressions[@]}" \
@@ -79,7 +83,7 @@ for t in "${targets[@]}"; do
   execs="${execs:-0}"
   found="$(find "$artifacts" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
     -o -name 'oom-*' \) -newer "$work/$t/started" | wc -l)"
-  rows+=("$(printf '%-14s %8s %12s %10s %9s' "$t" "$seconds" "$execs" $((execs / seconds)) "$found")")
+  rows+=("$(printf '%-20s %8s %12s %10s %9s' "$t" "$seconds" "$execs" $((execs / seconds)) "$found")")
   if ((rc != 0)) || ((found > 0)); then
     status=1
     grep -h -m1 -E '^(==[0-9]+==ERROR|SUMMARY|.*runtime error|fuzz_[a-z]+: )' \
@@ -89,6 +93,6 @@ for t in "${targets[@]}"; do
 done
 
 echo
-printf '%-14s %8s %12s %10s %9s\n' target seconds executions "exec/s" findings
+printf '%-20s %8s %12s %10s %9s\n' target seconds executions "exec/s" findings
 printf '%s\n' "${rows[@]}"
 exit "$status"

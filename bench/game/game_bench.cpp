@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <variant>
 #include <vector>
 
 #include "game/GameRegistry.h"
@@ -21,10 +24,12 @@
 #include "platform/device/Device.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Body.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/prefs/PrefStore.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RectTransform.h"
+#include "platform/render/Screenshot.h"
 #include "platform/render/SdlRenderer.h"
 #include "platform/render/Sprite.h"
 
@@ -163,132 +168,334 @@ void BM_BallInView(benchmark::State& state) {
 }
 BENCHMARK(BM_BallInView)->Arg(1)->Arg(2)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The same kind of world in Box2D alone: one bullet ball, a kinematic paddle that follows it,
-// the floor, gutters and basket rims as static shapes, and the sensors of the baskets, the
-// floor and a few stars. The paddle throws the ball up as the game's bounce does.
+// What a world costs Box2D, averaged over the times it is counted: bodies that move (awake and
+// not static) and contacts whose shapes touch. Both sides count theirs, so the figures show
+// whether they simulated the same world.
+struct Census {
+    double moving = 0, touching = 0, bodies = 0;
+    uint64_t counts = 0;
+    void Count(b2World& world) {
+        for (b2Body* b = world.GetBodyList(); b; b = b->GetNext()) {
+            if (b->IsAwake() && b->GetType() != b2_staticBody) ++moving;
+        }
+        for (b2Contact* c = world.GetContactList(); c; c = c->GetNext()) {
+            if (c->IsTouching()) ++touching;
+        }
+        bodies += world.GetBodyCount();
+        ++counts;
+    }
+    void Report(benchmark::State& state, const std::string& side) const {
+        const double n = static_cast<double>(std::max<uint64_t>(counts, 1));
+        state.counters[side + "_moving"] = moving / n;
+        state.counters[side + "_touching"] = touching / n;
+        state.counters[side + "_bodies"] = bodies / n;
+    }
+};
+
+// What the engine's world holds and when, written down from an untimed run of the match, so the
+// bare side can simulate the same world: the bodies with their shapes, made and destroyed at the
+// same steps (cannon balls, lost balls left on the floor until the restart, stars), and static
+// bodies moved or switched where the game moved or switched them.
+class WorldLog {
+public:
+    struct Shape {
+        std::variant<b2CircleShape, b2PolygonShape> shape;
+        bool sensor = false;
+        float friction = 0, restitution = 0, density = 0;
+    };
+    struct Event {
+        enum Kind { Made, Gone, Moved, Switched } kind;
+        uint64_t step = 0;  // applied before this step
+        size_t body = 0;    // index into bodies()
+        b2Vec2 at;
+        bool enabled = true;
+    };
+    struct BodyCopy {
+        b2BodyDef def;
+        std::vector<Shape> shapes;
+    };
+
+    // Plays the match as the timed run does, noting the world after every frame.
+    bool Record(Match& m, double seconds) {
+        b2World& world = m.engine->Physics().B2();
+        Note(world, 0);
+        const auto frames = static_cast<uint64_t>(seconds * 60.0 + 0.5);
+        for (uint64_t i = 0; i < frames; ++i) {
+            m.engine->Frame(kFrame);
+            if (!Note(world, m.engine->Time().fixedStepCount)) return false;
+            census_.Count(world);
+        }
+        steps_ = m.engine->Time().fixedStepCount;
+        return true;
+    }
+
+    const std::vector<BodyCopy>& Bodies() const { return bodies_; }
+    const std::vector<Event>& Events() const { return events_; }
+    uint64_t Steps() const { return steps_; }
+    const Census& Counted() const { return census_; }  // after every frame
+
+private:
+    // A b2Body is known by its address and the object it belongs to: an address Box2D reuses for
+    // a body of another object is another body.
+    struct Key {
+        const b2Body* body;
+        ObjectId object;
+        bool operator<(const Key& o) const {
+            return std::tie(body, object.index, object.generation) <
+                   std::tie(o.body, o.object.index, o.object.generation);
+        }
+    };
+    struct Seen {
+        size_t index;
+        b2Vec2 at;
+        bool enabled;
+    };
+
+    static ObjectId Owner(b2Body& b) {
+        if (auto* body = reinterpret_cast<Body*>(b.GetUserData().pointer)) {
+            return body->Object().Id();
+        }
+        b2Fixture* f = b.GetFixtureList();
+        auto* collider = f ? reinterpret_cast<Collider*>(f->GetUserData().pointer) : nullptr;
+        return collider ? collider->Object().Id() : ObjectId{};
+    }
+
+    bool Note(b2World& world, uint64_t step) {
+        std::map<Key, Seen> now;
+        for (b2Body* b = world.GetBodyList(); b; b = b->GetNext()) {
+            const Key key{b, Owner(*b)};
+            auto was = seen_.find(key);
+            Seen s{was == seen_.end() ? bodies_.size() : was->second.index, b->GetPosition(),
+                   b->IsEnabled()};
+            if (was == seen_.end()) {
+                if (!Copy(*b)) return false;
+                events_.push_back({Event::Made, step, s.index, s.at, s.enabled});
+            } else if (b->GetType() == b2_staticBody && !(s.at == was->second.at)) {
+                events_.push_back({Event::Moved, step, s.index, s.at, s.enabled});
+            }
+            if (was != seen_.end() && s.enabled != was->second.enabled) {
+                events_.push_back({Event::Switched, step, s.index, s.at, s.enabled});
+            }
+            now.emplace(key, s);
+        }
+        for (const auto& [key, s] : seen_) {
+            if (!now.count(key)) events_.push_back({Event::Gone, step, s.index, {}, false});
+        }
+        seen_ = std::move(now);
+        return true;
+    }
+
+    bool Copy(const b2Body& b) {
+        BodyCopy copy;
+        copy.def.type = b.GetType();
+        copy.def.position = b.GetPosition();
+        copy.def.angle = b.GetAngle();
+        copy.def.linearVelocity = b.GetLinearVelocity();
+        copy.def.linearDamping = b.GetLinearDamping();
+        copy.def.gravityScale = b.GetGravityScale();
+        copy.def.fixedRotation = b.IsFixedRotation();
+        copy.def.bullet = b.IsBullet();
+        copy.def.enabled = b.IsEnabled();
+        for (const b2Fixture* f = b.GetFixtureList(); f; f = f->GetNext()) {
+            Shape s;
+            if (const auto* circle = dynamic_cast<const b2CircleShape*>(f->GetShape())) {
+                s.shape = *circle;
+            } else if (const auto* polygon = dynamic_cast<const b2PolygonShape*>(f->GetShape())) {
+                s.shape = *polygon;
+            } else {
+                return false;  // no edges or chains in the match
+            }
+            s.sensor = f->IsSensor();
+            s.friction = f->GetFriction();
+            s.restitution = f->GetRestitution();
+            s.density = f->GetDensity();
+            copy.shapes.push_back(s);
+        }
+        bodies_.push_back(std::move(copy));
+        return true;
+    }
+
+    std::map<Key, Seen> seen_;
+    std::vector<BodyCopy> bodies_;
+    std::vector<Event> events_;
+    uint64_t steps_ = 0;
+    Census census_;
+};
+
+// The engine's world in Box2D alone, its bodies made, moved and destroyed as the log says. The
+// newest dynamic body is the ball in flight: a kinematic paddle follows it with the speed a
+// finger allows, and throws whatever ball it meets up as the game's bounce does.
 class BareMatch : public b2ContactListener {
 public:
-    explicit BareMatch(b2Vec2 gravity) : world_(gravity) {
+    BareMatch(b2Vec2 gravity, const WorldLog& log)
+        : log_(log), world_(gravity), made_(log.Bodies().size(), nullptr) {
         world_.SetContactListener(this);
-        b2BodyDef ballDef;
-        ballDef.type = b2_dynamicBody;
-        ballDef.bullet = true;
-        ballDef.position.Set(-3.5f, 5.f);
-        ball_ = world_.CreateBody(&ballDef);
-        b2CircleShape circle;
-        circle.m_radius = 0.35f;
-        Fixture(ball_, circle, false, 0.45f, 0.2f);
-        ball_->SetLinearVelocity({3.f, 2.f});
+    }
 
-        b2BodyDef paddleDef;
-        paddleDef.type = b2_kinematicBody;
-        paddleDef.position.Set(0, kPaddleY);
-        paddle_ = world_.CreateBody(&paddleDef);
-        Box(paddle_, 2.4f, 0.36f, {0, 0}, false, 0.3f);
-
-        b2Body* floor = Static({0, -7.3f});
-        Box(floor, 9.4f, 0.6f, {0, 0}, false, 0);
-        Box(floor, 9.f, 2.8f, {0, 1.7f}, true, 0);
-        for (float side : {-1.f, 1.f}) {
-            b2Body* gutter = Static({4.7f * side, -7.f});
-            const b2Vec2 g[] = {{0, 0.2f}, {0, -0.4f}, {2.f * side, -1.4f}, {2.f * side, -0.8f}};
-            b2PolygonShape gutterShape;
-            gutterShape.Set(g, 4);
-            Fixture(gutter, gutterShape, false, 0, 0);
-            b2Body* basket = Static({-4.25f * side, 0.98f});
-            const b2Vec2 b[] = {{-0.69f * side, -0.24f},
-                                {-0.69f * side, 0.73f},
-                                {-0.85f * side, 0.45f},
-                                {-0.85f * side, -0.24f}};
-            b2PolygonShape board;
-            board.Set(b, 4);
-            Fixture(basket, board, false, 0.3f, 0);
-            b2CircleShape rim;
-            rim.m_radius = 0.06f;
-            rim.m_p.Set(0.83f * side, 0.22f);
-            Fixture(basket, rim, false, 0.4f, 0);
-            Box(Static({-4.16f * side, 1.03f}), 0.7f, 0.2f, {0, 0}, true, 0);
+    void Run(uint64_t steps, float dt, Census* census = nullptr) {
+        const auto& events = log_.Events();
+        size_t next = 0;
+        for (uint64_t i = 0; i < steps; ++i) {
+            for (; next < events.size() && events[next].step <= i; ++next) Apply(events[next]);
+            Step(dt);
+            if (census) census->Count(world_);
         }
-        for (b2Vec2 at : {b2Vec2(-1.5f, 2.f), b2Vec2(0, 3.f), b2Vec2(1.5f, 2.f)}) {
-            b2CircleShape star;
-            star.m_radius = 0.09f;
-            Fixture(Static(at), star, true, 0, 0);
+    }
+
+private:
+    void Apply(const WorldLog::Event& e) {
+        b2Body*& body = made_[e.body];
+        switch (e.kind) {
+            case WorldLog::Event::Made: {
+                const WorldLog::BodyCopy& copy = log_.Bodies()[e.body];
+                body = world_.CreateBody(&copy.def);
+                for (const WorldLog::Shape& s : copy.shapes) {
+                    b2FixtureDef def;
+                    def.shape = std::visit([](const b2Shape& shape) { return &shape; }, s.shape);
+                    def.isSensor = s.sensor;
+                    def.friction = s.friction;
+                    def.restitution = s.restitution;
+                    def.density = s.density;
+                    body->CreateFixture(&def);
+                }
+                if (copy.def.type == b2_kinematicBody) paddle_ = body;
+                if (copy.def.type == b2_dynamicBody) balls_.push_back(body);
+                break;
+            }
+            case WorldLog::Event::Gone:
+                if (body == paddle_) paddle_ = nullptr;
+                if (body == bounced_) bounced_ = nullptr;
+                std::erase(balls_, body);
+                world_.DestroyBody(body);
+                body = nullptr;
+                break;
+            case WorldLog::Event::Moved:
+                body->SetTransform(e.at, body->GetAngle());
+                break;
+            case WorldLog::Event::Switched:
+                body->SetEnabled(e.enabled);
+                break;
         }
     }
 
     void Step(float dt) {
-        // Steer the paddle under the ball, with the speed a finger allows.
-        const float dx =
-            std::clamp(ball_->GetPosition().x - paddle_->GetPosition().x, -14.f * dt, 14.f * dt);
-        paddle_->SetLinearVelocity({dx / dt, 0});
+        // The player meets the ball in flight where it comes down, at the band of the paddle
+        // that sends it nearest a basket, and stands still while no ball is in flight, so the
+        // paddle rests (and sleeps) as the game's does.
+        b2Body* ball = balls_.empty() ? nullptr : balls_.back();
+        const float g = world_.GetGravity().y;
+        if (paddle_) {
+            float dx = 0;
+            if (ball && ball->IsAwake()) {
+                const b2Vec2 p = ball->GetPosition(), v = ball->GetLinearVelocity();
+                const float contactY = paddle_->GetPosition().y + kContactAbove;
+                const float t = LaterTime(p.y, v.y, g, contactY);
+                float target = p.x;
+                if (t > 0 && p.y >= contactY) {
+                    const float landing = p.x + v.x * t;
+                    target = landing + Aim(landing, contactY, g, dt);
+                }
+                // The paddle's reach, as the game's controller clamps it.
+                target = std::clamp(target, -kReach, kReach);
+                dx = std::clamp(target - paddle_->GetPosition().x, -14.f * dt, 14.f * dt);
+            }
+            // A finger does not chase the last hundredth of a unit.
+            paddle_->SetLinearVelocity({std::fabs(dx) > 0.01f ? dx / dt : 0.f, 0});
+        }
         world_.Step(dt, 8, 3);
-        if (bounced_) {
-            bounced_ = false;
-            const float off = ball_->GetPosition().x - paddle_->GetPosition().x;
-            ball_->SetLinearVelocity(
-                {-off * 2.f + (ball_->GetPosition().x > 0 ? -2.f : 2.f), 8.8f});
+        if (bounced_ && paddle_) {
+            // The game's bounce: a sideways speed by the band of the paddle that was struck.
+            const float d = paddle_->GetPosition().x - bounced_->GetPosition().x;
+            bounced_->SetLinearVelocity({Band(d) * dt, kJump});
         }
-        if (ball_->GetPosition().y < -6.f) {
-            ball_->SetTransform({-3.5f, 5.f}, 0);
-            ball_->SetLinearVelocity({3.f, 2.f});
+        bounced_ = nullptr;
+        // A ball out at the side is parked asleep, as the game removes it, until its copy goes.
+        for (b2Body* b : balls_) {
+            if (b->IsAwake() && b->GetPosition().y < -9.f) {
+                b->SetLinearVelocity({0, 0});
+                b->SetAwake(false);
+            }
         }
     }
+
+    static constexpr float kJump = 8.8f, kReach = 3.28f, kContactAbove = 0.53f;
+    static constexpr float kBasketX[] = {-4.16f, 4.16f}, kBasketY = 1.03f;
+    static float Band(float d) {
+        const float a = std::fabs(d), sign = d < 0 ? 1.f : -1.f;
+        if (a <= 0.2f) return 0;
+        return sign * (a < 0.5f ? 20.f : a < 1.f ? 40.f : a < 1.205f ? 50.f : 0.f);
+    }
+    // The later time a body at y0 rising at vy is at y, under g < 0; negative if never.
+    static float LaterTime(float y0, float vy, float g, float y) {
+        const float d = vy * vy - 2.f * g * (y0 - y);
+        return d >= 0 && g < 0 ? (-vy - std::sqrt(d)) / g : -1.f;
+    }
+    // The paddle's offset from the landing point that sends the ball nearest a basket.
+    static float Aim(float landing, float contactY, float g, float dt) {
+        float best = 0, bestMiss = 1e9f;
+        for (float offset : {-1.1f, -0.75f, -0.35f, 0.35f, 0.75f, 1.1f}) {
+            const float vx = Band(offset) * dt;
+            for (float basketX : kBasketX) {
+                const float t = LaterTime(contactY, kJump, g, kBasketY);
+                const float miss = std::fabs(landing + vx * t - basketX);
+                if (t > 0 && miss < bestMiss) best = offset, bestMiss = miss;
+            }
+        }
+        return best;
+    }
+
     void BeginContact(b2Contact* contact) override {
-        const b2Body* a = contact->GetFixtureA()->GetBody();
-        const b2Body* b = contact->GetFixtureB()->GetBody();
-        if ((a == paddle_ && b == ball_) || (a == ball_ && b == paddle_)) bounced_ = true;
+        b2Body* a = contact->GetFixtureA()->GetBody();
+        b2Body* b = contact->GetFixtureB()->GetBody();
+        if (contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor()) return;
+        if (a == paddle_ && b->GetType() == b2_dynamicBody) bounced_ = b;
+        if (b == paddle_ && a->GetType() == b2_dynamicBody) bounced_ = a;
     }
 
-private:
-    static constexpr float kPaddleY = -3.29f;
-    b2Body* Static(b2Vec2 at) {
-        b2BodyDef def;
-        def.position = at;
-        return world_.CreateBody(&def);
-    }
-    static void Fixture(b2Body* body, const b2Shape& shape, bool sensor, float restitution,
-                        float friction) {
-        b2FixtureDef def;
-        def.shape = &shape;
-        def.isSensor = sensor;
-        def.restitution = restitution;
-        def.friction = friction;
-        def.density = 1.f;
-        body->CreateFixture(&def);
-    }
-    static void Box(b2Body* body, float w, float h, b2Vec2 offset, bool sensor, float restitution) {
-        b2PolygonShape shape;
-        shape.SetAsBox(w / 2, h / 2, offset, 0);
-        Fixture(body, shape, sensor, restitution, 0);
-    }
-
+    const WorldLog& log_;
     b2World world_;
-    b2Body* ball_ = nullptr;
+    std::vector<b2Body*> made_;
+    std::vector<b2Body*> balls_;  // dynamic bodies alive, oldest first
     b2Body* paddle_ = nullptr;
-    bool bounced_ = false;
+    b2Body* bounced_ = nullptr;
 };
 
 // Game seconds a wall second, the engine's whole match against Box2D alone, over the same game
-// time at the same fixed step and gravity. The two take turns, five times each in one run, and
-// the median of the five ratios is reported, so a busy moment of the machine weighs on one pair.
+// time at the same fixed step and gravity, in the same world (see WorldLog). The two take turns,
+// five times each in one run, and the median of the five ratios is reported, so a busy moment of
+// the machine weighs on one pair.
 void BM_EngineOverBareBox2D(benchmark::State& state) {
     constexpr double kGameSeconds = 600;
     constexpr int kPairs = 5;
     for (auto _ : state) {
+        WorldLog log;
+        Vec2 gravity;
+        float step = 0;
+        {
+            Match m;
+            if (!log.Record(m, kGameSeconds)) {
+                state.SkipWithError("a shape the bare world cannot copy");
+                return;
+            }
+            gravity = m.engine->Physics().Gravity();
+            step = m.engine->Time().fixedDeltaTime;
+        }
+        Census bareCensus;
+        BareMatch({gravity.x, gravity.y}, log).Run(log.Steps(), step, &bareCensus);
+
         std::vector<double> ratios, engineWalls, bareWalls;
-        uint64_t steps = 0;
         for (int pair = 0; pair < kPairs; ++pair) {
             Match m;
             const auto t0 = Clock::now();
             m.engine->RunHeadless(kGameSeconds);
             const double engineWall = Micros(Clock::now() - t0) * 1e-6;
-            steps = m.engine->Time().fixedStepCount;
-            const float step = m.engine->Time().fixedDeltaTime;
-
-            const Vec2 g = m.engine->Physics().Gravity();
-            BareMatch bare({g.x, g.y});
+            if (m.engine->Time().fixedStepCount != log.Steps()) {
+                state.SkipWithError("the timed run took other steps than the recorded one");
+                return;
+            }
+            BareMatch bare({gravity.x, gravity.y}, log);
             const auto t1 = Clock::now();
-            for (uint64_t i = 0; i < steps; ++i) bare.Step(step);
+            bare.Run(log.Steps(), step);
             const double bareWall = Micros(Clock::now() - t1) * 1e-6;
             ratios.push_back(engineWall / bareWall);
             engineWalls.push_back(engineWall);
@@ -298,7 +505,10 @@ void BM_EngineOverBareBox2D(benchmark::State& state) {
         state.counters["bare_x"] = kGameSeconds / Summarise(bareWalls).median;
         state.counters["ratio"] = Summarise(ratios).median;
         state.counters["ratio_max"] = Summarise(ratios).max;
-        state.counters["steps"] = static_cast<double>(steps);
+        state.counters["steps"] = static_cast<double>(log.Steps());
+        state.counters["bodies_made"] = static_cast<double>(log.Bodies().size());
+        log.Counted().Report(state, "engine");
+        bareCensus.Report(state, "bare");
     }
 }
 BENCHMARK(BM_EngineOverBareBox2D)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -528,6 +738,13 @@ void BM_ShopTabFrame(benchmark::State& state) {
             times.push_back(Micros(Clock::now() - t0) / 1000.0);
         }
         Report(state, Summarise(std::move(times)), "ms");
+        // The last frame timed, to look at: PADDLEDUNK_BENCH_SHOTS names a folder for it.
+        if (const char* shots = std::getenv("PADDLEDUNK_BENCH_SHOTS")) {
+            std::string error;
+            const auto file =
+                std::filesystem::path(shots) / (std::string(tabs[state.range(0)]) + ".png");
+            if (!SaveScreenshot(sdl, file.string(), error)) state.SkipWithError(error.c_str());
+        }
         engine.SetRenderer(nullptr);
         renderer.reset();
         SDL_DestroyRenderer(sdl);

@@ -73,11 +73,16 @@ Autoplay::Aim Autoplay::ChooseAim(float landingX, float contactY) const {
     };
     const Band bands[] = {{-0.35f, 20}, {-0.75f, 40}, {-1.1f, 50},
                           {0.35f, -20}, {0.75f, -40}, {1.1f, -50}};
+    // When the struck ball reaches each basket's height does not depend on the band.
+    float reach[2] = {-1.f, -1.f};
+    for (size_t i = 0; i < basketCount; ++i) {
+        reach[i] = TimeToHeight(contactY, bounce->BallJump, g, baskets[i].y);
+    }
     for (const Band& band : bands) {
         const float vx = band.factor * step;
         for (size_t i = 0; i < basketCount; ++i) {
             const Target& basket = baskets[i];
-            const float tb = TimeToHeight(contactY, bounce->BallJump, g, basket.y);
+            const float tb = reach[i];
             if (tb <= 0) continue;
             const float miss = std::fabs(landingX + vx * tb - basket.x);
             if (miss < best.missAtBasket) best = {band.offset, miss};

@@ -21,12 +21,10 @@ constexpr double kStepPatience = 12;  // a step whose button never shows is give
 
 // What a player answers on each popup, by button name: agree, accept, not now, close, no.
 // Only popups put these on top, so seeing one reachable means its popup is open.
-const char* const kAnswers[] = {"YesAgreed",    "PrivacyLinkAgreeBtn",
-                                "Accept",       "PrivacyOkay",
-                                "OKBtn",        "NotNow",
-                                "Ok",           "Continue",
-                                "Close",        "NoButton",
-                                "YesWatchVideo"};
+const char* const kAnswers[] = {"NewerSaveOkBtn", "YesAgreed",   "PrivacyLinkAgreeBtn",
+                                "Accept",         "PrivacyOkay", "OKBtn",
+                                "NotNow",         "Ok",          "Continue",
+                                "Close",          "NoButton",    "YesWatchVideo"};
 
 bool Named(const std::string& name, const char* prefix) {
     return name.rfind(prefix, 0) == 0;

@@ -18,8 +18,10 @@ void GameOverCard::Start() {
 }
 
 bool GameOverCard::RoundIsOver() {
+    // The lives first: the lookup by name is the dearer question, asked every frame.
+    if (FloorBallFree::Counter > 0) return false;
     auto* launcher = SceneLookup::FindComponent<BallGenerate>(GetScene(), "BallGenerate");
-    return launcher && !launcher->IsEnabled() && FloorBallFree::Counter <= 0;
+    return launcher && !launcher->IsEnabled();
 }
 
 void GameOverCard::Update() {

@@ -1,5 +1,7 @@
 #include "match/LivesDisplay.h"
 
+#include <algorithm>
+
 #include "common/SceneLookup.h"
 #include "match/FloorBallFree.h"
 
@@ -8,6 +10,16 @@ namespace pd {
 void LivesDisplay::Update() {
     SceneObject* hearts = Hearts.Get();
     if (!hearts) return;
+    const int lives = FloorBallFree::Counter;
+    const auto& children = hearts->Children();
+    const bool same = !painted_.empty() && lives == paintedLives_ && LostAlpha == paintedAlpha_ &&
+                      std::equal(children.begin(), children.end(), painted_.begin(), painted_.end(),
+                                 [](const SceneObject* c, ObjectId id) { return c->Id() == id; });
+    if (same) return;
+    painted_.clear();
+    for (const SceneObject* c : children) painted_.push_back(c->Id());
+    paintedLives_ = lives;
+    paintedAlpha_ = LostAlpha;
     for (size_t i = 0; i < hearts->ChildCount(); ++i) {
         const bool left = FloorBallFree::Counter > static_cast<int>(i);
         SceneLookup::SetColor(hearts->Child(i), {1, 1, 1, left ? 1.f : LostAlpha});

@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 #include "platform/core/Component.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/ObjectRef.h"
@@ -15,6 +17,13 @@ public:
 
     void Update() override;
     static void Describe(ComponentSchema<LivesDisplay>& s);
+
+private:
+    // What the hearts were last painted for: finding each heart's colour part is a cross cast,
+    // too dear to repeat every frame for lives that change a few times a round.
+    std::vector<ObjectId> painted_;
+    int paintedLives_ = 0;
+    float paintedAlpha_ = 0;
 };
 
 }  // namespace pd

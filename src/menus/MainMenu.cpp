@@ -47,6 +47,8 @@ void MainMenu::Start() {
         ExitIsOk = false;
     }
 
+    TellOfNewerSave();
+
     if (LeaderBoardController::Instance) {
         LeaderBoardController::Instance->SubmitScoresAllGooglePlay();
     } else {
@@ -58,6 +60,23 @@ void MainMenu::Start() {
 Routine MainMenu::FireWorkSoundPlay() {
     co_await Seconds(2.f);
     if (SoundManager* sound = SoundManager::instance) sound->PlayLoop1(sound->FireWorks);
+}
+
+void MainMenu::TellOfNewerSave() {
+    // Shown above the agreement: the player should know why it asks again.
+    Show(NewerSavePopup, false);
+    if (!GetEngine().Prefs().TakeNewerFileNotice()) return;
+    if (!NewerSavePopup.Get()) {
+        GetLog().Error("MainMenu: no NewerSavePopup in the menu; the player is not told");
+        return;
+    }
+    Show(NewerSavePopup, true);
+    GetLog().Info("MainMenu: told the player the save is from a newer version and kept as it is");
+}
+
+void MainMenu::NewerSaveOkBtn() {
+    Click();
+    Show(NewerSavePopup, false);
 }
 
 void MainMenu::Click() {
@@ -210,6 +229,7 @@ void MainMenu::Describe(ComponentSchema<MainMenu>& s) {
         .Field("ShopPanal", &M::ShopPanal)
         .Field("PrivacyBox", &M::PrivacyBox)
         .Field("AgreePolicyPopup", &M::AgreePolicyPopup)
+        .Field("NewerSavePopup", &M::NewerSavePopup)
         .Method("ShowAds", &M::ShowAds)
         .Method("PlayBtn", &M::PlayBtn)
         .Method("LeaderboardBtn", &M::LeaderboardBtn)
@@ -221,7 +241,8 @@ void MainMenu::Describe(ComponentSchema<MainMenu>& s) {
         .Method("OKBtn", &M::OKBtn)
         .Method("PrivacyLinkAgreeBtn", &M::PrivacyLinkAgreeBtn)
         .Method("YesAgreed", &M::YesAgreed)
-        .Method("PrivacyLinkNoBtn", &M::PrivacyLinkNoBtn);
+        .Method("PrivacyLinkNoBtn", &M::PrivacyLinkNoBtn)
+        .Method("NewerSaveOkBtn", &M::NewerSaveOkBtn);
 }
 
 void MainMenu::RegisterCounters(Engine& engine) {

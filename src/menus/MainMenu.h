@@ -20,6 +20,8 @@ public:
     ObjectRef ShopPanal;
     ObjectRef PrivacyBox;
     ObjectRef AgreePolicyPopup;
+    // Tells the player once a session that their save is from a newer version and kept as it is.
+    ObjectRef NewerSavePopup;
 
     void ShowAds();
     void PlayBtn(std::string NextSceneName);
@@ -33,6 +35,7 @@ public:
     void PrivacyLinkAgreeBtn();
     void YesAgreed();
     void PrivacyLinkNoBtn();
+    void NewerSaveOkBtn();
     Routine FireWorkSoundPlay();
 
     void Start() override;
@@ -44,6 +47,7 @@ private:
     void ShowMainObject(bool on);
     void OpenLink(const char* name);
     void StartAds();
+    void TellOfNewerSave();
 };
 
 }  // namespace pd

@@ -1,4 +1,7 @@
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <string>
 
 #include "menus/LoadingScene.h"
 #include "menus/MainMenu.h"
@@ -212,6 +215,46 @@ TEST_F(MainMenuScene, PlayStopsTheFireworksAndTheLoadingScreenLeadsToTheMatch) {
     Advance(0.15);
     EXPECT_EQ(GetScene().Name(), "GamePlay");
     EXPECT_TRUE(LogHas("GamePlay"));  // the loading screen names what it loads
+}
+
+// A save from a newer version is kept as it is and nothing is saved: the player is told, above
+// the agreement the missing values bring back, once a session, and a tap on OK closes it.
+TEST_F(MainMenuScene, ASaveFromANewerVersionIsToldOnceAndClosedByItsButton) {
+    const std::string newer = R"({"format": 2, "values": {"Agreed": {"i": 1}}})";
+    engine_.reset();
+    std::ofstream(dataDir_.Path() / "prefs.json") << newer;
+    Relaunch();
+    StartMenu();
+    EXPECT_TRUE(Shown("NewerSavePopup"));
+    EXPECT_TRUE(Shown("AgreePolicyPopup"));
+    EXPECT_NE(TextOf(SceneLookup::FindInTree(&Get("NewerSavePopup"), "Body"))
+                  .find("saved by a newer\nversion"),
+              std::string::npos);
+
+    // The agreement's buttons lie beneath it: the finger reaches only its own.
+    const Vec2 yes = Get("YesAgreed").GetComponent<RectTransform>()->ScreenRect().Center();
+    Tap(yes.x, yes.y);
+    Frames(2);
+    EXPECT_TRUE(Shown("NewerSavePopup"));
+    EXPECT_TRUE(Shown("AgreePolicyPopup"));
+    const Vec2 ok = Get("NewerSaveOkBtn").GetComponent<RectTransform>()->ScreenRect().Center();
+    Tap(ok.x, ok.y);
+    Frames(2);
+    EXPECT_FALSE(Shown("NewerSavePopup"));
+    EXPECT_TRUE(Shown("AgreePolicyPopup"));
+    EXPECT_TRUE(Sounded("buttonClick"));
+
+    LoadScene("MainMenu");
+    Frames(1);
+    EXPECT_FALSE(Shown("NewerSavePopup")) << "told again on the way back to the menu";
+    Prefs().Flush();
+    std::ifstream in(dataDir_.Path() / "prefs.json");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), newer);
+
+    // An ordinary save tells nothing.
+    FreshInstall();
+    StartMenu();
+    EXPECT_FALSE(Shown("NewerSavePopup"));
 }
 
 }  // namespace

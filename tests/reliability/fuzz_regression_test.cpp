@@ -59,5 +59,12 @@ TEST(FuzzRegressions, InputScripts) {
     }
 }
 
+TEST(FuzzRegressions, LeaderboardFiles) {
+    for (const auto& file : Regressions("fuzz_leaderboard")) {
+        SCOPED_TRACE(file.filename().string());
+        EXPECT_EQ(fuzz::CheckScoresText(fuzz::Slurp(file)), "");
+    }
+}
+
 }  // namespace
 }  // namespace pd

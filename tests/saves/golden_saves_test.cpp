@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "platform/core/Log.h"
@@ -71,6 +73,40 @@ TEST(GoldenSaves, NewerFormatIsLeftUntouched) {
     EXPECT_EQ(ReadText(dir.Path() / "data" / "prefs.json"), ReadText(kGolden / "format2.json"));
     EXPECT_NE(log.find("newer than this build's"), std::string::npos);
     EXPECT_NE(log.find("left it untouched"), std::string::npos);
+    // The player is told, and gets past the message to play.
+    EXPECT_NE(log.find("told the player the save is from a newer version"), std::string::npos);
+    EXPECT_NE(log.find("autoplay: answer NewerSaveOkBtn"), std::string::npos);
+}
+
+// The message as a script and a state dump see it: shown on the menu until its button is
+// clicked by name, the save untouched either way.
+TEST(GoldenSaves, NewerFormatMessageIsInTheStateAndClosesByName) {
+    for (const bool click : {false, true}) {
+        SCOPED_TRACE(click ? "clicked" : "left open");
+        test::TempDir dir;
+        const auto data = dir.Path() / "data";
+        std::filesystem::create_directories(data);
+        std::filesystem::copy_file(kGolden / "format2.json", data / "prefs.json");
+        std::ofstream(dir.Path() / "script.txt") << (click ? "1 click NewerSaveOkBtn\n" : "");
+        const auto dump = dir.Path() / "state.json";
+        const std::string command = std::string(PADDLEDUNK_BINARY) +
+                                    " --headless --seconds 2 --data-dir '" + data.string() +
+                                    "' --script '" + (dir.Path() / "script.txt").string() +
+                                    "' --dump-state '" + dump.string() + "' > /dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        const nlohmann::json state = nlohmann::json::parse(ReadText(dump), nullptr, false);
+        ASSERT_TRUE(state.is_object());
+        std::optional<bool> popup;
+        std::string title;
+        for (const auto& o : state["objects"]) {
+            const std::string path = o.value("path", "");
+            if (path == "Popups/NewerSavePopup") popup = o["active"].get<bool>();
+            if (path == "Popups/NewerSavePopup/Box/Title") title = o.value("text", "");
+        }
+        EXPECT_EQ(popup, std::optional<bool>(!click));
+        EXPECT_EQ(title, "SAVED BY A NEWER VERSION");
+        EXPECT_EQ(ReadText(data / "prefs.json"), ReadText(kGolden / "format2.json"));
+    }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include "game/GameRegistry.h"
 #include "match/BallGenerate.h"
+#include "platform/ads/AdsSystem.h"
+#include "platform/ads/SandboxAdClient.h"
 #include "platform/app/Runtime.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Engine.h"
@@ -107,7 +109,7 @@ TEST(Soak, HoursOfTheWholeGameLeaveNothingOfTheScenesGone) {
     engine.GetScene().EndOfFrame();
 
     struct Sample {
-        size_t objects, tweens, invokes, routines;
+        size_t objects, tweens, invokes, routines, adLoads;
         int channels;
         long residentKb;
     };
@@ -115,12 +117,16 @@ TEST(Soak, HoursOfTheWholeGameLeaveNothingOfTheScenesGone) {
         for (int waited = 0; waited < 1200 && engine.GetScene().Name() != "MainMenu"; ++waited) {
             engine.RunHeadless(1);
         }
-        return {engine.GetScene().ObjectCount(),        engine.Tweens().Count(),
-                engine.GetScheduler().PendingInvokes(), engine.GetScheduler().RunningRoutines(),
-                engine.Audio().ActiveChannels(),        ResidentKilobytes()};
+        return {engine.GetScene().ObjectCount(),
+                engine.Tweens().Count(),
+                engine.GetScheduler().PendingInvokes(),
+                engine.GetScheduler().RunningRoutines(),
+                engine.Ads().Sandbox()->LoadsInFlight(),
+                engine.Audio().ActiveChannels(),
+                ResidentKilobytes()};
     };
     Sample first{};
-    size_t maxObjects = 0, maxTweens = 0, maxInvokes = 0, maxRoutines = 0;
+    size_t maxObjects = 0, maxTweens = 0, maxInvokes = 0, maxRoutines = 0, maxAdLoads = 0;
     long maxGrowthKb = 0;
     for (int h = 1; h <= hours; ++h) {
         engine.RunHeadless(3600);
@@ -132,17 +138,21 @@ TEST(Soak, HoursOfTheWholeGameLeaveNothingOfTheScenesGone) {
         maxTweens = std::max(maxTweens, s.tweens);
         maxInvokes = std::max(maxInvokes, s.invokes);
         maxRoutines = std::max(maxRoutines, s.routines);
+        maxAdLoads = std::max(maxAdLoads, s.adLoads);
         maxGrowthKb = std::max(maxGrowthKb, s.residentKb - first.residentKb);
         std::cout << "hour " << h << ": objects " << s.objects << ", tweens " << s.tweens
                   << ", delayed calls " << s.invokes << ", routines " << s.routines
-                  << ", sound channels " << s.channels << ", resident " << s.residentKb / 1024.0
-                  << " MB (" << s.residentKb - first.residentKb << " kB since the first hour)\n";
+                  << ", sound channels " << s.channels << ", ad requests in flight " << s.adLoads
+                  << ", resident " << s.residentKb / 1024.0 << " MB ("
+                  << s.residentKb - first.residentKb << " kB since the first hour)\n";
     }
     // A firework or popup alive at the moment of a sample is fine; a pile is not.
     EXPECT_LE(maxObjects, first.objects + 8);
     EXPECT_LE(maxTweens, first.tweens + 8);
     EXPECT_LE(maxInvokes, first.invokes + 8);
     EXPECT_LE(maxRoutines, first.routines + 8);
+    // One load at a time for each ad the game keeps: more would be requests never answered.
+    EXPECT_LE(maxAdLoads, 3u);
 #if defined(__SANITIZE_ADDRESS__)
     (void)maxGrowthKb;  // the sanitizer's quarantine holds freed memory: no figure to judge
 #else

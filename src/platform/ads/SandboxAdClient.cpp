@@ -48,6 +48,7 @@ struct SandboxAdClient::Core {
     std::weak_ptr<FullScreen> showing;
     std::vector<std::function<bool()>> bannerVisible;
     std::map<std::string, std::string> noFill;
+    size_t loadsInFlight = 0;  // posted to the network, not yet answered
 
     double Delay(float lo, float hi) {
         return fixedDelay ? *fixedDelay : engine.GetRandom().Range(lo, hi);
@@ -110,12 +111,19 @@ protected:
         const std::string failure = core->Failure(adUnitId_);
         const std::string label = Label(kind, request.NonPersonalised());
         std::weak_ptr<Self> self = this->weak_from_this();
+        std::weak_ptr<Core> client = core_;
+        ++core->loadsInFlight;
         // The worker stands for the network: it makes the answer, the main loop delivers it.
-        core->queue.Post(core->LoadDelay(), [self, failure, label]() -> ServiceQueue::Answer {
-            return [self, failure, label] {
-                if (auto s = self.lock(); s && !s->destroyed_) s->Answered(failure, label);
-            };
-        });
+        core->queue.Post(core->LoadDelay(),
+                         [self, client, failure, label]() -> ServiceQueue::Answer {
+                             return [self, client, failure, label] {
+                                 // Answered even when the ad is gone by now.
+                                 if (auto c = client.lock()) --c->loadsInFlight;
+                                 if (auto s = self.lock(); s && !s->destroyed_) {
+                                     s->Answered(failure, label);
+                                 }
+                             };
+                         });
     }
 
     // The load's answer, as its listeners hear it; the ad stays alive while they do.
@@ -409,6 +417,10 @@ const std::vector<std::string>& SandboxAdClient::Calls() const {
 const std::vector<bool>& SandboxAdClient::ConsentCalls() const {
     return core_->consents;
 }
+size_t SandboxAdClient::LoadsInFlight() const {
+    return core_->loadsInFlight;
+}
+
 const std::vector<SandboxAdClient::LoadRecord>& SandboxAdClient::Loads() const {
     return core_->loads;
 }

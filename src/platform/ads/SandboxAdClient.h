@@ -51,6 +51,8 @@ public:
     const std::vector<std::string>& Calls() const;
     const std::vector<bool>& ConsentCalls() const;
     const std::vector<LoadRecord>& Loads() const;
+    // Loads asked of the network whose answer has not reached the main loop yet.
+    size_t LoadsInFlight() const;
 
     struct Core;
 

@@ -302,6 +302,8 @@ private:
             }
         }
 
+        bool Shown() const { return firstShown_; }
+
     private:
         AppRun& run_;
         Engine& engine_;
@@ -372,12 +374,14 @@ private:
         Uint64 deadline = SDL_GetPerformanceCounter();
         while (Step()) {
             // Some renderers claim vsync and do not wait (SDL's software one among them), so
-            // pace by the clock on a 60 Hz grid. A sleep may wake a millisecond late, and a
-            // frame that late is a visible hitch: sleep most of the wait, spin the rest. A
-            // frame that ran past its slot (or waited for vsync) starts the grid anew.
+            // pace by the clock on a steady 60 Hz grid. A sleep may wake a millisecond late,
+            // and a frame that late is a visible hitch: sleep most of the wait, spin the rest.
+            // A frame that woke a little late keeps the grid, so the next one makes up for it
+            // and the frames do not drift; one a whole slot behind (or waiting for vsync)
+            // starts the grid anew.
             deadline += frameTicks;
             Uint64 t = SDL_GetPerformanceCounter();
-            if (t >= deadline) deadline = t;
+            if (t >= deadline + frameTicks) deadline = t;
             while (t < deadline) {
                 const double left = static_cast<double>(deadline - t) / windowed_->frequency;
                 if (left > 0.002) SDL_Delay(static_cast<Uint32>((left - 0.0015) * 1000.0));
@@ -421,7 +425,9 @@ private:
         w.last = now;
         engine.Frame(static_cast<float>(dt));
         if (options_.frameTiming) {
-            w.timing.AfterFrame(engine, dt);
+            const double work =
+                static_cast<double>(SDL_GetPerformanceCounter() - now) / w.frequency;
+            w.timing.AfterFrame(engine, dt, work, w.presenter.Shown());
             if (w.timing.Frames() % 3600 == 0) engine.GetLog().Info(w.timing.Summary());
         }
         return !(options_.seconds && engine.Time().unscaledTime + kClockSlack >= *options_.seconds);

@@ -16,13 +16,21 @@ constexpr double kFrameBudget = 1.0 / 60.0;
 constexpr float kMoving = 0.05f;  // units/s; slower than this a body counts as resting
 }  // namespace
 
-void FrameTiming::AfterFrame(Engine& engine, double gap) {
+void FrameTiming::AfterFrame(Engine& engine, double gap, double work, bool shown) {
     ++frames_;
-    if (frames_ > 1) {
+    if (countFrom_ != 0 && frames_ >= countFrom_) {
+        ++counted_;
         total_ += gap;
         longest_ = std::max(longest_, gap);
-        if (gap > kFrameBudget + 1e-4) ++slow_;
+        longestWork_ = std::max(longestWork_, lastWork_);
+        if (gap > kFrameBudget + 1e-4) {
+            ++slow_;
+            if (lastWork_ > kFrameBudget + 1e-4) ++slowWork_;
+        }
     }
+    lastWork_ = work;
+    // The first drawn frame's length comes with the next frame's gap.
+    if (shown && countFrom_ == 0) countFrom_ = frames_ + 2;
     const float fraction = engine.Time().stepFraction;
     // Paused, nothing moves, and nothing should.
     const bool clockRuns = engine.Time().deltaTime > 0;
@@ -30,6 +38,8 @@ void FrameTiming::AfterFrame(Engine& engine, double gap) {
     engine.GetScene().ForEach<Body>([&](Body& body) {
         if (body.type != BodyType::Dynamic || !body.IsActiveAndEnabled()) return;
         const SceneObject& o = body.Object();
+        // Left out of this frame's picture (see SceneObject::AwaitsFirstStep).
+        if (engine.Time().timeScale > 0 && o.AwaitsFirstStep()) return;
         const uint64_t key = (static_cast<uint64_t>(o.Id().index) << 32) | o.Id().generation;
         const Vec3 drawn = o.DrawnPosition(fraction);
         Seen& seen = seen_[key];
@@ -48,13 +58,15 @@ void FrameTiming::AfterFrame(Engine& engine, double gap) {
 }
 
 std::string FrameTiming::Summary() const {
-    const double mean = frames_ > 1 ? total_ / static_cast<double>(frames_ - 1) : 0.0;
-    char line[200];
+    const double mean = counted_ > 0 ? total_ / static_cast<double>(counted_) : 0.0;
+    char line[300];
     std::snprintf(line, sizeof line,
-                  "frame timing: %llu frames, mean %.2f ms, longest %.2f ms, %llu over 16.7 ms, "
+                  "frame timing: %llu frames, mean %.2f ms, longest %.2f ms, %llu over 16.7 ms "
+                  "(%llu by the frame's own work, the rest woken late), longest work %.2f ms, "
                   "%llu with a moving body drawn in place",
                   static_cast<unsigned long long>(frames_), mean * 1000.0, longest_ * 1000.0,
                   static_cast<unsigned long long>(slow_),
+                  static_cast<unsigned long long>(slowWork_), longestWork_ * 1000.0,
                   static_cast<unsigned long long>(stoodStill_));
     return line;
 }

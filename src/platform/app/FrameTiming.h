@@ -13,13 +13,18 @@ class Engine;
 // a moving body is drawn where it was drawn the frame before.
 class FrameTiming {
 public:
-    // gap: real seconds since the previous frame began (the first frame's is not counted).
-    void AfterFrame(Engine& engine, double gap);
+    // gap: real seconds since the previous frame began, that is the previous frame's length;
+    // work: how long this frame took to run and present, so a long gap is told apart as the
+    // game's own (its work ran past the slot) or the wait's; shown: a frame has been drawn by
+    // now. The first frame drawn makes every picture for the first time: its length, and those
+    // of the frames before it, are not counted.
+    void AfterFrame(Engine& engine, double gap, double work, bool shown);
     std::string Summary() const;
 
     uint64_t Frames() const { return frames_; }
     uint64_t StoodStill() const { return stoodStill_; }
     uint64_t SlowFrames() const { return slow_; }
+    uint64_t SlowWork() const { return slowWork_; }
     double LongestGap() const { return longest_; }
 
 private:
@@ -29,8 +34,13 @@ private:
     };
     std::unordered_map<uint64_t, Seen> seen_;  // by object id
     uint64_t frames_ = 0;
+    uint64_t countFrom_ = 0;  // the first frame whose gap counts (0: none drawn yet)
+    uint64_t counted_ = 0;
     uint64_t stoodStill_ = 0;  // frames in which some moving body was drawn in the same place
     uint64_t slow_ = 0;        // gaps over one 60 Hz frame (16.7 ms)
+    uint64_t slowWork_ = 0;    // of those, the ones whose frame's own work took that long
+    double lastWork_ = 0;
+    double longestWork_ = 0;
     double longest_ = 0;
     double total_ = 0;
 };

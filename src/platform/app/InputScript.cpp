@@ -1,10 +1,12 @@
 #include "platform/app/InputScript.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 
 #include "platform/core/Engine.h"
 #include "platform/core/FileIo.h"
+#include "platform/core/Log.h"
 #include "platform/core/NumberText.h"
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
@@ -17,14 +19,26 @@ namespace {
 // Frame times add up in floating point; an action a hair past the clock is still due.
 constexpr double kClockSlack = 1e-6;
 
-std::vector<std::string_view> Words(std::string_view s) {
-    std::vector<std::string_view> out;
+// The first words of a line and how many it has: no action reads past its fifth, so a line
+// costs no allocation however long it is.
+struct LineWords {
+    std::array<std::string_view, 5> first;
+    size_t count = 0;
+    std::string_view operator[](size_t i) const { return first[i]; }
+    size_t size() const { return count; }
+};
+
+LineWords Words(std::string_view s) {
+    LineWords out;
     size_t i = 0;
     while (i < s.size()) {
         while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
         const size_t start = i;
         while (i < s.size() && s[i] != ' ' && s[i] != '\t') ++i;
-        if (i > start) out.push_back(s.substr(start, i - start));
+        if (i > start) {
+            if (out.count < out.first.size()) out.first[out.count] = s.substr(start, i - start);
+            ++out.count;
+        }
     }
     return out;
 }
@@ -35,6 +49,14 @@ std::string_view Trim(std::string_view s) {
         s.remove_suffix(1);
     }
     return s;
+}
+
+// A word of the script as an error message quotes it: a terminal control sequence or a
+// megabyte of one word stays out of the player's console.
+std::string Quote(std::string_view word) {
+    constexpr size_t kShown = 40;
+    std::string out = "\"" + EscapeForLog(word.substr(0, kShown));
+    return out + (word.size() > kShown ? "...\"" : "\"");
 }
 
 std::optional<double> Number(std::string_view word) {
@@ -72,10 +94,10 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, const std::
         const auto words = Words(line);
         const auto time = Number(words[0]);
         if (!time || *time < 0) {
-            return fail("bad time \"" + std::string(words[0]) + "\" (expected seconds, 0 or more)");
+            return fail("bad time " + Quote(words[0]) + " (expected seconds, 0 or more)");
         }
         if (*time < previous) {
-            return fail("time " + std::string(words[0]) +
+            return fail("time " + std::string(words[0].substr(0, 40)) +
                         " goes back before the line above it (times never go down)");
         }
         if (words.size() < 2) return fail("an action must follow the time");
@@ -91,8 +113,8 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, const std::
             if (words.size() < 4) return fail(std::string(action) + " needs X and Y");
             const auto x = Number(words[2]);
             const auto y = Number(words[3]);
-            if (!x) return fail("bad number \"" + std::string(words[2]) + "\" for X");
-            if (!y) return fail("bad number \"" + std::string(words[3]) + "\" for Y");
+            if (!x) return fail("bad number " + Quote(words[2]) + " for X");
+            if (!y) return fail("bad number " + Quote(words[3]) + " for Y");
             a.point = {*x, *y};
             wanted = 4;
         } else if (action == "release" || action == "back") {
@@ -105,12 +127,11 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, const std::
             if (a.name.empty()) return fail("click needs the name of an object");
             wanted = words.size();
         } else {
-            return fail("unknown action \"" + std::string(action) +
-                        "\" (expected tap, press, move, release, click or back)");
+            return fail("unknown action " + Quote(action) +
+                        " (expected tap, press, move, release, click or back)");
         }
         if (words.size() > wanted) {
-            return fail("unexpected \"" + std::string(words[wanted]) + "\" after " +
-                        std::string(action));
+            return fail("unexpected " + Quote(words[wanted]) + " after " + std::string(action));
         }
         previous = a.time;
         script.actions_.push_back(std::move(a));

@@ -25,12 +25,9 @@ const GameTime& Component::Time() const {
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
+    GetScene().StateChanged();
     if (enabled) GetScene().ActivityChanged();
     OnEnabledChanged();
-}
-
-bool Component::IsActiveAndEnabled() const {
-    return enabled_ && !destroyed_ && object_->ActiveInHierarchy();
 }
 
 const std::string& Component::TypeName() const {

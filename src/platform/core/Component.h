@@ -61,7 +61,8 @@ public:
     bool IsEnabled() const { return enabled_; }
     void SetEnabled(bool enabled);
     void SetEnabledQuiet(bool enabled) { enabled_ = enabled; }  // while being made, no hook
-    bool IsActiveAndEnabled() const;
+    // Asked of every component every frame and step: defined inline in SceneObject.h.
+    inline bool IsActiveAndEnabled() const;
     bool HasStarted() const { return started_; }
 
     const std::string& TypeName() const;

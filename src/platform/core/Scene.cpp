@@ -1,6 +1,7 @@
 #include "platform/core/Scene.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/core/Engine.h"
 #include "platform/core/SceneBuilder.h"
@@ -38,6 +39,7 @@ SceneObject* Scene::CreateObject(std::string name, SceneObject* parent) {
     SceneObject* obj = slot.object.get();
     byName_[name].push_back(obj);
     ++live_;
+    LookupsChanged();
     if (parent) {
         obj->parent_ = parent;
         parent->children_.push_back(obj);
@@ -47,12 +49,27 @@ SceneObject* Scene::CreateObject(std::string name, SceneObject* parent) {
 }
 
 SceneObject* Scene::Find(std::string_view name) const {
-    auto it = byName_.find(name);
-    if (it == byName_.end()) return nullptr;
-    for (SceneObject* o : it->second) {
-        if (o->ActiveInHierarchy()) return o;
+    if (foundEpoch_ != lookupEpoch_) {
+        for (FoundName& f : found_) f.valid = false;
+        foundEpoch_ = lookupEpoch_;
     }
-    return nullptr;
+    for (const FoundName& f : found_) {
+        if (f.valid && f.name == name) return f.object;
+    }
+    SceneObject* object = nullptr;
+    if (auto it = byName_.find(name); it != byName_.end()) {
+        for (SceneObject* o : it->second) {
+            if (o->ActiveInHierarchy()) {
+                object = o;
+                break;
+            }
+        }
+    }
+    FoundName& slot = found_[foundNext_++ % std::size(found_)];
+    slot.name.assign(name);
+    slot.object = object;
+    slot.valid = true;
+    return object;
 }
 
 SceneObject* Scene::Get(ObjectId id) const {
@@ -74,6 +91,7 @@ std::vector<SceneObject*> Scene::Roots() const {
 }
 
 void Scene::IndexRename(SceneObject* object, const std::string& oldName) {
+    LookupsChanged();
     auto it = byName_.find(oldName);
     if (it != byName_.end()) {
         auto& v = it->second;
@@ -84,6 +102,7 @@ void Scene::IndexRename(SceneObject* object, const std::string& oldName) {
 }
 
 void Scene::OnComponentAdded(Component* c, bool runCreated) {
+    StateChanged();
     if (!c) {
         componentsDirty_ = true;
         return;
@@ -99,6 +118,7 @@ void Scene::OnComponentAdded(Component* c, bool runCreated) {
 void Scene::MarkTree(SceneObject* object, std::vector<SceneObject*>& out) {
     object->destroyPending_ = true;
     object->inHierarchy_ = false;
+    LookupsChanged();
     out.push_back(object);
     for (SceneObject* child : object->children_) MarkTree(child, out);
 }
@@ -109,6 +129,7 @@ void Scene::Destroy(SceneObject* object) {
 }
 
 void Scene::Unlink(SceneObject* object) {
+    LookupsChanged();
     auto it = byName_.find(object->name_);
     if (it != byName_.end()) {
         auto& v = it->second;

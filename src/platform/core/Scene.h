@@ -60,6 +60,15 @@ public:
 
     // Something was switched on: components waiting to start may be able to now.
     void ActivityChanged() { startsDue_ = true; }
+    // An object was named, made, unlinked or changed its activity: what Find answers may differ.
+    void LookupsChanged() {
+        ++lookupEpoch_;
+        ++stateEpoch_;
+    }
+    // Counts changes by game code that physics must look at: transforms, activity, components
+    // switched, added or removed. Equal counts mean nothing of that kind happened in between.
+    uint64_t StateEpoch() const { return stateEpoch_; }
+    void StateChanged() { ++stateEpoch_; }
 
     // Frame phases, called by the engine.
     void RunStarts();
@@ -93,9 +102,14 @@ private:
         std::unique_ptr<SceneObject> object;
         uint32_t generation = 0;
     };
+    // FNV-1a: names are short and looked up every frame, where the library's hash is a call.
     struct NameHash {
         using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+        size_t operator()(std::string_view s) const {
+            uint64_t h = 14695981039346656037ull;
+            for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+            return static_cast<size_t>(h);
+        }
     };
     Engine* engine_;
     std::string name_;
@@ -103,6 +117,18 @@ private:
     std::vector<uint32_t> freeSlots_;
     size_t live_ = 0;
     std::unordered_map<std::string, std::vector<SceneObject*>, NameHash, std::equal_to<>> byName_;
+    // The last few answers of Find, asked for the same few names every frame and step; good
+    // until the next LookupsChanged.
+    struct FoundName {
+        std::string name;
+        SceneObject* object = nullptr;
+        bool valid = false;
+    };
+    mutable FoundName found_[4];
+    mutable uint32_t foundNext_ = 0;
+    mutable uint64_t foundEpoch_ = 0;
+    uint64_t lookupEpoch_ = 1;
+    uint64_t stateEpoch_ = 1;
     std::vector<Component*> all_;
     std::vector<Component*> updaters_;       // those whose type has an Update
     std::vector<Component*> fixedUpdaters_;  // those whose type has a FixedUpdate

@@ -28,7 +28,9 @@ void SceneObject::SetActive(bool active) {
 }
 
 void SceneObject::RefreshActivity() {
+    const bool was = inHierarchy_;
     inHierarchy_ = active_ && !destroyPending_ && (!parent_ || parent_->inHierarchy_);
+    if (inHierarchy_ != was) scene_->LookupsChanged();
     for (SceneObject* child : children_) child->RefreshActivity();
 }
 
@@ -39,8 +41,7 @@ void SceneObject::NotifyActivity() {
     for (SceneObject* child : children_) child->NotifyActivity();
 }
 
-Vec3 SceneObject::Position() const {
-    if (!parent_) return localPosition_;
+Vec3 SceneObject::PositionUnder() const {
     return parent_->Position() + Mul(parent_->WorldScale(), localPosition_);
 }
 
@@ -56,7 +57,25 @@ Vec3 SceneObject::DrawnPosition(float fraction) const {
     return here;
 }
 
+void SceneObject::SetLocalPosition(Vec3 p) {
+    localPosition_ = p;
+    scene_->StateChanged();
+}
+
+void SceneObject::SetLocalScale(Vec3 s) {
+    localScale_ = s;
+    scene_->StateChanged();
+}
+
+bool SceneObject::AwaitsFirstStep() const {
+    for (const SceneObject* o = this; o; o = o->parent_) {
+        if (o->awaitsFirstStep_) return true;
+    }
+    return false;
+}
+
 void SceneObject::SetPosition(Vec3 p) {
+    scene_->StateChanged();
     if (!parent_) {
         localPosition_ = p;
         return;
@@ -64,8 +83,8 @@ void SceneObject::SetPosition(Vec3 p) {
     localPosition_ = Div(p - parent_->Position(), parent_->WorldScale());
 }
 
-Vec3 SceneObject::WorldScale() const {
-    return parent_ ? Mul(parent_->WorldScale(), localScale_) : localScale_;
+Vec3 SceneObject::WorldScaleUnder() const {
+    return Mul(parent_->WorldScale(), localScale_);
 }
 
 void SceneObject::SetParent(SceneObject* parent) {

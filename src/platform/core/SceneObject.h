@@ -38,12 +38,12 @@ public:
     // Transform. A world point is the parent's world point plus the local point scaled by the
     // parent's world scale (no rotation in this game).
     Vec3 LocalPosition() const { return localPosition_; }
-    void SetLocalPosition(Vec3 p) { localPosition_ = p; }
-    Vec3 Position() const;
+    void SetLocalPosition(Vec3 p);
+    Vec3 Position() const { return parent_ ? PositionUnder() : localPosition_; }
     void SetPosition(Vec3 p);
     Vec3 LocalScale() const { return localScale_; }
-    void SetLocalScale(Vec3 s) { localScale_ = s; }
-    Vec3 WorldScale() const;
+    void SetLocalScale(Vec3 s);
+    Vec3 WorldScale() const { return parent_ ? WorldScaleUnder() : localScale_; }
     // Where to draw the object between two physics steps: fraction 0 is the last step's start,
     // 1 its end. Moved by physics, the object (or a parent) is drawn on the way; moved by game
     // code since the step, it is drawn where it is. Nothing of the game reads this.
@@ -53,6 +53,11 @@ public:
         stepStart_ = start;
         stepEnd_ = end;
     }
+    // A body launched since the last step (or a child of one) has no motion to draw yet: the
+    // frames before its first step show a moment before it was made, so while the clock runs
+    // they leave it out; drawn at its start it would stand still for a frame, then jump.
+    bool AwaitsFirstStep() const;
+    void SetAwaitsFirstStep(bool awaits) { awaitsFirstStep_ = awaits; }
 
     SceneObject* Parent() const { return parent_; }
     // Keeps the world position, as re-parenting a flying ball must.
@@ -99,6 +104,9 @@ private:
     void Attach(std::unique_ptr<Component> c, const ComponentType* type, bool runCreated);
     void NotifyActivity();
     void RefreshActivity();
+    // The world transform of an object with a parent; a root's is its local one.
+    Vec3 PositionUnder() const;
+    Vec3 WorldScaleUnder() const;
 
     Scene* scene_;
     ObjectId id_;
@@ -108,6 +116,7 @@ private:
     bool destroyPending_ = false;
     bool inHierarchy_ = true;  // active here and in every parent, and not being destroyed
     bool persistent_ = false;
+    bool awaitsFirstStep_ = false;
     Vec3 localPosition_;
     Vec3 localScale_{1, 1, 1};
     Vec2 stepStart_;
@@ -116,5 +125,9 @@ private:
     std::vector<SceneObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
 };
+
+inline bool Component::IsActiveAndEnabled() const {
+    return enabled_ && !destroyed_ && object_->ActiveInHierarchy();
+}
 
 }  // namespace pd

@@ -3,7 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <utility>
 
 #include "platform/ads/ServiceQueue.h"
 #include "platform/core/Engine.h"
@@ -20,7 +23,13 @@ constexpr size_t kRows = 8;
 // Far beyond any list a device submits.
 constexpr size_t kMaxScoreFileBytes = 1 << 20;
 
-std::string EncodeScores(const std::vector<SandboxGamesClient::Score>& scores) {
+bool Same(const SandboxGamesClient::Score& a, const SandboxGamesClient::Score& b) {
+    return a.leaderboardId == b.leaderboardId && a.score == b.score;
+}
+
+}  // namespace
+
+std::string SandboxGamesClient::EncodeScores(const std::vector<Score>& scores) {
     nlohmann::json j = {{"format", 1}, {"scores", nlohmann::json::array()}};
     for (const auto& s : scores) {
         j["scores"].push_back({{"leaderboard", s.leaderboardId}, {"score", s.score}});
@@ -28,11 +37,39 @@ std::string EncodeScores(const std::vector<SandboxGamesClient::Score>& scores) {
     return j.dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-bool Same(const SandboxGamesClient::Score& a, const SandboxGamesClient::Score& b) {
-    return a.leaderboardId == b.leaderboardId && a.score == b.score;
+SandboxGamesClient::ScoreFileRead SandboxGamesClient::DecodeScores(std::string_view bytes) {
+    ScoreFileRead out;
+    const auto j = nlohmann::json::parse(bytes, nullptr, false);
+    if (j.is_discarded() || !j.is_object() || !j.contains("scores") || !j["scores"].is_array()) {
+        out.problem = "it is not a score list";
+        return out;
+    }
+    // Older builds added the same best score again at every start; a set keeps a long list of
+    // them from costing the square of its length.
+    std::set<std::pair<std::string, int64_t>> seen;
+    size_t bad = 0;
+    for (const auto& s : j["scores"]) {
+        const nlohmann::json* id =
+            s.is_object() && s.contains("leaderboard") ? &s["leaderboard"] : nullptr;
+        const nlohmann::json* score = s.is_object() && s.contains("score") ? &s["score"] : nullptr;
+        // A score past the signed range would come back negative.
+        if (!id || !id->is_string() || !score || !score->is_number_integer() ||
+            (score->is_number_unsigned() &&
+             score->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX))) {
+            ++bad;
+            continue;
+        }
+        Score kept{id->get<std::string>(), score->get<int64_t>()};
+        if (seen.emplace(kept.leaderboardId, kept.score).second) {
+            out.scores.push_back(std::move(kept));
+        }
+    }
+    if (bad > 0) {
+        out.problem = std::to_string(bad) + " of its entries are not {\"leaderboard\": <text>, " +
+                      "\"score\": <integer>}";
+    }
+    return out;
 }
-
-}  // namespace
 
 SandboxGamesClient::SandboxGamesClient(Engine& engine, ServiceQueue& queue)
     : engine_(engine), queue_(queue), overlays_(engine) {
@@ -63,32 +100,13 @@ void SandboxGamesClient::LoadScores() {
         return;
     }
     std::string reason;
-    size_t bad = 0;
     if (read.status != FileRead::Status::Ok) {
         reason = read.error;
     } else {
-        auto j = nlohmann::json::parse(read.bytes, nullptr, false);
-        if (j.is_discarded() || !j.is_object() || !j.contains("scores") ||
-            !j["scores"].is_array()) {
-            reason = "it is not a score list";
-        } else {
-            for (const auto& s : j["scores"]) {
-                if (!s.is_object() || !s.value("leaderboard", nlohmann::json()).is_string() ||
-                    !s.value("score", nlohmann::json()).is_number_integer()) {
-                    ++bad;
-                    continue;
-                }
-                Score score{s["leaderboard"].get<std::string>(), s["score"].get<int64_t>()};
-                // Older builds added the same best score again at every start.
-                if (std::none_of(scores_.begin(), scores_.end(),
-                                 [&](const Score& k) { return Same(k, score); })) {
-                    scores_.push_back(std::move(score));
-                }
-            }
-            if (bad == 0) return;
-            reason = std::to_string(bad) + " of its entries are not {\"leaderboard\": <text>, " +
-                     "\"score\": <integer>}";
-        }
+        ScoreFileRead decoded = DecodeScores(read.bytes);
+        scores_ = std::move(decoded.scores);
+        if (decoded.problem.empty()) return;
+        reason = std::move(decoded.problem);
     }
     // The next save would replace the file: what we could not use is kept aside first.
     std::string error;

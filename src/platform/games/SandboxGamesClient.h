@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ads/OverlaySpawner.h"
@@ -50,6 +51,15 @@ public:
     // What this device has submitted, in order, this run and earlier ones.
     const std::vector<Score>& Scores() const { return scores_; }
     static std::filesystem::path ScoresFile(const std::filesystem::path& dataDir);
+
+    // The text of that file. Decoding keeps the good entries in order, each once, and says why
+    // the rest could not be used ("" when every entry was good).
+    struct ScoreFileRead {
+        std::vector<Score> scores;
+        std::string problem;
+    };
+    static ScoreFileRead DecodeScores(std::string_view bytes);
+    static std::string EncodeScores(const std::vector<Score>& scores);
 
 private:
     double Delay(float lo, float hi);

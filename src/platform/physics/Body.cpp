@@ -16,7 +16,9 @@ Vec2 Body::Velocity() const {
 
 void Body::SetVelocity(Vec2 v) {
     velocity = v;
-    if (body_) body_->SetLinearVelocity({v.x, v.y});
+    if (!body_) return;
+    body_->SetLinearVelocity({v.x, v.y});
+    if (!stepped_) world_->NoteLaunch(*this);
 }
 
 void Body::MovePosition(Vec2 target) {

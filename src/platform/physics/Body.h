@@ -51,6 +51,7 @@ private:
     bool movedLastStep_ = false;  // its velocity came from a target and must be taken back
     Vec2 lastWritten_;            // the object's position as physics last saw or set it
     Vec2 stepStart_;              // where the current step began, for drawing between steps
+    bool stepped_ = false;        // has been through a physics step since it was made
 };
 
 }  // namespace pd

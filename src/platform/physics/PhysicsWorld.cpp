@@ -147,6 +147,7 @@ void PhysicsWorld::AddBody(Body& body) {
     body.world_ = this;
     body.lastWritten_ = pos;
     bodies_.push_back(&body);
+    NoteLaunch(body);
 
     // Colliders made before the body move onto it.
     if (object.GetComponent<Body>() != &body) return;
@@ -173,6 +174,7 @@ void PhysicsWorld::RemoveBody(Body& body, bool keepColliders) {
         detached.push_back(c);
     }
     world_->DestroyBody(body.body_);
+    body.Object().SetAwaitsFirstStep(false);
     body.body_ = nullptr;
     body.world_ = nullptr;
     std::erase(bodies_, &body);
@@ -195,6 +197,13 @@ void PhysicsWorld::SyncBodyState(Body& body) {
     }
     body.body_->SetEnabled(on);
     if (on) Wake(*body.body_);
+    if (!body.stepped_) NoteLaunch(body);
+}
+
+void PhysicsWorld::NoteLaunch(Body& body) {
+    const b2Vec2 v = body.body_->GetLinearVelocity();
+    body.Object().SetAwaitsFirstStep(body.type == BodyType::Dynamic && body.body_->IsEnabled() &&
+                                     (v.x != 0 || v.y != 0));
 }
 
 void PhysicsWorld::Wake(b2Body& body) {
@@ -268,9 +277,10 @@ void PhysicsWorld::SyncCollider(Collider& collider, bool force) {
     Body* body = collider.attached_;
     // A Body not made yet (its created hook comes later) takes the collider on when it is.
     const bool on = collider.IsActiveAndEnabled() && (!body || body->body_);
+    if (!force && on == collider.built_ && !on) return;
     const Vec3 scale = collider.Object().WorldScale();
-    if (!force && on == collider.built_ && (!on || scale == collider.builtScale_)) {
-        if (on && !body && collider.ownBody_) {
+    if (!force && on == collider.built_ && scale == collider.builtScale_) {
+        if (!body && collider.ownBody_) {
             const Vec2 pos = collider.Object().Position().XY();
             if (pos != collider.lastWritten_ && Finite(pos)) {
                 collider.ownBody_->SetTransform({pos.x, pos.y}, 0.f);
@@ -347,16 +357,35 @@ void PhysicsWorld::Step(float dt) {
     Deliver();
 }
 
+// SyncCollider's question, asked of every collider every step and nearly always answered yes:
+// switched as it was built, at the scale it was built for, and on its own body where its object is.
+bool PhysicsWorld::Unchanged(const Collider& c) {
+    const Body* body = c.attached_;
+    const bool on = c.IsActiveAndEnabled() && (!body || body->body_);
+    if (on != c.built_) return false;
+    if (!on) return true;
+    const SceneObject& object = c.Object();
+    if (!(object.WorldScale() == c.builtScale_)) return false;
+    return body || !c.ownBody_ || object.Position().XY() == c.lastWritten_;
+}
+
 void PhysicsWorld::BeforeStep(float dt) {
+    // Nothing moved, switched, added or removed by game code since the last step: bodies and
+    // colliders are as physics left them, and only the move targets need handling.
+    const bool settled = engine_.GetScene().StateEpoch() == settledAt_;
     for (Body* b : bodies_) {
-        SyncBodyState(*b);
         b2Body* body = b->body_;
-        if (!body->IsEnabled()) continue;
-        const Vec2 pos = b->Object().Position().XY();
-        if (pos != b->lastWritten_ && Finite(pos)) {
-            body->SetTransform({pos.x, pos.y}, 0.f);
-            b->lastWritten_ = pos;
-            Wake(*body);
+        if (!settled) {
+            if (body->IsEnabled() != b->IsActiveAndEnabled()) SyncBodyState(*b);
+            if (!body->IsEnabled()) continue;
+            const Vec2 pos = b->Object().Position().XY();
+            if (pos != b->lastWritten_ && Finite(pos)) {
+                body->SetTransform({pos.x, pos.y}, 0.f);
+                b->lastWritten_ = pos;
+                Wake(*body);
+            }
+        } else if (!body->IsEnabled()) {
+            continue;
         }
         if (b->type == BodyType::Static) continue;
         if (b->hasMoveTarget_) {
@@ -377,15 +406,24 @@ void PhysicsWorld::BeforeStep(float dt) {
         const b2Vec2 start = body->GetPosition();
         b->stepStart_ = {start.x, start.y};
     }
-    for (Collider* c : colliders_) SyncCollider(*c, false);
+    if (settled) return;
+    for (Collider* c : colliders_) {
+        if (!Unchanged(*c)) SyncCollider(*c, false);
+    }
 }
 
 void PhysicsWorld::AfterStep() {
+    // Moving an object with children moves what hangs below it, which the next step must see.
+    bool movedChildren = false;
     for (Body* b : bodies_) {
         b2Body* body = b->body_;
         if (b->type == BodyType::Static || !body->IsEnabled()) {
             b->Object().SetStepMotion({}, {});
             continue;
+        }
+        if (!b->stepped_) {
+            b->stepped_ = true;
+            b->Object().SetAwaitsFirstStep(false);
         }
         if (b->arriving_) {
             // Rounding in v * dt must not leave the paddle a hair off (or past) its target.
@@ -404,7 +442,10 @@ void PhysicsWorld::AfterStep() {
         // A parent's scale may round the value: compare with what the object reads back.
         b->lastWritten_ = object.Position().XY();
         object.SetStepMotion(b->stepStart_, b->lastWritten_);
+        movedChildren = movedChildren || object.ChildCount() > 0;
     }
+    // What physics itself wrote is no change for the next step to look at.
+    settledAt_ = movedChildren ? 0 : engine_.GetScene().StateEpoch();
 }
 
 // --- delivery ---

@@ -66,10 +66,13 @@ private:
     // keepColliders: the object lives on, so its colliders move to bodies of their own.
     void RemoveBody(Body& body, bool keepColliders);
     void SyncBodyState(Body& body);
+    // Before its first step, a dynamic body that is switched on and moving is not drawn yet.
+    void NoteLaunch(Body& body);
     void AddCollider(Collider& collider);
     void RemoveCollider(Collider& collider);
     // Makes the collider's fixture match its state; force rebuilds it even if nothing changed.
     void SyncCollider(Collider& collider, bool force);
+    static bool Unchanged(const Collider& collider);
     void DropFixture(Collider& collider);
     void NoteTouching(Collider& collider);
     void ApplyMass(Body& body);
@@ -95,6 +98,7 @@ private:
     std::vector<Collider*> colliders_;
     std::vector<PendingContact> pending_;
     bool carryingOver_ = false;  // some collider has carriedOver_ entries for this step
+    uint64_t settledAt_ = 0;     // the scene's state count when the last step ended
 };
 
 void RegisterPhysicsComponents(class ComponentRegistry& registry);

@@ -122,6 +122,19 @@ bool DecodeValue(const Json& v, PrefValue& out) {
     return false;
 }
 
+// The reader's own tree builder, keeping the message of a parse error instead of throwing it:
+// one pass, and a damaged save costs no exception.
+class TreeOrError : public nlohmann::detail::json_sax_dom_parser<Json> {
+public:
+    explicit TreeOrError(Json& root) : json_sax_dom_parser(root, false) {}
+    template <class Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception& e) {
+        what = e.what();
+        return false;
+    }
+    std::string what;
+};
+
 PrefDecodeResult Bad(std::string reason) {
     PrefDecodeResult r;
     r.status = PrefDecodeResult::Status::Bad;
@@ -182,10 +195,9 @@ PrefDecodeResult DecodePrefs(std::string_view text) {
         return Bad("the file is larger than " + std::to_string(kMaxPrefFileBytes) + " bytes");
     }
     Json doc;
-    try {
-        doc = Json::parse(text);
-    } catch (const Json::exception& e) {
-        std::string what = e.what();
+    TreeOrError tree(doc);
+    if (!Json::sax_parse(text, &tree)) {
+        std::string what = std::move(tree.what);
         if (what.size() > 160) what = what.substr(0, 160) + "...";
         return Bad("not valid JSON: " + EscapeForLog(what));
     }

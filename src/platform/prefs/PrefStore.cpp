@@ -126,6 +126,7 @@ void PrefStore::LoadFile() {
                              "; left it untouched, preferences will not be saved this session");
                 loaded_ = false;
                 saveBlocked_ = true;
+                keptNewer_ = true;
                 return;
             }
             reason = decoded.reason;

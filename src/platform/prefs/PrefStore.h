@@ -74,6 +74,15 @@ public:
     // session cannot save at all; a later successful save sets it again.
     bool CanSave() const;
 
+    // Open found a file of a newer format and left it as it was: nothing is saved this session.
+    bool KeptNewerFile() const { return keptNewer_; }
+    // True the first time it is asked after such an Open, so the player is told once a session.
+    bool TakeNewerFileNotice() {
+        const bool tell = keptNewer_ && !newerNoticeTaken_;
+        newerNoticeTaken_ = newerNoticeTaken_ || tell;
+        return tell;
+    }
+
     const std::filesystem::path& FilePath() const { return file_; }
     // Logs "prefs saved: key=value ..." once each save is on disk, so a crash test can tell
     // what must survive a kill. Call before Open.
@@ -102,7 +111,9 @@ private:
     std::unordered_set<std::string> warned_;
     bool opened_ = false;
     bool loaded_ = true;
-    bool saveBlocked_ = false;           // the file on disk must not be replaced this session
+    bool saveBlocked_ = false;  // the file on disk must not be replaced this session
+    bool keptNewer_ = false;    // ...because a newer build wrote it
+    bool newerNoticeTaken_ = false;
     bool dirty_ = false;                 // changed since the last hand-over
     std::atomic<bool> logSaves_{false};  // read by the writer
     bool saving_ = false;                // saves are taken: by the writer, or on the spot

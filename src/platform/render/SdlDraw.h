@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/core/Math.h"
+#include "platform/render/DrawList.h"
 
 // Small drawing helpers the renderer's parts share; inline, as they run for every draw.
 namespace pd::sdl {
@@ -26,14 +28,12 @@ inline bool OffScreen(const SDL_FRect& d, int screenW, int screenH) {
 
 // A tinted copy; opaque ones are copied without blending, which the software renderer does
 // much faster.
-inline void Copy(SDL_Renderer* renderer, SDL_Texture* tex, const SDL_Rect* src,
+inline void Copy(DrawList& out, SDL_Texture* tex, uint64_t content, const SDL_Rect* src,
                  const SDL_FRect& dst, Color color, bool opaque) {
     const SDL_Color c = ToSdl(color);
     if (c.a == 0 || !tex) return;
-    SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
-    SDL_SetTextureAlphaMod(tex, c.a);
-    SDL_SetTextureBlendMode(tex, opaque && c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_RenderCopyF(renderer, tex, src, &dst);
+    out.Copy(tex, content, src, dst, c,
+             opaque && c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
 }
 
 }  // namespace pd::sdl

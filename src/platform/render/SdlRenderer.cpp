@@ -12,6 +12,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/render/Camera.h"
+#include "platform/render/DrawList.h"
 #include "platform/render/Image.h"
 #include "platform/render/SdlDraw.h"
 #include "platform/render/Sprite.h"
@@ -34,12 +35,69 @@ struct SdlRenderer::Impl {
         SDL_FRect dst;
         Color color;
         bool overUi;
+        ObjectId id;
     };
     std::vector<Sprite*> sprites;  // kept to spare an allocation a frame
     std::vector<Placed> placed;    // likewise
 
+    // This frame's drawing and the last's; on software renderers the view is kept in `view`
+    // and only where the two differ is drawn again.
+    DrawList frames[2];
+    int current = 0;
+    bool changesOnly = false;
+    SDL_Texture* view = nullptr;
+    int viewW = 0, viewH = 0;
+    bool viewHoldsLast = false;  // `view` shows the last frame's list
+    std::vector<SDL_Rect> damage;
+
     Impl(SDL_Renderer* r, const std::filesystem::path& dir)
-        : renderer(r), textures(r, dir), texts(r, dir), ui(r, textures, texts) {}
+        : renderer(r), textures(r, dir), texts(r, dir), ui(textures, texts) {
+        SDL_RendererInfo info;
+        changesOnly = SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
+                      SDL_RenderTargetSupported(r);
+    }
+    ~Impl() {
+        if (view) SDL_DestroyTexture(view);
+    }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    // Draws the frame's list into the kept view where it differs from the last, then the view
+    // to the output. A scaled (letterboxed) output is drawn whole, as it is on GPUs.
+    void Present(bool scaledOutput) {
+        DrawList& now = frames[current];
+        DrawList& last = frames[1 - current];
+        current = 1 - current;
+        if (!changesOnly || scaledOutput || !KeepView()) {
+            viewHoldsLast = false;
+            return now.Replay(renderer, nullptr);
+        }
+        SDL_Texture* output = SDL_GetRenderTarget(renderer);
+        if (SDL_SetRenderTarget(renderer, view) != 0) {
+            changesOnly = false;  // drawn whole from now on, as a renderer without targets is
+            viewHoldsLast = false;
+            return now.Replay(renderer, nullptr);
+        }
+        if (viewHoldsLast && now.Damage(last, screenW, screenH, damage)) {
+            for (const SDL_Rect& r : damage) now.Replay(renderer, &r);
+        } else {
+            now.Replay(renderer, nullptr);
+        }
+        SDL_SetRenderTarget(renderer, output);
+        SDL_RenderCopy(renderer, view, nullptr, nullptr);
+        viewHoldsLast = true;
+    }
+    bool KeepView() {
+        if (view && viewW == screenW && viewH == screenH) return true;
+        if (view) SDL_DestroyTexture(view);
+        view = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                 screenW, screenH);
+        viewW = screenW;
+        viewH = screenH;
+        viewHoldsLast = false;
+        if (view) SDL_SetTextureBlendMode(view, SDL_BLENDMODE_NONE);
+        return view != nullptr;
+    }
 
     // Where each visible sprite goes this frame, in drawing order.
     void GatherSprites(Scene& scene) {
@@ -82,12 +140,14 @@ struct SdlRenderer::Impl {
         textures.DecodeWanted();
     }
 
-    void PlaceSprites(const Camera& camera, float stepFraction) {
+    // clockRuns: physics steps go on, so a body that awaits its first step is left out.
+    void PlaceSprites(const Camera& camera, float stepFraction, bool clockRuns) {
         placed.clear();
         const float ppu = camera.PixelsPerUnit();
         constexpr float kArtPpu = TextureCache::kPixelsPerUnit;
         for (const Sprite* s : sprites) {
             const SceneObject& o = s->Object();
+            if (clockRuns && o.AwaitsFirstStep()) continue;
             const Vec3 scale = o.WorldScale();
             const bool mirrored = s->flipX != (scale.x < 0);
             TextureCache::Texture& t = textures.Get(s->sprite.path, mirrored);
@@ -96,7 +156,7 @@ struct SdlRenderer::Impl {
             const Vec3 c = camera.WorldToScreen(o.DrawnPosition(stepFraction));
             const SDL_FRect dst{c.x - w * 0.5f, static_cast<float>(screenH) - c.y - h * 0.5f, w, h};
             if (sdl::OffScreen(dst, screenW, screenH) || sdl::To8(s->color.a) == 0) continue;
-            placed.push_back({&t, dst, s->color, s->overUi});
+            placed.push_back({&t, dst, s->color, s->overUi, o.Id()});
         }
     }
 
@@ -146,25 +206,38 @@ void SdlRenderer::Render(Engine& engine) {
     m.sprites.clear();
     if (camera) m.GatherSprites(scene);
     m.Prefetch(scene);
-    if (camera) m.PlaceSprites(*camera, engine.Time().stepFraction);
+    if (camera) m.PlaceSprites(*camera, engine.Time().stepFraction, engine.Time().timeScale > 0);
     int lw = 0, lh = 0;
     SDL_RenderGetLogicalSize(m.renderer, &lw, &lh);
+    DrawList& list = m.frames[m.current];
+    list.Clear();
     // Letterbox bars lie outside every sprite, so a scaled view is always cleared.
     if (lw != 0 || !m.FirstSpriteCoversView()) {
-        const SDL_Color bg = sdl::ToSdl(camera ? camera->background : Color{0, 0, 0, 1});
-        SDL_SetRenderDrawColor(m.renderer, bg.r, bg.g, bg.b, 255);
+        SDL_Color bg = sdl::ToSdl(camera ? camera->background : Color{0, 0, 0, 1});
+        bg.a = 255;
+        list.BeginItem(DrawnBy::View);
         // Only the view: a clear would paint the letterbox bars too.
-        SDL_RenderFillRect(m.renderer, nullptr);
+        list.Fill(nullptr, bg, SDL_BLENDMODE_NONE);
     }
     for (const auto& p : m.placed) {
-        if (!p.overUi) m.textures.Draw(*p.texture, p.dst, p.color);
+        if (p.overUi) continue;
+        list.BeginItem(DrawnBy::Sprite, p.id);
+        m.textures.Draw(list, *p.texture, p.dst, p.color);
     }
-    m.ui.Draw(scene, m.screenW, m.screenH);
+    m.ui.Draw(list, scene, m.screenW, m.screenH);
     for (const auto& p : m.placed) {
-        if (p.overUi) m.textures.Draw(*p.texture, p.dst, p.color);
+        if (!p.overUi) continue;
+        list.BeginItem(DrawnBy::Sprite, p.id);
+        m.textures.Draw(list, *p.texture, p.dst, p.color);
     }
+    m.Present(lw != 0);
     m.texts.Evict();
     m.textures.EvictScaledCopies();
+}
+
+void SdlRenderer::SetDrawChangesOnly(bool on) {
+    impl_->changesOnly = on && SDL_RenderTargetSupported(impl_->renderer);
+    impl_->viewHoldsLast = false;
 }
 
 int SdlRenderer::TextRenders() const {

@@ -15,6 +15,8 @@ namespace pd {
 // Sprite textures are read once per resource path and text textures made once per text;
 // nothing is read from disk or made again while a frame looks like the last one. The files a
 // frame draws for the first time are decoded together on a few threads before it is drawn.
+// On a software renderer the frame is kept in a texture of the view's size and only the
+// places where it differs from the last are drawn again, then the whole of it copied out.
 // It does not present: the app calls SDL_RenderPresent after Render.
 class SdlRenderer : public Renderer {
 public:
@@ -24,6 +26,9 @@ public:
     SdlRenderer& operator=(const SdlRenderer&) = delete;
 
     void Render(Engine& engine) override;
+    // Whether a software renderer draws only what changed (it does unless told otherwise);
+    // every frame is drawn whole without it.
+    void SetDrawChangesOnly(bool on);
 
     // Work counters, to show that steady frames do none of it.
     int TextRenders() const;   // texts rendered into a texture

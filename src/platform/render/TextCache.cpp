@@ -180,7 +180,7 @@ const TextCache::Entry& TextCache::For(const Text& text, int px, SDL_Color color
     e.align = text.align;
     e.rgb = color;
     if (text.text.empty()) return e;
-    ++textRenders_;
+    e.rendered = ++textRenders_;
     SDL_Surface* fill = RenderCoverage(Font(px, text.bold, 0), text.text, text.align);
     if (!fill) return e;
     const int edgePx = std::max(1, px / 16);

@@ -35,6 +35,7 @@ public:
         int texW = 0, texH = 0;    // the texture may be larger than the line it holds now
         int w = 0, h = 0;          // the line's box, what alignment places
         SDL_Rect ink{0, 0, 0, 0};  // the part of the box with pixels: all the texture holds
+        uint64_t rendered = 0;     // which rendering the texture holds: it is drawn over
         uint64_t lastSeen = 0;
 
         bool Shows(const Text& t, int size, SDL_Color c) const;

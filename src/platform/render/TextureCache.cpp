@@ -5,6 +5,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -29,24 +30,49 @@ constexpr double kShrinkBelow = 0.7;
 // Sprite files first drawn in the same frame are decoded on up to this many threads.
 constexpr unsigned kMaxDecoders = 4;
 
-// How far in from the edges ARGB pixels are all opaque (see Texture).
-int OpaqueInset(const void* pixels, int pitch, int w, int h) {
-    constexpr int kMaxInset = 4;
-    int inset = 0;
-    for (int y = 0; y < h; ++y) {
+// How far in from the edges the pixels of an ARGB surface are all opaque, and the side of
+// the corner squares left out of that (see Texture): the inset and corner that leave the
+// fewest pixels to blend.
+int OpaqueInset(const void* pixels, int pitch, int width, int height, int& corner) {
+    constexpr int kMaxInset = 8;
+    // For each inset, the corner squares that hold every other pixel not opaque.
+    std::array<int, kMaxInset + 1> corners{};
+    bool any = false;
+    for (int y = 0; y < height; ++y) {
         const auto* row =
             reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(pixels) + y * pitch);
-        for (int x = 0; x < w; ++x) {
+        const int dy = std::min(y, height - 1 - y);
+        for (int x = 0; x < width; ++x) {
             if ((row[x] >> 24) == 0xFF) continue;
-            const int depth = std::min({x, y, w - 1 - x, h - 1 - y});
-            if (depth >= kMaxInset) return -1;
-            inset = std::max(inset, depth + 1);
+            any = true;
+            const int dx = std::min(x, width - 1 - x);
+            const int inside = std::min(dx, dy), along = std::max(dx, dy) + 1;
+            for (int i = 0; i <= std::min(inside, kMaxInset); ++i) {
+                corners[i] = std::max(corners[i], along);
+            }
         }
     }
-    return 2 * inset < std::min(w, h) ? inset : -1;
+    corner = 0;
+    if (!any) return 0;
+    const long long w = width, h = height;
+    int best = -1;
+    long long bestBlended = w * h;
+    // From an inset of 1: an inset of 0 means the whole picture is opaque.
+    for (int i = 1; i <= kMaxInset; ++i) {
+        const int c = std::max(corners[i], i);
+        if (2 * c >= std::min(width, height)) continue;
+        const long long blended = 2LL * i * (w + h) - 4LL * i * i + 4LL * (c - i) * (c - i);
+        if (blended < bestBlended) {
+            bestBlended = blended;
+            best = i;
+            corner = c;
+        }
+    }
+    if (best < 0) corner = 0;
+    return best;
 }
-int OpaqueInset(const SDL_Surface* s) {
-    return OpaqueInset(s->pixels, s->pitch, s->w, s->h);
+int OpaqueInset(const SDL_Surface* s, int& corner) {
+    return OpaqueInset(s->pixels, s->pitch, s->w, s->h, corner);
 }
 
 // Whether a locked streaming texture of this renderer still holds what was put in it. The
@@ -70,6 +96,34 @@ bool ReadsBack(SDL_Renderer* renderer) {
     return same;
 }
 
+// Multiplies every pixel by an ARGB tint, as the blitter modulates a copy (an alpha of 0 in
+// the tint leaves the alpha alone).
+void Tint(SDL_Surface* s, Uint32 tint) {
+    if (tint == 0xFFFFFFFF || tint == 0x00FFFFFF) return;
+    const Uint32 ta = (tint >> 24) == 0 ? 255 : tint >> 24;
+    const Uint32 tr = (tint >> 16) & 0xFF, tg = (tint >> 8) & 0xFF, tb = tint & 0xFF;
+    for (int y = 0; y < s->h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            const Uint32 p = row[x];
+            row[x] = (((p >> 24) * ta / 255) << 24) | ((((p >> 16) & 0xFF) * tr / 255) << 16) |
+                     ((((p >> 8) & 0xFF) * tg / 255) << 8) | ((p & 0xFF) * tb / 255);
+        }
+    }
+}
+
+// A texture without an alpha channel of an opaque picture.
+SDL_Texture* OpaqueTexture(SDL_Renderer* renderer, SDL_Surface* s) {
+    SDL_Texture* tex =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, s->w, s->h);
+    if (tex && SDL_UpdateTexture(tex, nullptr, s->pixels, s->pitch) != 0) {
+        SDL_DestroyTexture(tex);
+        return nullptr;
+    }
+    if (tex) SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    return tex;
+}
+
 }  // namespace
 
 // One sprite file read and made ready for textures, which may happen on a worker thread: it
@@ -82,6 +136,7 @@ struct TextureCache::Decoded {
     uintmax_t fileBytes = 0;
     std::array<SDL_Surface*, 2> copies{nullptr, nullptr};
     int opaqueInset = -1;
+    int opaqueCorner = 0;
     PngReader png;
     bool direct = false;                                 // read into the textures below
     bool read = false;                                   // and their pixels are in
@@ -103,7 +158,7 @@ struct TextureCache::Decoded {
         }
         // Mirroring keeps the distance to the nearest edge, so either copy tells.
         SDL_Surface* any = copies[0] ? copies[0] : copies[1];
-        if (any) opaqueInset = hasAlpha ? OpaqueInset(any) : 0;
+        if (any) opaqueInset = hasAlpha ? OpaqueInset(any, opaqueCorner) : 0;
     }
     void DecodeInto() {
         const int k = wanted[0] ? 0 : 1;
@@ -112,7 +167,7 @@ struct TextureCache::Decoded {
         if (!png.ReadArgb(at[k], pitch[k])) return;
         if (k == 0 && wanted[1]) MirrorArgb(at[0], pitch[0], at[1], pitch[1], w, h);
         if (k == 1) MirrorArgb(at[1], pitch[1], at[1], pitch[1], w, h);
-        opaqueInset = hasAlpha ? OpaqueInset(at[k], pitch[k], w, h) : 0;
+        opaqueInset = hasAlpha ? OpaqueInset(at[k], pitch[k], w, h, opaqueCorner) : 0;
         read = true;
     }
     void Release() {
@@ -298,6 +353,8 @@ void TextureCache::Keep(Decoded& d) {
         } else {
             t = MakeTexture(d.copies[k], d.opaqueInset);
         }
+        t.opaqueCorner = d.opaqueCorner;
+        t.content = std::hash<std::string>{}(d.path) * 2 + static_cast<uint64_t>(k);
         d.copies[k] = nullptr;
         if (!t.tex) {
             if (reportedMissing_.insert(d.path).second && log_) {
@@ -328,17 +385,7 @@ TextureCache::Texture TextureCache::Adopt(SDL_Texture* tex, int w, int h, int op
 TextureCache::Texture TextureCache::MakeTexture(SDL_Surface* s, int opaqueInset) {
     Texture t;
     if (!s) return t;
-    SDL_Texture* tex = nullptr;
-    if (readsBack_) {
-        tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                s->w, s->h);
-        if (tex && SDL_UpdateTexture(tex, nullptr, s->pixels, s->pitch) != 0) {
-            SDL_DestroyTexture(tex);
-            tex = nullptr;
-        }
-    } else {
-        tex = SDL_CreateTextureFromSurface(renderer_, s);
-    }
+    SDL_Texture* tex = Upload(s);
     if (tex) t = Adopt(tex, s->w, s->h, opaqueInset);
     if (tex && keepScaledCopies_ && !readsBack_) {
         t.pixels = s;
@@ -348,7 +395,7 @@ TextureCache::Texture TextureCache::MakeTexture(SDL_Surface* s, int opaqueInset)
     return t;
 }
 
-void TextureCache::MakeScaled(Texture& t, ScaledCopy& copy, int w, int h) {
+void TextureCache::MakeScaled(Texture& t, ScaledCopy& copy, const CopyKey& key) {
     SDL_Surface* from = t.pixels;
     if (!from) {
         void* pixels = nullptr;
@@ -358,10 +405,12 @@ void TextureCache::MakeScaled(Texture& t, ScaledCopy& copy, int w, int h) {
                                                   SDL_PIXELFORMAT_ARGB8888);
         if (!from) return SDL_UnlockTexture(t.tex);
     }
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, key.w, key.h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (s && SDL_SoftStretchLinear(from, nullptr, s, nullptr) == 0) {
-        copy.tex = Upload(s);
-        copy.opaqueInset = OpaqueInset(s);
+        Tint(s, key.tint);
+        const bool alphaApart = (key.tint >> 24) == 0;
+        copy.tex = alphaApart ? OpaqueTexture(renderer_, s) : Upload(s);
+        copy.opaqueInset = alphaApart ? 0 : OpaqueInset(s, copy.opaqueCorner);
     }
     if (s) SDL_FreeSurface(s);
     if (from != t.pixels) {
@@ -387,71 +436,106 @@ SDL_Texture* TextureCache::Upload(SDL_Surface* s) {
     return tex;
 }
 
-// Further copies are made from the largest one, which was made from the whole picture: only a
-// size larger than any drawn in a while is drawn a little softer than before.
+// Further copies are made from the largest plain one, which was made from the whole picture:
+// only a size larger than any drawn in a while is drawn a little softer than before.
 void TextureCache::ShrinkToCopy(Texture& t) {
     if (!readsBack_ || t.pixels || t.drawnWhole + kScaledKeepFrames >= frame_) return;
     auto largest = t.scaled.end();
     for (auto it = t.scaled.begin(); it != t.scaled.end(); ++it) {
-        if (!it->second.tex) continue;
-        const auto [w, h] = it->first;
+        const CopyKey& key = it->first;
+        if (!it->second.tex || key.tint != 0xFFFFFFFF) continue;
         if (largest == t.scaled.end() ||
-            static_cast<long>(w) * h >
-                static_cast<long>(largest->first.first) * largest->first.second) {
+            static_cast<long>(key.w) * key.h >
+                static_cast<long>(largest->first.w) * largest->first.h) {
             largest = it;
         }
     }
     if (largest == t.scaled.end()) return;
-    const auto [w, h] = largest->first;
-    if (static_cast<double>(w) * h > kShrinkBelow * t.pixelW * t.pixelH) return;
+    const CopyKey key = largest->first;
+    if (static_cast<double>(key.w) * key.h > kShrinkBelow * t.pixelW * t.pixelH) return;
     SDL_DestroyTexture(t.tex);
     t.tex = largest->second.tex;
     t.opaqueInset = largest->second.opaqueInset;
-    t.pixelW = w;
-    t.pixelH = h;
+    t.opaqueCorner = largest->second.opaqueCorner;
+    t.pixelW = key.w;
+    t.pixelH = key.h;
     t.scaled.erase(largest);
+    // Copies at other tints were made from the whole picture too and stay as they are.
 }
 
-// An unscaled copy: the opaque inside without blending, the border strips blended.
-void TextureCache::CopyUnscaled(SDL_Texture* tex, int inset, const SDL_FRect& dst, Color color) {
+// An unscaled copy: the opaque inside without blending, the border strips and the corners
+// blended.
+void TextureCache::CopyUnscaled(DrawList& out, SDL_Texture* tex, uint64_t content, int inset,
+                                int corner, const SDL_FRect& dst, Color color) {
     const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
     if (inset <= 0 || sdl::To8(color.a) != 255) {
-        return sdl::Copy(renderer_, tex, nullptr, dst, color, inset == 0);
+        return sdl::Copy(out, tex, content, nullptr, dst, color, inset == 0);
     }
-    const int i = inset;
-    const SDL_Rect inside{i, i, w - 2 * i, h - 2 * i};
-    sdl::Copy(renderer_, tex, &inside, {dst.x + i, dst.y + i, dst.w - 2 * i, dst.h - 2 * i}, color,
-              true);
-    const SDL_Rect strips[] = {
-        {0, 0, w, i}, {0, h - i, w, i}, {0, i, i, h - 2 * i}, {w - i, i, i, h - 2 * i}};
-    for (const SDL_Rect& r : strips) {
-        sdl::Copy(renderer_, tex, &r,
+    const auto piece = [&](const SDL_Rect& r, bool opaque) {
+        if (r.w <= 0 || r.h <= 0) return;
+        sdl::Copy(out, tex, content, &r,
                   {dst.x + static_cast<float>(r.x), dst.y + static_cast<float>(r.y),
                    static_cast<float>(r.w), static_cast<float>(r.h)},
-                  color, false);
+                  color, opaque);
+    };
+    const int i = inset, c = std::max(corner, inset), k = c - i;
+    piece({i, c, w - 2 * i, h - 2 * c}, true);
+    piece({c, i, w - 2 * c, k}, true);
+    piece({c, h - c, w - 2 * c, k}, true);
+    for (const SDL_Rect& r : {SDL_Rect{i, i, k, k}, SDL_Rect{w - c, i, k, k},
+                              SDL_Rect{i, h - c, k, k}, SDL_Rect{w - c, h - c, k, k}}) {
+        piece(r, false);
+    }
+    for (const SDL_Rect& r : {SDL_Rect{0, 0, w, i}, SDL_Rect{0, h - i, w, i},
+                              SDL_Rect{0, i, i, h - 2 * i}, SDL_Rect{w - i, i, i, h - 2 * i}}) {
+        piece(r, false);
     }
 }
 
-void TextureCache::Draw(Texture& t, const SDL_FRect& dst, Color color) {
-    if (!t.scalable) return sdl::Copy(renderer_, t.tex, nullptr, dst, color, t.opaqueInset == 0);
+void TextureCache::Draw(DrawList& out, Texture& t, const SDL_FRect& dst, Color color) {
+    if (!t.scalable) {
+        return sdl::Copy(out, t.tex, t.content, nullptr, dst, color, t.opaqueInset == 0);
+    }
     const int w = static_cast<int>(std::lround(dst.w));
     const int h = static_cast<int>(std::lround(dst.h));
-    if (w <= 0 || h <= 0) return;
+    const SDL_Color c = sdl::ToSdl(color);
+    if (w <= 0 || h <= 0 || c.a == 0) return;
     const SDL_FRect snapped{std::round(dst.x), std::round(dst.y), static_cast<float>(w),
                             static_cast<float>(h)};
-    if (w == t.pixelW && h == t.pixelH) {
+    const Uint32 tint = (Uint32{c.a} << 24) | (Uint32{c.r} << 16) | (Uint32{c.g} << 8) | c.b;
+    const bool native = w == t.pixelW && h == t.pixelH;
+    if (native && tint == 0xFFFFFFFF) {
         t.drawnWhole = frame_;
-        return CopyUnscaled(t.tex, t.opaqueInset, snapped, color);
+        return CopyUnscaled(out, t.tex, t.content, t.opaqueInset, t.opaqueCorner, snapped, color);
     }
-    ScaledCopy& copy = t.scaled[{w, h}];
+    const bool alphaApart = t.opaqueInset == 0 && c.a != 255;
+    const CopyKey key{w, h, alphaApart ? tint & 0xFFFFFF : tint};
+    if (const ScaledCopy* copy = Settled(t, key)) {
+        const Color rest{1, 1, 1, alphaApart ? color.a : 1.f};
+        return CopyUnscaled(out, copy->tex, t.content, copy->opaqueInset, copy->opaqueCorner,
+                            snapped, rest);
+    }
+    if (native) {
+        t.drawnWhole = frame_;
+        return CopyUnscaled(out, t.tex, t.content, t.opaqueInset, t.opaqueCorner, snapped, color);
+    }
+    // A tint being tweened never settles: a copy at the size alone is tinted as it is drawn.
+    if (const ScaledCopy* plain = key.tint != 0xFFFFFFFF ? Settled(t, {w, h}) : nullptr) {
+        return CopyUnscaled(out, plain->tex, t.content, plain->opaqueInset, plain->opaqueCorner,
+                            snapped, color);
+    }
+    t.drawnWhole = frame_;
+    sdl::Copy(out, t.tex, t.content, nullptr, dst, color, t.opaqueInset == 0);
+}
+
+const TextureCache::ScaledCopy* TextureCache::Settled(Texture& t, const CopyKey& key) {
+    ScaledCopy& copy = t.scaled[key];
     if (copy.lastFrame != frame_) {
         copy.lastFrame = frame_;
         ++copy.framesSeen;
     }
-    if (!copy.tex && copy.framesSeen >= kSettleFrames) MakeScaled(t, copy, w, h);
-    if (copy.tex) return CopyUnscaled(copy.tex, copy.opaqueInset, snapped, color);
-    t.drawnWhole = frame_;
-    sdl::Copy(renderer_, t.tex, nullptr, dst, color, t.opaqueInset == 0);
+    if (!copy.tex && copy.framesSeen >= kSettleFrames) MakeScaled(t, copy, key);
+    return copy.tex ? &copy : nullptr;
 }
 
 void TextureCache::EvictScaledCopies() {
@@ -490,7 +574,7 @@ int TextureCache::Resident() const {
         for (const auto& [_, t] : cache) {
             if (t.tex == placeholder_.tex) continue;
             n += t.tex != nullptr;
-            for (const auto& [size, copy] : t.scaled) n += copy.tex != nullptr;
+            for (const auto& [key, copy] : t.scaled) n += copy.tex != nullptr;
         }
     }
     return n;
@@ -501,11 +585,11 @@ size_t TextureCache::ResidentBytes() const {
     for (const auto& cache : textures_) {
         for (const auto& [_, t] : cache) {
             if (t.tex == placeholder_.tex) continue;
-            const size_t full = size_t{4} * t.pixelW * t.pixelH;
-            bytes += t.tex ? full : 0;
-            bytes += t.pixels ? full : 0;
-            for (const auto& [size, copy] : t.scaled) {
-                if (copy.tex) bytes += size_t{4} * size.first * size.second;
+            const size_t whole = size_t{4} * t.pixelW * t.pixelH;
+            bytes += t.tex ? whole : 0;
+            bytes += t.pixels ? size_t{4} * t.pixels->w * t.pixels->h : 0;
+            for (const auto& [key, copy] : t.scaled) {
+                if (copy.tex) bytes += size_t{4} * key.w * key.h;
             }
         }
     }

@@ -15,6 +15,7 @@
 
 namespace pd {
 
+class DrawList;
 class Log;
 
 // The textures of sprite files, read once per resource path (plain and mirrored apart), and on
@@ -24,10 +25,19 @@ class Log;
 // use for. Textures belong to the renderer's thread.
 class TextureCache {
 public:
-    // A copy of a texture at one drawn size, made once that size has held for a few frames.
+    // A copy of a texture at one drawn size and tint, made once both have held for a few
+    // frames: the tint is baked in, as the software blitter tints several times slower than
+    // it blends. An opaque picture drawn translucent keeps its alpha apart, in a copy without
+    // an alpha channel, which the blitter blends fastest of all.
+    struct CopyKey {
+        int w = 0, h = 0;
+        Uint32 tint = 0xFFFFFFFF;  // ARGB; the alpha is 0 where it is applied as drawn
+        auto operator<=>(const CopyKey&) const = default;
+    };
     struct ScaledCopy {
         SDL_Texture* tex = nullptr;
         int opaqueInset = -1;
+        int opaqueCorner = 0;
         int framesSeen = 0;
         uint64_t lastFrame = 0;
     };
@@ -37,14 +47,17 @@ public:
         int w = 0, h = 0;            // as art: the placeholder stands for one world unit
         // How far in from the edges the pixels are all opaque: 0 for a fully opaque picture, -1
         // when it is not opaque at all. Opaque pixels are copied, not blended, and a background
-        // baked at a fractional size has just its last row and column part covered.
+        // baked at a fractional size has just its last row and column part covered. A panel
+        // with round corners is opaque but for them: squares of `opaqueCorner` a side.
         int opaqueInset = -1;
+        int opaqueCorner = 0;
+        uint64_t content = 0;  // which picture: its file, plain or mirrored
         // Scaled copies are made of it: its pixels are read back from the texture itself, or
         // where the renderer cannot do that, from a copy kept here.
         bool scalable = false;
         SDL_Surface* pixels = nullptr;
         uint64_t drawnWhole = 0;  // the last frame drawn from this texture itself
-        std::map<std::pair<int, int>, ScaledCopy> scaled;
+        std::map<CopyKey, ScaledCopy> scaled;
 
         void Release();
     };
@@ -66,9 +79,9 @@ public:
     Texture& Get(const std::string& path, bool mirrored);
     // Draws a texture into a screen rectangle, from a copy at that size when the size has
     // settled and the renderer benefits.
-    void Draw(Texture& t, const SDL_FRect& dst, Color color);
+    void Draw(DrawList& out, Texture& t, const SDL_FRect& dst, Color color);
     // Gives back copies at sizes no longer drawn, and a texture only ever drawn from its copies
-    // lately is replaced by the largest of them; every 60 frames.
+    // lately is replaced by the largest plain one; every 60 frames.
     void EvictScaledCopies();
     // Gives back the textures of every resource path not in `keep`, copies and all.
     void KeepOnly(const std::unordered_set<std::string>& keep);
@@ -86,10 +99,13 @@ private:
     void Keep(Decoded& d);
     Texture Adopt(SDL_Texture* tex, int w, int h, int opaqueInset);
     Texture MakeTexture(SDL_Surface* s, int opaqueInset);
-    void MakeScaled(Texture& t, ScaledCopy& copy, int w, int h);
+    void MakeScaled(Texture& t, ScaledCopy& copy, const CopyKey& key);
     SDL_Texture* Upload(SDL_Surface* s);
     void ShrinkToCopy(Texture& t);
-    void CopyUnscaled(SDL_Texture* tex, int inset, const SDL_FRect& dst, Color color);
+    // The copy for a key, counting this frame's use and made once the key has held.
+    const ScaledCopy* Settled(Texture& t, const CopyKey& key);
+    void CopyUnscaled(DrawList& out, SDL_Texture* tex, uint64_t content, int inset, int corner,
+                      const SDL_FRect& dst, Color color);
 
     SDL_Renderer* renderer_;
     std::filesystem::path assetDir_;

@@ -16,7 +16,7 @@ SDL_FRect UiPainter::ToSdl(const RectTransform::Rect& r) const {
     return {r.x, static_cast<float>(screenH_) - (r.y + r.h), r.w, r.h};
 }
 
-void UiPainter::Fan(SDL_Texture* tex, const SDL_FRect& dst, Color color,
+void UiPainter::Fan(SDL_Texture* tex, uint64_t content, const SDL_FRect& dst, Color color,
                     const std::vector<Vec2>& points) {
     const SDL_Color c = sdl::ToSdl(color);
     if (c.a == 0 || points.size() < 3) return;
@@ -29,13 +29,8 @@ void UiPainter::Fan(SDL_Texture* tex, const SDL_FRect& dst, Color color,
     for (int i = 1; i + 1 < static_cast<int>(points.size()); ++i) {
         indices_.insert(indices_.end(), {0, i, i + 1});
     }
-    if (tex) {
-        SDL_SetTextureColorMod(tex, 255, 255, 255);
-        SDL_SetTextureAlphaMod(tex, 255);
-        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-    }
-    SDL_RenderGeometry(renderer_, tex, vertices_.data(), static_cast<int>(vertices_.size()),
-                       indices_.data(), static_cast<int>(indices_.size()));
+    out_->Geometry(tex, content, vertices_.data(), static_cast<int>(vertices_.size()),
+                   indices_.data(), static_cast<int>(indices_.size()));
 }
 
 void UiPainter::DrawImage(const Image& image, const RectTransform::Rect& rect, Color tint) {
@@ -46,18 +41,15 @@ void UiPainter::DrawImage(const Image& image, const RectTransform::Rect& rect, C
     const SDL_FRect dst = ToSdl(rect);
     if (sdl::OffScreen(dst, screenW_, screenH_)) return;
     if (image.sprite.Empty()) {
-        if (partial) return Fan(nullptr, dst, color, FillShape(image.fillMethod, fill));
+        if (partial) return Fan(nullptr, 0, dst, color, FillShape(image.fillMethod, fill));
         const SDL_Color c = sdl::ToSdl(color);
         if (c.a == 0) return;
-        SDL_SetRenderDrawBlendMode(renderer_,
-                                   c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-        SDL_RenderFillRectF(renderer_, &dst);
+        out_->Fill(&dst, c, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         return;
     }
     TextureCache::Texture& t = textures_.Get(image.sprite.path, false);
-    if (partial) return Fan(t.tex, dst, color, FillShape(image.fillMethod, fill));
-    textures_.Draw(t, dst, color);
+    if (partial) return Fan(t.tex, t.content, dst, color, FillShape(image.fillMethod, fill));
+    textures_.Draw(*out_, t, dst, color);
 }
 
 void UiPainter::DrawText(const Text& text, const UiPlacement& placement, float canvasScale,
@@ -87,10 +79,11 @@ void UiPainter::DrawText(const Text& text, const UiPlacement& placement, float c
                         std::round(top + static_cast<float>(e.ink.y) * ky),
                         static_cast<float>(e.ink.w) * kx, static_cast<float>(e.ink.h) * ky};
     const SDL_Rect src{0, 0, e.ink.w, e.ink.h};
-    sdl::Copy(renderer_, e.tex, &src, dst, {1, 1, 1, color.a}, false);
+    sdl::Copy(*out_, e.tex, e.rendered, &src, dst, {1, 1, 1, color.a}, false);
 }
 
-void UiPainter::Draw(Scene& scene, int screenW, int screenH) {
+void UiPainter::Draw(DrawList& out, Scene& scene, int screenW, int screenH) {
+    out_ = &out;
     screenW_ = screenW;
     screenH_ = screenH;
     for (Canvas* canvas : Canvas::Drawn(scene)) {
@@ -102,8 +95,14 @@ void UiPainter::Draw(Scene& scene, int screenW, int screenH) {
             const Button* button = o.GetComponent<Button>();
             const Color tint =
                 button && button->IsEnabled() ? button->CurrentTint() : Color::White();
-            if (image && image->IsEnabled()) DrawImage(*image, placement.Screen(), tint);
-            if (text && text->IsEnabled()) DrawText(*text, placement, scale, tint);
+            if (image && image->IsEnabled()) {
+                out.BeginItem(DrawnBy::Image, o.Id());
+                DrawImage(*image, placement.Screen(), tint);
+            }
+            if (text && text->IsEnabled()) {
+                out.BeginItem(DrawnBy::Text, o.Id());
+                DrawText(*text, placement, scale, tint);
+            }
         });
     }
 }

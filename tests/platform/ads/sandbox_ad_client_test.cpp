@@ -155,5 +155,22 @@ TEST_F(SandboxAds, AnAdDroppedByTheGameAnswersNothing) {
     EXPECT_EQ(loaded, 0);
 }
 
+// A load is in flight until its answer reaches the main loop, whether its ad is still wanted
+// then or not, so a count that only grows shows requests leaking.
+TEST_F(SandboxAds, LoadsAreInFlightUntilTheirAnswerLands) {
+    auto kept = Ads().CreateInterstitial("unit/i");
+    kept->LoadAd(Request(true));
+    Ads().CreateRewardedAd("unit/r")->LoadAd(Request(false));
+    auto destroyed = Ads().CreateBanner("unit/b", AdSize::SmartBanner, AdPosition::Top);
+    destroyed->LoadAd(Request(true));
+    destroyed->Destroy();
+    EXPECT_EQ(Ads().LoadsInFlight(), 3u);
+    Advance(kDelay / 2);
+    EXPECT_EQ(Ads().LoadsInFlight(), 3u);
+    Advance(kDelay / 2 + 0.05);
+    EXPECT_EQ(Ads().LoadsInFlight(), 0u);
+    EXPECT_TRUE(kept->IsLoaded());
+}
+
 }  // namespace
 }  // namespace pd

@@ -28,6 +28,9 @@ TEST(InputScriptParse, BadLineNamesFileLineAndFault) {
         {"1 tap 1 2 3\n", 1, "unexpected \"3\" after tap"},
         {"1 click   # nothing left after the comment\n", 1, "click needs the name"},
         {"3\n", 1, "an action must follow the time"},
+        // What the script says is quoted, not played to the console.
+        {"1 \x1b[2Jtap 1 2\n", 1, "unknown action \"\\x1b[2Jtap\""},
+        {"1 tap 1 2 \x07\n", 1, "unexpected \"\\x07\" after tap"},
     };
     for (const auto& c : cases) {
         std::string error;

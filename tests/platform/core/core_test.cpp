@@ -227,6 +227,65 @@ TEST_F(Core, LookupFindsOnlyObjectsActiveInTheHierarchy) {
     EXPECT_NE(Find("Renamed"), nullptr);
 }
 
+// Lookups are remembered between frames: every change that alters the answer must show at once.
+TEST_F(Core, LookupAnswersFollowEveryChangeOfTheObjects) {
+    struct Case {
+        const char* what;
+        std::function<void(Scene&)> change;
+        const char* tagAfter;  // of the "Twin" found after the change; null: none
+    };
+    auto first = [](Scene& s) {  // the switched-off twin, which no lookup finds
+        for (SceneObject* o : s.Roots()) {
+            if (o->CompareTag("First")) return o;
+        }
+        return static_cast<SceneObject*>(nullptr);
+    };
+    const std::vector<Case> cases = {
+        {"the found one switched off", [](Scene& s) { s.Find("Twin")->SetActive(false); }, nullptr},
+        {"its parent switched off", [](Scene& s) { s.Find("Holder")->SetActive(false); }, nullptr},
+        {"moved under a switched-off parent",
+         [&](Scene& s) { s.Find("Twin")->SetParent(first(s)); }, nullptr},
+        {"an earlier twin switched on", [&](Scene& s) { first(s)->SetActive(true); }, "First"},
+        {"renamed away", [](Scene& s) { s.Find("Twin")->SetName("Other"); }, nullptr},
+        {"another renamed to it",
+         [](Scene& s) {
+             s.Find("Holder")->SetActive(false);
+             s.Find("Spare")->SetName("Twin");
+         },
+         "Spare"},
+        {"destroyed, then the frame ends",
+         [](Scene& s) {
+             s.Destroy(s.Find("Twin"));
+             s.EndOfFrame();
+         },
+         nullptr},
+        {"destroyed at once", [](Scene& s) { s.DestroyImmediate(s.Find("Twin")); }, nullptr},
+        {"a new one made",
+         [](Scene& s) {
+             s.Find("Holder")->SetActive(false);
+             s.CreateObject("Twin");
+         },
+         "Untagged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadSceneJson(R"({"scene": "T", "objects": [
+            {"name": "Twin", "tag": "First", "active": false},
+            {"name": "Holder", "children": [{"name": "Twin", "tag": "Second"}]},
+            {"name": "Spare", "tag": "Spare"}]})");
+        ASSERT_NE(Find("Twin"), nullptr);
+        ASSERT_EQ(Find("Twin")->Tag(), "Second");
+        c.change(GetScene());
+        SceneObject* found = GetScene().Find("Twin");
+        if (c.tagAfter) {
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(found->Tag(), c.tagAfter);
+        } else {
+            EXPECT_EQ(found, nullptr);
+        }
+    }
+}
+
 TEST_F(Core, SceneLoadKeepsSurvivorsAndDropsTheRestWithTheirWaiting) {
     LoadSceneJson(R"({"scene": "One", "objects": [
         {"name": "Keeper", "components": {"Probe": {}}},

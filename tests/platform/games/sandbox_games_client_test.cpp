@@ -170,5 +170,25 @@ TEST_F(SandboxGames, WhatStandsAtATemporaryNameIsRemovedNeverFollowed) {
     EXPECT_EQ(victim, "not the game's");
 }
 
+// The score file as text: the good entries in order and once each, a score past the signed
+// range refused rather than read back negative, and the count of what was dropped.
+TEST(SandboxScoreFile, DecodingKeepsGoodEntriesOnceEach) {
+    using Client = SandboxGamesClient;
+    const Client::ScoreFileRead r = Client::DecodeScores(
+        R"({"scores": [{"leaderboard": "a", "score": 3}, {"leaderboard": "b", "score": 3},
+                       {"leaderboard": "a", "score": 3}, {"leaderboard": "a", "score": -1},
+                       {"leaderboard": "a", "score": 9223372036854775808}, 7, {"score": 1}]})");
+    ASSERT_EQ(r.scores.size(), 3u);
+    EXPECT_EQ(r.scores[0].leaderboardId, "a");
+    EXPECT_EQ(r.scores[1].leaderboardId, "b");
+    EXPECT_EQ(r.scores[2].score, -1);
+    EXPECT_EQ(r.problem.rfind("3 of its entries are not", 0), 0u) << r.problem;
+
+    const Client::ScoreFileRead back = Client::DecodeScores(Client::EncodeScores(r.scores));
+    EXPECT_EQ(back.problem, "");
+    EXPECT_EQ(back.scores.size(), 3u);
+    EXPECT_EQ(Client::DecodeScores("[1]").problem, "it is not a score list");
+}
+
 }  // namespace
 }  // namespace pd

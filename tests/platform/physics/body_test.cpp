@@ -175,6 +175,19 @@ TEST_F(PhysicsTest, ObjectsMovedByGameCodeTakeTheirBodiesAlong) {
     EXPECT_NEAR(ball.Position().x, 2.f, 1e-5f);
 }
 
+// A shape on a child of a body has a static body of its own that follows the child, also while
+// nothing but physics moves the parent.
+TEST_F(PhysicsTest, ShapesBelowAMovingBodyGoWithIt) {
+    LoadObjects(BallAt(3, 0, R"("gravityScale": 0)") + R"(,
+        {"name": "Carrier", "position": [-3, 0], "components": {
+            "Body": {"type": "dynamic", "gravityScale": 0, "velocity": [6, 0]}},
+         "children": [{"name": "Hook", "position": [0, 0],
+            "components": {"BoxCollider": {"size": [0.5, 0.5], "isTrigger": true}}}]})");
+    Step(60);
+    EXPECT_GT(Get("Hook").Position().x, 3.f);
+    EXPECT_EQ(ProbeOf("Ball").triggers, std::vector<std::string>{"Hook"});
+}
+
 // A ball at rest falls asleep, and whatever game code does to it or around it wakes it.
 TEST_F(PhysicsTest, SleepingBallWakesForWhatGameCodeDoesToItOrAroundIt) {
     struct Case {
@@ -345,6 +358,44 @@ TEST_F(PhysicsTest, EveryFrameDrawsAMovingBallSomewhereNew) {
         EXPECT_GT(drawn, last) << "frame " << i;
         EXPECT_LE(drawn, ball.Position().x);
         last = drawn;
+    }
+}
+
+// A body is left out of the picture only from its launch to its first step, and only while it
+// moves and is switched on: anything else would hide it for good or hide what stands still.
+TEST_F(PhysicsTest, OnlyAMovingBodyAwaitsItsFirstStep) {
+    struct Case {
+        const char* name;
+        std::string object;
+        std::function<void(SceneObject&, Body&)> before;  // after the load, before the step
+        bool awaits;
+    };
+    const Case cases[] = {
+        {"made moving", BallAt(0, 5, R"("velocity": [3, 0])"), nullptr, true},
+        {"made at rest", BallAt(0, 5), nullptr, false},
+        {"set moving", BallAt(0, 5),
+         [](SceneObject&, Body& b) {
+             b.SetVelocity({0, 2});
+         },
+         true},
+        {"stopped again", BallAt(0, 5, R"("velocity": [3, 0])"),
+         [](SceneObject&, Body& b) { b.SetVelocity({}); }, false},
+        {"switched off", BallAt(0, 5, R"("velocity": [3, 0])"),
+         [](SceneObject& o, Body&) { o.SetActive(false); }, false},
+        {"kinematic", R"({"name": "Ball", "components": {"Body": {"type": "kinematic",
+             "velocity": [1, 0]}}})",
+         nullptr, false},
+    };
+    for (const Case& c : cases) {
+        LoadObjects(c.object);
+        SceneObject& ball = Get("Ball");
+        Body& body = *ball.GetComponent<Body>();
+        if (c.before) c.before(ball, body);
+        EXPECT_EQ(ball.AwaitsFirstStep(), c.awaits) << c.name;
+        Step();
+        EXPECT_FALSE(ball.AwaitsFirstStep()) << c.name;
+        body.SetVelocity({5, 5});  // a new velocity after the first step is drawn at once
+        EXPECT_FALSE(ball.AwaitsFirstStep()) << c.name;
     }
 }
 

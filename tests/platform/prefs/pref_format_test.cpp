@@ -76,5 +76,24 @@ TEST(PrefFormatTest, KeyValidityFollowsUtf8Strictly) {
     for (const auto& c : cases) EXPECT_EQ(IsValidPrefKey(c.key), c.valid) << KeyForLog(c.key);
 }
 
+// The reason for a file that is not JSON says where the reader stopped, for the player's bug
+// report; trailing bytes and numbers past a double are faults of the same kind.
+TEST(PrefFormatTest, TextThatIsNotJsonSaysWhereItBroke) {
+    const struct {
+        const char* text;
+        const char* where;
+    } cases[] = {
+        {"{\"format\": 1,", "line 1, column 14"},
+        {"{\"format\": 1, \"values\": {}} x", "line 1, column 29"},
+        {"{\"format\": 1, \"values\": {\"a\": {\"f\": 1e999}}}", "number overflow"},
+    };
+    for (const auto& c : cases) {
+        const PrefDecodeResult r = DecodePrefs(c.text);
+        EXPECT_EQ(r.status, PrefDecodeResult::Status::Bad) << c.text;
+        EXPECT_EQ(r.reason.rfind("not valid JSON: ", 0), 0u) << r.reason;
+        EXPECT_NE(r.reason.find(c.where), std::string::npos) << r.reason;
+    }
+}
+
 }  // namespace
 }  // namespace pd

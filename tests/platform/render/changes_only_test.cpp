@@ -1,0 +1,322 @@
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/prefs/PrefStore.h"
+#include "platform/render/Camera.h"
+#include "platform/render/SdlRenderer.h"
+#include "platform/render/Sprite.h"
+#include "platform/render/Ui.h"
+#include "support/EngineFixture.h"
+
+namespace pd {
+namespace {
+
+// One view drawn by the software renderer into a surface of its own.
+struct Output {
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* sdl = nullptr;
+    std::unique_ptr<SdlRenderer> renderer;
+
+    Output(Engine& engine, int w, int h, bool changesOnly, std::filesystem::path assets = {}) {
+        surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        sdl = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+        if (!sdl) return;
+        renderer = std::make_unique<SdlRenderer>(sdl, assets.empty() ? engine.AssetDir() : assets);
+        renderer->SetDrawChangesOnly(changesOnly);
+    }
+    ~Output() {
+        renderer.reset();
+        if (sdl) SDL_DestroyRenderer(sdl);
+        if (surface) SDL_FreeSurface(surface);
+    }
+    void Draw(Engine& engine) {
+        // What the app does before each frame: whatever was there must not show through.
+        SDL_SetRenderDrawColor(sdl, 255, 0, 255, 255);
+        SDL_RenderClear(sdl);
+        renderer->Render(engine);
+        SDL_RenderFlush(sdl);
+    }
+};
+
+// How far apart two drawn frames are: the pixels that differ, and the largest difference in
+// any channel.
+struct Difference {
+    int pixels = 0;
+    int most = 0;
+};
+Difference Compare(const SDL_Surface* a, const SDL_Surface* b) {
+    Difference d;
+    for (int y = 0; y < a->h; ++y) {
+        const auto* ra =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(a->pixels) + y * a->pitch);
+        const auto* rb =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(b->pixels) + y * b->pitch);
+        for (int x = 0; x < a->w; ++x) {
+            if (ra[x] == rb[x]) continue;
+            ++d.pixels;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const int ca = static_cast<int>((ra[x] >> shift) & 0xFF);
+                const int cb = static_cast<int>((rb[x] >> shift) & 0xFF);
+                d.most = std::max(d.most, std::abs(ca - cb));
+            }
+        }
+    }
+    return d;
+}
+
+// The same engine drawn twice each frame: whole, and only where it changed since the last.
+class ChangesOnlyTest : public test::EngineFixture {
+protected:
+    void Start(int w, int h) {
+        GetEngine().SetScreenSize(w, h);
+        whole_ = std::make_unique<Output>(GetEngine(), w, h, false);
+        changed_ = std::make_unique<Output>(GetEngine(), w, h, true);
+        ASSERT_TRUE(whole_->renderer && changed_->renderer) << SDL_GetError();
+    }
+    void TearDown() override {
+        whole_.reset();
+        changed_.reset();
+        EngineFixture::TearDown();
+    }
+    Difference DrawBoth() {
+        whole_->Draw(GetEngine());
+        changed_->Draw(GetEngine());
+        return Compare(whole_->surface, changed_->surface);
+    }
+
+    std::unique_ptr<Output> whole_, changed_;
+};
+
+constexpr const char* kScene = R"({"scene": "T", "objects": [
+  {"name": "Main Camera", "tag": "MainCamera",
+   "components": {"Camera": {"orthographicSize": 5, "background": "#102030"}}},
+  {"name": "Back", "position": [0, 1], "scale": [20, 12, 1],
+   "components": {"Sprite": {"sprite": "UI/White", "color": [0.2, 0.6, 0.3, 1], "order": 1}}},
+  {"name": "Ball", "position": [-1, 2], "scale": [1.5, 1.5, 1],
+   "components": {"Sprite": {"sprite": "UI/ButtonRound", "order": 2}}},
+  {"name": "Sign", "position": [0.5, -1], "scale": [0.8, 0.8, 1],
+   "components": {"Sprite": {"sprite": "UI/IconStar", "overUi": true}}},
+  {"name": "UI", "components": {"Canvas": {}}, "children": [
+    {"name": "Shield", "components": {"RectTransform": {"position": [66, 273], "size": [960, 960]},
+       "Image": {"sprite": "UI/White", "color": "#c08040"}}},
+    {"name": "Dim", "components": {"RectTransform": {"anchorMin": [0, 0], "anchorMax": [1, 1],
+       "size": [0, 0]}, "Image": {"sprite": "UI/White", "color": [0, 0, 0, 0.5]}}},
+    {"name": "Card", "components": {"RectTransform": {"position": [-200, 300], "size": [500, 400]},
+       "Image": {"sprite": "UI/Panel", "color": "#6a70c8"}}},
+    {"name": "Gauge", "components": {"RectTransform": {"position": [250, -300], "size": [300, 300]},
+       "Image": {"sprite": "UI/ButtonRound", "fillMethod": "radial", "fillAmount": 0.6}}},
+    {"name": "Bar", "components": {"RectTransform": {"position": [0, -650], "size": [700, 80]},
+       "Image": {"color": [1, 0.5, 0, 0.7], "fillMethod": "horizontal", "fillAmount": 0.5}}},
+    {"name": "Label", "components": {"RectTransform": {"position": [0, 600], "size": [600, 150]},
+       "Text": {"text": "12", "fontSize": 110, "outline": true}}},
+    {"name": "Btn", "components": {"RectTransform": {"position": [-250, -250], "size": [300, 300],
+       "drawOverChildren": true}, "Image": {"sprite": "UI/Button"}, "Button": {}},
+     "children": [{"name": "Icon", "components": {"RectTransform": {"position": [60, 60],
+       "size": [320, 320]}, "Image": {"sprite": "UI/IconShop"}}}]}]}]})";
+
+template <typename T>
+T& Comp(SceneObject& o) {
+    return *o.GetComponent<T>();
+}
+
+TEST_F(ChangesOnlyTest, EveryFrameMatchesTheWholeRedrawAsTheSceneChanges) {
+    Start(270, 480);
+    LoadSceneJson(kScene);
+    SceneObject& card = Get("Card");
+    SceneObject& shield = Get("Shield");
+    shield.SetActive(false);
+    const struct Step {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"nothing", [] {}},
+        {"a sprite moves",
+         [this] {
+             Get("Ball").SetPosition({0.3f, 1.4f, 0});
+         }},
+        {"a text changes in its own texture", [this] { Comp<Text>(Get("Label")).SetText("34"); }},
+        {"an image is tinted",
+         [this] {
+             Comp<Image>(Get("Card")).color = {1, 0, 0, 0.8f};
+         }},
+        {"an image goes", [&] { card.SetActive(false); }},
+        {"and comes back", [&] { card.SetActive(true); }},
+        {"fills change",
+         [this] {
+             Comp<Image>(Get("Gauge")).fillAmount = 0.35f;
+             Comp<Image>(Get("Bar")).fillAmount = 0.8f;
+         }},
+        {"two sprites swap order", [this] { Comp<Sprite>(Get("Back")).order = 3; }},
+        {"a sprite leaves the top of the UI", [this] { Comp<Sprite>(Get("Sign")).overUi = false; }},
+        {"a child is drawn over its button",
+         [this] { Comp<RectTransform>(Get("Btn")).drawOverChildren = false; }},
+        {"a button grows",
+         [this] {
+             Get("Btn").SetLocalScale({1.3f, 1.3f, 1});
+         }},
+        {"the background changes",
+         [this] {
+             Camera::Main(GetScene())->background = {0.5f, 0.1f, 0.1f, 1};
+         }},
+        // Only part of a fill lies where the sprite was and is: the fill is drawn clipped.
+        {"a sprite crosses the edge of a radial fill",
+         [this] {
+             Get("Sign").SetPosition({2.06f, -1.56f, 0});
+         }},
+        {"and the middle of a bar",
+         [this] {
+             Get("Sign").SetPosition({0, -3.4f, 0});
+         }},
+        {"an opaque panel comes over a sprite", [&] { shield.SetActive(true); }},
+        {"which moves under it",
+         [this] {
+             Get("Ball").SetPosition({0.5f, 1.5f, 0});
+         }},
+        {"the panel goes", [&] { shield.SetActive(false); }},
+        {"a sprite moves off the view",
+         [this] {
+             Get("Ball").SetPosition({9, 2, 0});
+         }},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        // A few frames each: scaled copies are made once a size has held for some.
+        for (int frame = 0; frame < 5; ++frame) {
+            const Difference d = DrawBoth();
+            EXPECT_EQ(d.pixels, 0) << step.what << ", frame " << frame << ": up to " << d.most;
+        }
+    }
+}
+
+// Copies with the tint baked in replace tinted copies once a tint has held: the picture must
+// not visibly change when they do, translucent or opaque, tinted or only faded.
+TEST_F(ChangesOnlyTest, BakedTintsLookLikeTintsAppliedAsDrawn) {
+    Start(270, 480);
+    LoadSceneJson(R"({"scene": "T", "objects": [
+      {"name": "Main Camera", "tag": "MainCamera",
+       "components": {"Camera": {"background": "#204060"}}},
+      {"name": "UI", "components": {"Canvas": {}}, "children": [
+        {"name": "Under", "components": {"RectTransform": {"size": [1080, 1920]},
+           "Image": {"sprite": "UI/Panel"}}},
+        {"name": "Tinted", "components": {"RectTransform": {"position": [-200, 400],
+           "size": [400, 400]}, "Image": {"sprite": "UI/White", "color": "#6a70c8"}}},
+        {"name": "Faded", "components": {"RectTransform": {"position": [200, 400],
+           "size": [400, 400]}, "Image": {"sprite": "UI/White", "color": "#ffffffd0"}}},
+        {"name": "Both", "components": {"RectTransform": {"position": [-200, -400],
+           "size": [400, 400]}, "Image": {"sprite": "UI/White", "color": "#30d08080"}}},
+        {"name": "Round", "components": {"RectTransform": {"position": [200, -400],
+           "size": [400, 400]}, "Image": {"sprite": "UI/ButtonRound", "color": "#ff4f8bc0"}}}]}]})");
+    whole_->Draw(GetEngine());  // drawn from the file's own texture, tinted as it is drawn
+    SDL_Surface* first = SDL_DuplicateSurface(whole_->surface);
+    ASSERT_NE(first, nullptr);
+    for (int i = 0; i < 5; ++i) whole_->Draw(GetEngine());
+    for (const char* name : {"Tinted", "Faded", "Both", "Round"}) {
+        const auto r = Get(name).GetComponent<RectTransform>()->ScreenRect();
+        const auto at = [&](const SDL_Surface* s) {
+            const int x = static_cast<int>(r.x + r.w / 2);
+            const int y = 480 - 1 - static_cast<int>(r.y + r.h / 2);
+            return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
+                                                   y * s->pitch)[x];
+        };
+        const Uint32 a = at(first), b = at(whole_->surface);
+        for (int shift = 0; shift < 24; shift += 8) {
+            EXPECT_NEAR(static_cast<int>((a >> shift) & 0xFF),
+                        static_cast<int>((b >> shift) & 0xFF), 2)
+                << name << std::hex << ": " << a << " then " << b;
+        }
+    }
+    SDL_FreeSurface(first);
+}
+
+// A panel with round corners is copied in pieces, its opaque middle without blending: the
+// pieces together must give the pixels that one blended copy gives, at its own size and scaled.
+TEST_F(ChangesOnlyTest, PanelsCopiedInPiecesLookLikeOneBlendedCopy) {
+    test::TempDir assets;
+    std::filesystem::create_directories(assets.Path() / "sprites" / "Test");
+    // 64 x 48, opaque but for round corners of 10 pixels and a half-transparent edge of 2.
+    SDL_Surface* round = SDL_CreateRGBSurfaceWithFormat(0, 64, 48, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(round, nullptr);
+    for (int y = 0; y < 48; ++y) {
+        auto* row =
+            reinterpret_cast<Uint32*>(static_cast<Uint8*>(round->pixels) + y * round->pitch);
+        for (int x = 0; x < 64; ++x) {
+            const int dx = std::min(x, 63 - x), dy = std::min(y, 47 - y);
+            const int cx = 10 - std::min(dx, 10), cy = 10 - std::min(dy, 10);
+            Uint32 a = std::min(dx, dy) < 2 ? 128 : 255;
+            if (cx * cx + cy * cy > 100) a = 0;
+            row[x] = (a << 24) | (Uint32(x * 4) << 16) | (Uint32(y * 5) << 8) | 0x80;
+        }
+    }
+    ASSERT_EQ(IMG_SavePNG(round, (assets.Path() / "sprites/Test/Round.png").c_str()), 0);
+    GetEngine().SetScreenSize(270, 480);
+    Output pieces(GetEngine(), 270, 480, false, assets.Path());
+    LoadSceneJson(R"({"scene": "T", "objects": [
+      {"name": "Main Camera", "tag": "MainCamera",
+       "components": {"Camera": {"background": "#336699"}}},
+      {"name": "UI", "components": {"Canvas": {}}, "children": [
+        {"name": "Native", "components": {"RectTransform": {"position": [-200, 400],
+           "size": [256, 192]}, "Image": {"sprite": "Test/Round"}}},
+        {"name": "Scaled", "components": {"RectTransform": {"position": [100, -300],
+           "size": [600, 500]}, "Image": {"sprite": "Test/Round"}}}]}]})");
+    for (int i = 0; i < 5; ++i) pieces.Draw(GetEngine());  // past the frames copies wait for
+
+    // What SDL draws of each, blended whole: the scaled one from a copy stretched the same way.
+    SDL_Surface* whole = SDL_CreateRGBSurfaceWithFormat(0, 270, 480, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(whole);
+    ASSERT_NE(sdl, nullptr);
+    SDL_SetRenderDrawColor(sdl, 0x33, 0x66, 0x99, 255);
+    SDL_RenderClear(sdl);
+    for (const char* name : {"Native", "Scaled"}) {
+        const auto r = Get(name).GetComponent<RectTransform>()->ScreenRect();
+        const SDL_Rect dst{static_cast<int>(std::lround(r.x)),
+                           static_cast<int>(std::lround(480 - r.y - r.h)),
+                           static_cast<int>(std::lround(r.w)), static_cast<int>(std::lround(r.h))};
+        SDL_Surface* drawn =
+            SDL_CreateRGBSurfaceWithFormat(0, dst.w, dst.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_EQ(SDL_SoftStretchLinear(round, nullptr, drawn, nullptr), 0);
+        SDL_Texture* tex = SDL_CreateTextureFromSurface(sdl, drawn);
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        SDL_RenderCopy(sdl, tex, nullptr, &dst);
+        SDL_RenderFlush(sdl);
+        SDL_DestroyTexture(tex);
+        SDL_FreeSurface(drawn);
+    }
+    const Difference d = Compare(whole, pieces.surface);
+    EXPECT_EQ(d.pixels, 0) << "up to " << d.most;
+    SDL_DestroyRenderer(sdl);
+    SDL_FreeSurface(whole);
+    SDL_FreeSurface(round);
+}
+
+// The menu under the open shop, its fireworks and pulsing button moving behind the panel, on
+// each tab: the frame whose cost this saves most.
+TEST_F(ChangesOnlyTest, TheMenuUnderTheShopMatchesTheWholeRedraw) {
+    Prefs().SetInt("Agreed", 1);  // no first-start popups over the shop
+    Prefs().SetInt("ConsentSet", 1);
+    Prefs().SetInt("LoggedInToLeaderBoard", 1);
+    Start(540, 960);
+    LoadScene("MainMenu");
+    const auto drawFor = [&](const std::string& stage, int frames) {
+        for (int frame = 0; frame < frames; ++frame) {
+            Frames(1);
+            const Difference d = DrawBoth();
+            ASSERT_EQ(d.pixels, 0) << stage << ", frame " << frame << ": up to " << d.most;
+        }
+    };
+    drawFor("menu", 150);  // the first fireworks go off
+    for (const char* button : {"ShopBtn", "BallTab", "CannonTab", "PaddleTab"}) {
+        const Vec2 at = Get(button).GetComponent<RectTransform>()->ScreenRect().Center();
+        Tap(at.x, at.y);
+        drawFor(button, 90);
+    }
+}
+
+}  // namespace
+}  // namespace pd
