@@ -110,6 +110,17 @@ row "match frame, no drawing: median" "$(fmt "$med" '%.1f us')" "<= 20 us" "$(ju
 row "match frame, no drawing: p99" "$(fmt "$p99" '%.1f us')" "<= 100 us" "$(judge "$p99" '<=' 100)"
 row "  worst frame of the 36000" "$(fmt "$(counter "$game" $m max_us)" '%.0f us')" "" ""
 
+offs=() nones=()
+for seed in 1 2 3; do
+  offs+=("$(counter "$game" "BM_BallInView/$seed/iterations:1" off_screen_pct)")
+  nones+=("$(counter "$game" "BM_BallInView/$seed/iterations:1" no_ball_in_view_pct)")
+done
+worstOff=$(printf '%s\n' "${offs[@]}" | sort -g | tail -1)
+row "ball in flight off screen, 600 s autoplay (worst seed)" "$(fmt "$worstOff" '%.2f %%')" \
+  "< 1 %" "$(judge "$worstOff" '<=' 1)"
+row "  no ball in view, seeds 1 / 2 / 3" \
+  "$(fmt "${nones[0]}" '%.1f') / $(fmt "${nones[1]}" '%.1f') / $(fmt "${nones[2]}" '%.1f %%')" "" ""
+
 r=BM_RenderedMatchFrame/iterations:1
 med=$(counter "$game" $r median_ms)
 p99=$(counter "$game" $r p99_ms)

@@ -128,12 +128,15 @@ void BM_MatchFrame(benchmark::State& state) {
 BENCHMARK(BM_MatchFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // How much of ten minutes of autoplayed play a player sees no ball: the ball in flight off the
-// screen, and no ball of the round in view at all, as shares of the frames the round runs.
+// screen, and no ball of the round in view at all, as shares of the frames the round runs. How
+// the balls ended goes with them: each one lost leaves the court empty until the next launch.
 void BM_BallInView(benchmark::State& state) {
     for (auto _ : state) {
         Match m(static_cast<uint64_t>(state.range(0)));
         m.Frames(60);
         uint64_t playing = 0, offScreen = 0, noneInView = 0;
+        int onFloor = 0, atSide = 0;
+        ObjectId inFlight{};
         const float w = static_cast<float>(m.engine->ScreenWidth());
         const float h = static_cast<float>(m.engine->ScreenHeight());
         for (int i = 0; i < 60 * 600; ++i) {
@@ -142,28 +145,36 @@ void BM_BallInView(benchmark::State& state) {
             SceneObject* launcher = scene.Find("BallGenerate");
             auto* gen = launcher ? launcher->GetComponent<BallGenerate>() : nullptr;
             const Camera* camera = Camera::Main(scene);
-            if (!gen || !gen->IsEnabled() || !camera) continue;
-            ++playing;
-            auto inView = [&](const SceneObject& o) {
-                const Vec3 p = camera->WorldToScreen(o.Position());
-                return p.x >= 0 && p.x <= w && p.y >= 0 && p.y <= h;
-            };
-            bool anyInView = false;
-            for (SceneObject* ball : launcher->Children()) {
-                if (!ball->CompareTag("Ball")) continue;
-                if (inView(*ball)) {
-                    anyInView = true;
-                } else {
-                    ++offScreen;
-                    break;
-                }
+            if (!gen || !camera) continue;
+            const SceneObject* ball = nullptr;
+            for (const SceneObject* b : launcher->Children()) {
+                if (b->CompareTag("Ball")) ball = b;
             }
-            if (!anyInView) ++noneInView;
+            const ObjectId now = ball ? ball->Id() : ObjectId{};
+            if (inFlight != ObjectId{} && now != inFlight) {
+                const bool lost =
+                    std::find(gen->Balls.begin(), gen->Balls.end(), inFlight) != gen->Balls.end();
+                ++(lost ? onFloor : atSide);
+            }
+            inFlight = now;
+            if (!gen->IsEnabled()) continue;
+            ++playing;
+            if (!ball) {
+                ++noneInView;
+                continue;
+            }
+            const Vec3 p = camera->WorldToScreen(ball->Position());
+            if (!(p.x >= 0 && p.x <= w && p.y >= 0 && p.y <= h)) {
+                ++offScreen;
+                ++noneInView;
+            }
         }
         const double frames = static_cast<double>(std::max<uint64_t>(playing, 1));
         state.counters["off_screen_pct"] = 100.0 * static_cast<double>(offScreen) / frames;
         state.counters["no_ball_in_view_pct"] = 100.0 * static_cast<double>(noneInView) / frames;
         state.counters["playing_s"] = static_cast<double>(playing) / 60.0;
+        state.counters["lost_on_floor"] = onFloor;
+        state.counters["out_at_side"] = atSide;
     }
 }
 BENCHMARK(BM_BallInView)->Arg(1)->Arg(2)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond);

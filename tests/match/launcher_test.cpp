@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <ostream>
 #include <set>
 
@@ -79,6 +81,39 @@ TEST_F(LaunchCycle, LaunchPointsOneAndTwoFireSidewaysAndTheOthersDrop) {
         Frames(2);
     }
     EXPECT_EQ(seen.size(), 3u);
+}
+
+// Every launch can be met by a finger at a human pace (8 units a second) from where the paddle
+// rests when the match starts: the ball's real flight, walls and baskets included, to the height
+// at which it meets the paddle's line.
+TEST_F(LaunchCycle, EveryLaunchPointCanBeReachedAtAHumanFingerSpeed) {
+    constexpr float kFinger = 8.f, kReach = 1.205f;  // outermost band of the paddle's strike
+    SceneObject& paddle = Get("Paddle");
+    const float rest = paddle.Position().x;
+    const float contactY = paddle.Position().y + 0.18f + 0.35f;  // paddle's top, a ball's radius
+    std::set<size_t> seen;
+    for (int i = 0; i < 40 && seen.size() < Launcher().BallPos.size(); ++i) {
+        Launcher().Invoke(&BallGenerate::BallGen, 0.f);
+        Frames(1);
+        SceneObject& ball = *BallInFlight();
+        const Vec2 from = ball.Position().XY();
+        size_t point = 0;
+        while (point < Launcher().BallPos.size() && !(Launcher().BallPos[point] == from)) ++point;
+        ASSERT_LT(point, Launcher().BallPos.size());
+        double t = 0;
+        while (ball.Position().y > contactY && t < 5) {
+            Frames(1);
+            t += 1.0 / 60;
+        }
+        const float travel = std::max(0.f, std::abs(ball.Position().x - rest) - kReach);
+        if (seen.insert(point).second) {
+            EXPECT_LE(travel, kFinger * static_cast<float>(t))
+                << "launch point " << point << ": " << travel << " units in " << t << " s";
+        }
+        Teleport(ball, {7, -3, 0});
+        Frames(2);
+    }
+    EXPECT_EQ(seen.size(), Launcher().BallPos.size());
 }
 
 // (x, y) of a ball, and whether the side exit takes it. Every bound is strict.

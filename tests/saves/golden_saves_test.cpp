@@ -54,13 +54,23 @@ TEST(GoldenSaves, FirstFormatLoadsWithEveryValueKept) {
     ASSERT_TRUE(store.Open(dir.Path() / "data"));
     for (const char* owned :
          {"Agreed", "ConsentSet", "BallBg1", "BallBg3", "BallBg10", "BallVideoBtn10", "BarBg1",
-          "BarBg2", "CannonBg1", "LoggedInToLeaderBoard", "BGSoundStatusIsOff"}) {
+          "BarBg2", "CannonBg1", "LoggedInToLeaderBoard"}) {
         EXPECT_EQ(store.GetInt(owned), 1) << owned;
     }
+    // The switches start as saved (music off, sounds on); each press of the player flips one.
+    const auto presses = [&](const std::string& button) {
+        int n = 0;
+        for (auto at = log.find("autoplay: press " + button + "\n"); at != std::string::npos;
+             at = log.find("autoplay: press " + button + "\n", at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(store.GetInt("BGSoundStatusIsOff"), 1 - presses("BGSoundOnOff") % 2);
+    EXPECT_EQ(store.GetInt("SoundStatusIsOff"), presses("SoundOnOff") % 2);
     EXPECT_EQ(store.GetInt("BallColor"), 10);
     EXPECT_EQ(store.GetInt("CannonColor"), 1);
     EXPECT_EQ(store.GetInt("PaddleColor"), 2);
-    EXPECT_EQ(store.GetInt("SoundStatusIsOff"), 0);
     EXPECT_FLOAT_EQ(store.GetFloat("CameraSize"), 9.070093f);
     EXPECT_GE(store.GetInt("Stars"), 1234);  // the match may add some, the menu spends none
     EXPECT_GE(store.GetInt("Dunks"), 187);
