@@ -98,7 +98,7 @@ row "  in-process engine / bare Box2D (game s / wall s)" \
   "$(fmt "$engineX" '%.0fx') / $(fmt "$bareX" '%.0fx')" "" ""
 row "engine cost over bare Box2D, same world and step" "$(fmt "$ratio" '%.1fx')" "<= 1.5x" \
   "$(judge "$ratio" '<=' 1.5)"
-row "  median of 5 pairs taking turns; the worst pair" \
+row "  median of 11 pairs taking turns; the worst pair" \
   "$(fmt "$(counter "$game" BM_EngineOverBareBox2D/iterations:1 ratio_max)" '%.1fx')" "" ""
 row "  moving bodies / touching contacts a step, engine; bare" \
   "$(fmt "$(counter "$game" BM_EngineOverBareBox2D/iterations:1 engine_moving)" '%.2f') / $(fmt "$(counter "$game" BM_EngineOverBareBox2D/iterations:1 engine_touching)" '%.1f'); $(fmt "$(counter "$game" BM_EngineOverBareBox2D/iterations:1 bare_moving)" '%.2f') / $(fmt "$(counter "$game" BM_EngineOverBareBox2D/iterations:1 bare_touching)" '%.1f')" "" ""
@@ -203,6 +203,12 @@ total=$(awk -v a="$binBytes" -v b="$assetBytes" 'BEGIN { print (a + b) / 1048576
 row "shipped size: stripped binary + baked assets" "$(fmt "$total" '%.2f MB')" "<= 5 MB" \
   "$(judge "$total" '<=' 5)"
 row "  binary / assets" "$(fmt "$(awk -v a="$binBytes" 'BEGIN { print a / 1048576 }')" '%.2f') / $(fmt "$(awk -v a="$assetBytes" 'BEGIN { print a / 1048576 }')" '%.2f MB')" "" ""
+kinds=""
+for kind in sprites sounds fonts scenes; do
+  kb=$(du -sbL "$build/assets/$kind" 2>/dev/null | awk '{ printf "%.0f", $1 / 1024 }')
+  kinds+="${kinds:+ / }${kb:-0}"
+done
+row "  assets: pictures / sounds / fonts / scenes" "$kinds KB" "" ""
 
 # The browser build, when there is one (bash scripts/setup.sh web): its download as a server
 # would send it compressed, and one play in headless Chromium (scripts/web/browser-test.mjs),

@@ -34,3 +34,13 @@ include(${CMAKE_SOURCE_DIR}/cmake/ArtBake.cmake OPTIONAL)
 include(${CMAKE_SOURCE_DIR}/cmake/SoundBake.cmake OPTIONAL)
 
 add_custom_target(paddledunk_assets ALL DEPENDS ${ASSET_OUTPUTS} ${ART_OUTPUTS} ${SOUND_OUTPUTS})
+
+# What an older tree baked and this one no longer makes (a drawing or a clip removed, a clip now
+# in another format) would still ship from a reused build folder, and count in its size.
+file(GLOB_RECURSE BAKED_ON_DISK ${PADDLEDUNK_ASSET_DIR}/sprites/* ${PADDLEDUNK_ASSET_DIR}/sounds/*)
+foreach(file ${BAKED_ON_DISK})
+  if(NOT file IN_LIST ART_OUTPUTS AND NOT file IN_LIST SOUND_OUTPUTS)
+    message(STATUS "Removing ${file}: nothing bakes it any more")
+    file(REMOVE ${file})
+  endif()
+endforeach()

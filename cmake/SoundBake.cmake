@@ -1,7 +1,7 @@
 # Renders the sound clips from their recipes in assets/sounds/: one bash script per clip that
-# drives sox (helpers in tools/sounds/soundlib.sh). Effects come out as 16-bit mono WAV, the
-# music and the menu fireworks as Ogg Vorbis loops. A clip's resource name is its file name
-# below sounds/ without the extension.
+# drives sox (helpers in tools/sounds/soundlib.sh). Effects come out as mono Ogg Vorbis, the
+# music and the menu fireworks as stereo Ogg Vorbis loops. A clip's resource name is its file
+# name below sounds/ without the extension.
 find_program(SOX_EXECUTABLE sox)
 if(NOT SOX_EXECUTABLE)
   message(FATAL_ERROR "sox not found: the sound bake needs it. On Debian install the packages "
@@ -20,13 +20,13 @@ find_program(BASH_EXECUTABLE bash REQUIRED)
 set(SOUND_RECIPE_DIR ${CMAKE_SOURCE_DIR}/assets/sounds)
 set(SOUND_LIB ${CMAKE_SOURCE_DIR}/tools/sounds/soundlib.sh ${CMAKE_SOURCE_DIR}/tools/sounds/loudness.awk)
 set(SOUND_CLIPS
-    buttonClick.wav
-    BallSoundEffect.wav
-    BasketSound.wav
-    StarSoundEffect.wav
-    LoseLife.wav
-    GameOver.wav
-    HeartPickup.wav
+    buttonClick.ogg
+    BallSoundEffect.ogg
+    BasketSound.ogg
+    StarSoundEffect.ogg
+    LoseLife.ogg
+    GameOver.ogg
+    HeartPickup.ogg
     FireWorks.ogg
     BGSound.ogg)
 
@@ -38,6 +38,9 @@ foreach(clip ${SOUND_CLIPS})
   add_custom_command(
     OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${PADDLEDUNK_ASSET_DIR}/sounds
+    # A clip baked in another format by an older tree would be found first.
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${PADDLEDUNK_ASSET_DIR}/sounds/${name}.wav
+            ${PADDLEDUNK_ASSET_DIR}/sounds/${name}.ogg
     COMMAND ${CMAKE_COMMAND} -E env SOX=${SOX_EXECUTABLE} ${BASH_EXECUTABLE} ${recipe} ${out}
     DEPENDS ${recipe} ${SOUND_LIB}
     COMMENT "sound ${clip}"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the "fuzz" preset and fuzzes every loader for a while:
-#   scripts/fuzz.sh [seconds-per-target]      (default 60)
+#   scripts/fuzz.sh [seconds-per-target [target...]]    (default 60 s, every target)
 # Each target first replays its past findings (fuzz/regressions/<family>), then fuzzes from a
 # copy of fuzz/corpus/<family> plus today's scene and settings files, with -seed=1 so two runs
 # of one tree take the same path. A target's family is its name without "_file" or "_game": the
@@ -12,9 +12,10 @@ set -euo pipefail
 
 seconds="${1:-60}"
 if ! [[ "$seconds" =~ ^[0-9]+$ ]] || ((seconds < 1)); then
-  echo "usage: $0 [seconds-per-target]" >&2
+  echo "usage: $0 [seconds-per-target [target...]]" >&2
   exit 2
 fi
+shift || true
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
@@ -22,6 +23,15 @@ targets=()
 for src in fuzz/fuzz_*.cpp; do
   targets+=("$(basename "$src" .cpp)")
 done
+if (($# > 0)); then
+  for t in "$@"; do
+    if [[ ! -f "fuzz/$t.cpp" ]]; then
+      echo "$0: no target $t (the targets: ${targets[*]})" >&2
+      exit 2
+    fi
+  done
+  targets=("$@")
+fi
 
 echo "==> Building the fuzz preset"
 buildlog="$(mktemp)"

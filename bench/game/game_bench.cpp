@@ -334,8 +334,9 @@ private:
 };
 
 // The engine's world in Box2D alone, its bodies made, moved and destroyed as the log says. The
-// newest dynamic body is the ball in flight: a kinematic paddle follows it with the speed a
-// finger allows, and throws whatever ball it meets up as the game's bounce does.
+// newest dynamic body is the ball in flight, kept in play until the next one comes as the
+// engine's is: a kinematic paddle meets it with the speed a finger allows and throws whatever
+// ball it meets up as the game's bounce does, and a miss is served again.
 class BareMatch : public b2ContactListener {
 public:
     BareMatch(b2Vec2 gravity, const WorldLog& log)
@@ -370,13 +371,15 @@ private:
                     body->CreateFixture(&def);
                 }
                 if (copy.def.type == b2_kinematicBody) paddle_ = body;
-                if (copy.def.type == b2_dynamicBody) balls_.push_back(body);
+                if (copy.def.type == b2_dynamicBody) {
+                    balls_.push_back({body, e.body});
+                }
                 break;
             }
             case WorldLog::Event::Gone:
                 if (body == paddle_) paddle_ = nullptr;
                 if (body == bounced_) bounced_ = nullptr;
-                std::erase(balls_, body);
+                std::erase_if(balls_, [body](const Ball& b) { return b.body == body; });
                 world_.DestroyBody(body);
                 body = nullptr;
                 break;
@@ -393,7 +396,7 @@ private:
         // The player meets the ball in flight where it comes down, at the band of the paddle
         // that sends it nearest a basket, and stands still while no ball is in flight, so the
         // paddle rests (and sleeps) as the game's does.
-        b2Body* ball = balls_.empty() ? nullptr : balls_.back();
+        b2Body* ball = balls_.empty() ? nullptr : balls_.back().body;
         const float g = world_.GetGravity().y;
         if (paddle_) {
             float dx = 0;
@@ -420,8 +423,16 @@ private:
             bounced_->SetLinearVelocity({Band(d) * dt, kJump});
         }
         bounced_ = nullptr;
+        // The newest ball is in play for as long as the engine's is: missed here, it is served
+        // again from where the engine's came, so a better player there keeps no more in flight.
+        if (ball && paddle_ && ball->GetPosition().y < paddle_->GetPosition().y - 1.5f) {
+            const b2BodyDef& served = log_.Bodies()[balls_.back().made].def;
+            ball->SetTransform(served.position, served.angle);
+            ball->SetLinearVelocity(served.linearVelocity);
+            ball->SetAwake(true);
+        }
         // A ball out at the side is parked asleep, as the game removes it, until its copy goes.
-        for (b2Body* b : balls_) {
+        for (const auto& [b, made] : balls_) {
             if (b->IsAwake() && b->GetPosition().y < -9.f) {
                 b->SetLinearVelocity({0, 0});
                 b->SetAwake(false);
@@ -466,18 +477,22 @@ private:
     const WorldLog& log_;
     b2World world_;
     std::vector<b2Body*> made_;
-    std::vector<b2Body*> balls_;  // dynamic bodies alive, oldest first
+    struct Ball {
+        b2Body* body;
+        size_t made;  // index into the log's bodies
+    };
+    std::vector<Ball> balls_;  // dynamic bodies alive, oldest first
     b2Body* paddle_ = nullptr;
     b2Body* bounced_ = nullptr;
 };
 
 // Game seconds a wall second, the engine's whole match against Box2D alone, over the same game
 // time at the same fixed step and gravity, in the same world (see WorldLog). The two take turns,
-// five times each in one run, and the median of the five ratios is reported, so a busy moment of
-// the machine weighs on one pair.
+// eleven times each in one run, and the median of the eleven ratios is reported, so a busy moment
+// of the machine weighs on one pair and a busy machine on few.
 void BM_EngineOverBareBox2D(benchmark::State& state) {
     constexpr double kGameSeconds = 600;
-    constexpr int kPairs = 5;
+    constexpr int kPairs = 11;
     for (auto _ : state) {
         WorldLog log;
         Vec2 gravity;

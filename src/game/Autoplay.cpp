@@ -63,7 +63,8 @@ Autoplay::Aim Autoplay::ChooseAim(float landingX, float contactY) const {
     size_t basketCount = 0;
     for (size_t i = 0; i < 2; ++i) {
         if (SceneObject* b = Keep(baskets_[i], i == 0 ? "DunksCount1" : "DunksCount2")) {
-            baskets[basketCount++] = {b->Position().x, b->Position().y};
+            const Vec3 at = b->Position();
+            baskets[basketCount++] = {at.x, at.y};
         }
     }
     // The middle of each band of the bounce table, with the sideways factor it gives.
@@ -114,7 +115,7 @@ void Autoplay::Tally() {
     const int score = DunksCounter::DunksCount;
     if (score > score_) log.Info("autoplay: dunk, score " + std::to_string(score));
     score_ = score;
-    const int stars = engine_.Prefs().GetInt(PrefKeys::Stars);
+    const int stars = engine_.Prefs().GetInt(starsKey_);
     if (stars > stars_ && stars_ >= 0) {
         log.Info("autoplay: star collected, " + std::to_string(stars) + " in all");
     }

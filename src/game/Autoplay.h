@@ -1,4 +1,7 @@
 #pragma once
+#include <string>
+
+#include "common/PrefKeys.h"
 #include "platform/app/Runtime.h"
 #include "platform/core/Engine.h"
 #include "platform/core/ObjectRef.h"
@@ -53,7 +56,8 @@ private:
     uint64_t decidedAtStep_ = ~uint64_t{0};  // the physics step and ball of the last decision
     ObjectId decidedFor_;
     int score_ = 0;
-    int stars_ = -1;  // the saved total when first seen is no new star
+    int stars_ = -1;                               // the saved total when first seen is no new star
+    const std::string starsKey_{PrefKeys::Stars};  // asked every frame: made once
     int lives_ = 3;
 };
 

@@ -11,16 +11,16 @@ export SOX
 work=$(mktemp -d "${TMPDIR:-/tmp}/paddledunk-soundcheck.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# clip, format, shortest and longest length in seconds
-CLIPS="buttonClick wav 0.03 0.1
-BallSoundEffect wav 0.15 0.25
-BasketSound wav 0.5 0.8
-StarSoundEffect wav 0.4 0.7
-LoseLife wav 0.2 0.4
-GameOver wav 1.0 1.5
-HeartPickup wav 0.5 0.9
-FireWorks ogg 6 12
-BGSound ogg 30 120"
+# clip, format, effect or loop, shortest and longest length in seconds
+CLIPS="buttonClick ogg effect 0.03 0.1
+BallSoundEffect ogg effect 0.15 0.25
+BasketSound ogg effect 0.5 0.8
+StarSoundEffect ogg effect 0.4 0.7
+LoseLife ogg effect 0.2 0.4
+GameOver ogg effect 1.0 1.5
+HeartPickup ogg effect 0.5 0.9
+FireWorks ogg loop 6 12
+BGSound ogg loop 30 120"
 MAX_BYTES=1500000
 
 failures=0
@@ -52,7 +52,7 @@ awk_true() { awk "BEGIN { exit !($1) }"; }
 
 loudness=()
 total=0
-while read -r name ext shortest longest; do
+while read -r name ext kind shortest longest; do
   f="$work/a/$name.$ext"
   [[ -f $f ]] || continue
   cmp -s "$f" "$work/b/$name.$ext" || fail "$name: two renders differ"
@@ -68,7 +68,12 @@ while read -r name ext shortest longest; do
   awk_true "$dc < 0.002 && $dc > -0.002" || fail "$name: DC offset $dc"
 
   if [[ $ext == wav ]]; then
-    [[ $("$SOX" --i -c "$f") == 1 && $("$SOX" --i -b "$f") == 16 ]] || fail "$name: not 16-bit mono"
+    [[ $("$SOX" --i -b "$f") == 16 ]] || fail "$name: not 16-bit"
+  else
+    [[ $("$SOX" --i -t "$f") == vorbis ]] || fail "$name: not Ogg Vorbis"
+  fi
+  if [[ $kind == effect ]]; then
+    [[ $("$SOX" --i -c "$f") == 1 ]] || fail "$name: not mono"
     # A click at either end shows up as a sample far from zero there.
     ends=$("$SOX" "$f" -t dat - | awk '!/^;/ { if (!n++) first = $2; last = $2 }
       END { print (first < 0 ? -first : first) + 0, (last < 0 ? -last : last) + 0 }')
@@ -76,7 +81,6 @@ while read -r name ext shortest longest; do
       fail "$name: does not start and end at silence ($ends)"
     loudness+=("$("$SOX" "$f" -t dat - | awk -f "$(dirname "$0")/loudness.awk") $name")
   else
-    [[ $("$SOX" --i -t "$f") == vorbis ]] || fail "$name: not Ogg Vorbis"
     # Played end to end, the step across the join must look like the steps around it: a cut
     # in the middle of a sound stands out several times above their RMS.
     "$SOX" "$f" "$work/end.dat" trim -0.02

@@ -173,15 +173,25 @@ peak_of() { sx "$1" -n stats 2>&1 | awk '/^Pk lev dB/ { print $4; exit }'; }
 # RMS in dB of the loudest 50 ms of a mono file.
 loudness_of() { "$SOX" "$1" -t dat - | awk -f "$(dirname "${BASH_SOURCE[0]}")/loudness.awk"; }
 
-# Writes a finished effect: DC removed, clean ends, 16-bit mono WAV whose loudest 50 ms sits at
-# TARGET dB RMS (so all effects feel equally loud) unless that would push the peak past -1.2 dB.
+# Writes a finished effect: DC removed, clean ends, mono, its loudest 50 ms at TARGET dB RMS (so
+# all effects feel equally loud) unless that would push the peak past -1.2 dB. OUT ending in .ogg
+# is Ogg Vorbis at quality 5, which no ear tells from the 16-bit WAV it would otherwise be and
+# takes a sixth of its bytes; the mixer decodes it once, when the clip is first loaded. The codec
+# smears a sharp attack a little ahead of itself, so 3 ms of silence lead in: the clip still
+# starts from silence, and 3 ms is far below what anyone hears as late.
 # Usage: finish_effect IN OUT TARGET_RMS_DB
 finish_effect() {
-  local in=$1 out=$2 target=$3 clean="$WORK/finish.wav" gain
+  local in=$1 out=$2 target=$3 clean="$WORK/finish.wav" gain format lead=()
   sx "$in" "${FLOAT[@]}" -c 1 "$clean" highpass 30 fade h 0.001 -0 0.004
   gain=$(awk -v t="$target" -v rms="$(loudness_of "$clean")" -v pk="$(peak_of "$clean")" \
     'BEGIN { g = t - rms; if (g > -1.2 - pk) g = -1.2 - pk; printf "%.2f", g }')
-  sx -D "$clean" -t wav -e signed-integer -b 16 -c 1 -r $RATE "$out" gain "$gain"
+  if [[ $out == *.ogg ]]; then
+    format=(-C 5)
+    lead=(pad 0.003 0)
+  else
+    format=(-t wav -e signed-integer -b 16)
+  fi
+  sx -D "$clean" "${format[@]}" -c 1 -r $RATE "$out" gain "$gain" "${lead[@]}"
 }
 
 # Sample count of a file.

@@ -103,6 +103,7 @@ void Scene::IndexRename(SceneObject* object, const std::string& oldName) {
 
 void Scene::OnComponentAdded(Component* c, bool runCreated) {
     StateChanged();
+    ++componentsEpoch_;
     if (!c) {
         componentsDirty_ = true;
         return;

@@ -69,6 +69,9 @@ public:
     // switched, added or removed. Equal counts mean nothing of that kind happened in between.
     uint64_t StateEpoch() const { return stateEpoch_; }
     void StateChanged() { ++stateEpoch_; }
+    // Counts components added and removed anywhere: what a lookup of an object's parts found
+    // holds while this stays the same.
+    uint64_t ComponentsEpoch() const { return componentsEpoch_; }
 
     // Frame phases, called by the engine.
     void RunStarts();
@@ -129,6 +132,7 @@ private:
     mutable uint64_t foundEpoch_ = 0;
     uint64_t lookupEpoch_ = 1;
     uint64_t stateEpoch_ = 1;
+    uint64_t componentsEpoch_ = 1;
     std::vector<Component*> all_;
     std::vector<Component*> updaters_;       // those whose type has an Update
     std::vector<Component*> fixedUpdaters_;  // those whose type has a FixedUpdate

@@ -59,12 +59,16 @@ Vec3 SceneObject::DrawnPosition(float fraction) const {
 
 void SceneObject::SetLocalPosition(Vec3 p) {
     localPosition_ = p;
-    scene_->StateChanged();
+    if (physicsBelow_) scene_->StateChanged();
 }
 
 void SceneObject::SetLocalScale(Vec3 s) {
     localScale_ = s;
-    scene_->StateChanged();
+    if (physicsBelow_) scene_->StateChanged();
+}
+
+void SceneObject::NotePhysicsPart() {
+    for (SceneObject* o = this; o && !o->physicsBelow_; o = o->parent_) o->physicsBelow_ = true;
 }
 
 bool SceneObject::AwaitsFirstStep() const {
@@ -75,7 +79,7 @@ bool SceneObject::AwaitsFirstStep() const {
 }
 
 void SceneObject::SetPosition(Vec3 p) {
-    scene_->StateChanged();
+    if (physicsBelow_) scene_->StateChanged();
     if (!parent_) {
         localPosition_ = p;
         return;
@@ -100,6 +104,7 @@ void SceneObject::SetParent(SceneObject* parent) {
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    if (physicsBelow_ && parent_) parent_->NotePhysicsPart();
     RefreshActivity();
     SetPosition(world);
     if (wasActive != ActiveInHierarchy()) {

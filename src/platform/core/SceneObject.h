@@ -97,6 +97,10 @@ public:
     void RemoveComponent(Component* c);
 
     bool IsDestroyed() const { return destroyPending_; }
+    // Physics has a body or shape on this object: its moves, and its parents' moves, are
+    // news to physics from now on. Other objects move without telling it.
+    void NotePhysicsPart();
+    bool HasPhysicsBelow() const { return physicsBelow_; }
     bool SurvivesSceneLoad() const { return persistent_; }
 
 private:
@@ -116,6 +120,7 @@ private:
     bool destroyPending_ = false;
     bool inHierarchy_ = true;  // active here and in every parent, and not being destroyed
     bool persistent_ = false;
+    bool physicsBelow_ = false;  // here or under it; set for good, and for every parent
     bool awaitsFirstStep_ = false;
     Vec3 localPosition_;
     Vec3 localScale_{1, 1, 1};

@@ -145,6 +145,7 @@ void PhysicsWorld::AddBody(Body& body) {
     def.userData.pointer = reinterpret_cast<uintptr_t>(&body);
     body.body_ = world_->CreateBody(&def);
     body.world_ = this;
+    object.NotePhysicsPart();
     body.lastWritten_ = pos;
     bodies_.push_back(&body);
     NoteLaunch(body);
@@ -242,6 +243,7 @@ void PhysicsWorld::ApplyMass(Body& body) {
 void PhysicsWorld::AddCollider(Collider& collider) {
     if (collider.world_) return;
     collider.world_ = this;
+    collider.Object().NotePhysicsPart();
     collider.attached_ = collider.Object().GetComponent<Body>();
     colliders_.push_back(&collider);
     SyncCollider(collider, true);
@@ -413,7 +415,7 @@ void PhysicsWorld::BeforeStep(float dt) {
 }
 
 void PhysicsWorld::AfterStep() {
-    // Moving an object with children moves what hangs below it, which the next step must see.
+    // Moving an object moves the shapes hanging below it, which the next step must see.
     bool movedChildren = false;
     for (Body* b : bodies_) {
         b2Body* body = b->body_;
@@ -442,7 +444,9 @@ void PhysicsWorld::AfterStep() {
         // A parent's scale may round the value: compare with what the object reads back.
         b->lastWritten_ = object.Position().XY();
         object.SetStepMotion(b->stepStart_, b->lastWritten_);
-        movedChildren = movedChildren || object.ChildCount() > 0;
+        for (const SceneObject* child : object.Children()) {
+            movedChildren = movedChildren || child->HasPhysicsBelow();
+        }
     }
     // What physics itself wrote is no change for the next step to look at.
     settledAt_ = movedChildren ? 0 : engine_.GetScene().StateEpoch();

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <thread>
 
@@ -530,9 +531,11 @@ void TextureCache::Draw(DrawList& out, Texture& t, const SDL_FRect& dst, Color c
 
 const TextureCache::ScaledCopy* TextureCache::Settled(Texture& t, const CopyKey& key) {
     ScaledCopy& copy = t.scaled[key];
+    // Frames in a row: a tween that comes back to the same size or tint every cycle (a burst
+    // fading out again and again) would otherwise end with a copy at each of its steps.
     if (copy.lastFrame != frame_) {
+        copy.framesSeen = copy.lastFrame + 1 == frame_ ? copy.framesSeen + 1 : 1;
         copy.lastFrame = frame_;
-        ++copy.framesSeen;
     }
     if (!copy.tex && copy.framesSeen >= kSettleFrames) MakeScaled(t, copy, key);
     return copy.tex ? &copy : nullptr;

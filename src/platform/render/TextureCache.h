@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <array>
+#include <compare>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -26,8 +27,8 @@ class Log;
 class TextureCache {
 public:
     // A copy of a texture at one drawn size and tint, made once both have held for a few
-    // frames: the tint is baked in, as the software blitter tints several times slower than
-    // it blends. An opaque picture drawn translucent keeps its alpha apart, in a copy without
+    // frames in a row: the tint is baked in, as the software blitter tints several times slower
+    // than it blends. An opaque picture drawn translucent keeps its alpha apart, in a copy without
     // an alpha channel, which the blitter blends fastest of all.
     struct CopyKey {
         int w = 0, h = 0;

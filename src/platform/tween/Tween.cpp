@@ -106,6 +106,17 @@ size_t TweenRunner::Count() const {
            std::count_if(added_.begin(), added_.end(), alive);
 }
 
+// The cross cast that finds the part is dear, and a tween asks every frame for the same one.
+template <class T>
+T* TweenRunner::Part(Data& d, SceneObject& o) {
+    const uint64_t now = scene_.ComponentsEpoch();
+    if (d.partFoundAt != now) {
+        d.part = FindTarget<T>(o);
+        d.partFoundAt = now;
+    }
+    return static_cast<T*>(d.part);
+}
+
 void TweenRunner::Capture(Data& d, SceneObject& o) {
     switch (d.property) {
         case TweenProperty::Position:
@@ -118,10 +129,10 @@ void TweenRunner::Capture(Data& d, SceneObject& o) {
             d.from3 = o.LocalScale();
             break;
         case TweenProperty::Color:
-            if (auto* t = FindTarget<ColorTarget>(o)) d.fromColor = t->GetColor();
+            if (auto* t = Part<ColorTarget>(d, o)) d.fromColor = t->GetColor();
             break;
         case TweenProperty::Fill:
-            if (auto* t = FindTarget<FillTarget>(o)) d.from3.x = t->GetFill();
+            if (auto* t = Part<FillTarget>(d, o)) d.from3.x = t->GetFill();
             break;
     }
 }
@@ -130,7 +141,7 @@ void TweenRunner::ApplyAt(Data& d, SceneObject& o, float t) {
     const float e = Evaluate(d.ease, t);
     switch (d.property) {
         case TweenProperty::Position:
-            if (auto* p = FindTarget<PositionTarget>(o)) {
+            if (auto* p = Part<PositionTarget>(d, o)) {
                 p->SetPosition(Lerp(d.from3, d.to3, e));
             } else {
                 o.SetPosition(Lerp(d.from3, d.to3, e));
@@ -143,10 +154,10 @@ void TweenRunner::ApplyAt(Data& d, SceneObject& o, float t) {
             o.SetLocalScale(Lerp(d.from3, d.to3, e));
             break;
         case TweenProperty::Color:
-            if (auto* c = FindTarget<ColorTarget>(o)) c->SetColor(Lerp(d.fromColor, d.toColor, e));
+            if (auto* c = Part<ColorTarget>(d, o)) c->SetColor(Lerp(d.fromColor, d.toColor, e));
             break;
         case TweenProperty::Fill:
-            if (auto* f = FindTarget<FillTarget>(o)) f->SetFill(Lerp(d.from3.x, d.to3.x, e));
+            if (auto* f = Part<FillTarget>(d, o)) f->SetFill(Lerp(d.from3.x, d.to3.x, e));
             break;
     }
 }

@@ -69,7 +69,13 @@ private:
         bool started = false;
         bool dead = false;
         std::function<void()> onComplete;
+        // The target's part that takes the property (null: none, the transform), as found
+        // while the scene's components stayed as they are.
+        uint64_t partFoundAt = 0;
+        void* part = nullptr;
     };
+    template <class T>
+    T* Part(Data& d, SceneObject& o);
     Data* FindData(uint64_t id);
     void Capture(Data& d, SceneObject& o);
     void ApplyAt(Data& d, SceneObject& o, float t);

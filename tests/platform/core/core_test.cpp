@@ -402,6 +402,22 @@ TEST_F(Core, TweensEaseYoyoAndKill) {
     EXPECT_EQ(GetEngine().Tweens().Count(), 0u);  // died with their objects
 }
 
+// A running tween finds the part that takes its property as the object's parts change.
+TEST_F(Core, ATweenFollowsThePartsOfItsObjectAsTheyComeAndGo) {
+    LoadSceneJson(R"({"scene": "T", "objects": [{"name": "S"}]})");
+    SceneObject& s = Get("S");
+    Tween::ColorTo(s, Color::Clear(), 1.f).SetEase(Ease::Linear);
+    Advance(0.25);  // nothing takes a colour yet
+    auto* first = s.AddComponent<Tinted>();
+    Advance(0.25);
+    EXPECT_LT(first->color.a, 1.f);
+    s.RemoveComponent(first);
+    Frames(1);  // the part is gone and freed
+    auto* second = s.AddComponent<Tinted>();
+    Advance(0.25);
+    EXPECT_LT(second->color.a, 1.f);
+}
+
 TEST_F(Core, FieldsReferencesAndTemplateCopies) {
     LoadSceneJson(R"({"scene": "T", "objects": [
         {"name": "Target", "children": [{"name": "Inner"}]},

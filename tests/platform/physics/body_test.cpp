@@ -186,6 +186,16 @@ TEST_F(PhysicsTest, ShapesBelowAMovingBodyGoWithIt) {
     Step(60);
     EXPECT_GT(Get("Hook").Position().x, 3.f);
     EXPECT_EQ(ProbeOf("Ball").triggers, std::vector<std::string>{"Hook"});
+
+    // Hung under a plain object, the shape follows that object's moves too.
+    SceneObject& crane = *GetScene().CreateObject("Crane");
+    Get("Hook").SetParent(&crane);
+    Step();
+    crane.SetPosition({-7, 5, 0});
+    Step();
+    const b2Vec2 at = Get("Hook").GetComponent<BoxCollider>()->Fixture()->GetBody()->GetPosition();
+    EXPECT_NEAR(at.x, Get("Hook").Position().x, 1e-5f);
+    EXPECT_NEAR(at.y, 5.f, 1e-5f);
 }
 
 // A ball at rest falls asleep, and whatever game code does to it or around it wakes it.

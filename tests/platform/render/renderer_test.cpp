@@ -554,5 +554,23 @@ TEST_F(RendererTest, ASpriteMarkedOverUiDrawsAboveACanvasAndOthersStayBelow) {
     EXPECT_EQ(PixelAt(under.x, under.y), (Rgb{0, 0, 255}));
 }
 
+// A burst that fades out again and again passes the same tints every cycle: copies are made
+// of a tint held for frames in a row, not of every step the fade comes back to.
+TEST_F(RendererTest, AFadeRepeatedForeverMakesNoCopyForEachOfItsSteps) {
+    LoadSceneJson(R"({"scene": "T", "objects": [
+      {"name": "Main Camera", "tag": "MainCamera", "components": {"Camera": {}}},
+      {"name": "UI", "components": {"Canvas": {}}, "children": [
+        {"name": "Burst", "components": {"RectTransform": {"size": [400, 400]},
+           "Image": {"sprite": "UI/ButtonRound"}}}]}]})");
+    Draw(5);
+    const int made = renderer_->TexturesMade();
+    Image& burst = *Get("Burst").GetComponent<Image>();
+    for (int frame = 0; frame < 600; ++frame) {
+        burst.color = {1, 0.8f, 0.6f, 1.f - static_cast<float>(frame % 40) / 50.f};
+        Draw();
+    }
+    EXPECT_LE(renderer_->TexturesMade() - made, 1);
+}
+
 }  // namespace
 }  // namespace pd
