@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/ClipFile.h"
@@ -21,6 +22,10 @@ constexpr int kBufferFrames = 512;  // about 12 ms: a bounce must be heard with 
 constexpr int kGrowBy = 8;
 // Record mode cannot decode what it does not know; a second is a fair guess for an effect.
 constexpr double kUnknownLength = 1.0;
+// Music at least this long streams from its file: decoded whole, the menu's 43 s would hold
+// 7.5 MB of samples for the rest of the run. Effects and short loops stay decoded, so they
+// start at once.
+constexpr double kStreamSeconds = 20.0;
 
 int MixerVolume(float v) {
     if (!(v > 0.f)) return 0;  // NaN too
@@ -63,9 +68,13 @@ AudioSystem::AudioSystem(Engine& engine, bool openDevice) : engine_(engine), cha
 }
 
 AudioSystem::~AudioSystem() {
-    if (device_) Mix_HaltChannel(-1);
+    if (device_) {
+        Mix_HaltChannel(-1);
+        Mix_HaltMusic();
+    }
     for (auto& [path, clip] : clips_) {
         if (clip.chunk) Mix_FreeChunk(clip.chunk);
+        if (clip.music) Mix_FreeMusic(clip.music);
     }
     if (device_) Mix_CloseAudio();
     if (sdlAudio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -76,10 +85,16 @@ void AudioSystem::Pause(bool paused) {
     const double now = engine_.Time().unscaledTime;
     if (paused) {
         pausedAt_ = now;
-        if (device_) Mix_Pause(-1);
+        if (device_) {
+            Mix_Pause(-1);
+            Mix_PauseMusic();
+        }
     } else {
         pausedFor_ += now - pausedAt_;
-        if (device_) Mix_Resume(-1);
+        if (device_) {
+            Mix_Resume(-1);
+            Mix_ResumeMusic();
+        }
     }
     paused_ = paused;
 }
@@ -97,7 +112,7 @@ double AudioSystem::ClipLength(const ClipPath& clip) {
 }
 
 int AudioSystem::ActiveChannels() const {
-    if (device_) return Mix_Playing(-1);
+    if (device_) return Mix_Playing(-1) + (musicChannel_ >= 0 && Mix_PlayingMusic() ? 1 : 0);
     int n = 0;
     for (int ch = 0; ch < static_cast<int>(channels_.size()); ++ch) n += Sounding(ch);
     return n;
@@ -114,7 +129,7 @@ std::filesystem::path AudioSystem::Resolve(const std::string& path) const {
     return {};
 }
 
-const AudioSystem::Clip& AudioSystem::Load(const std::string& path) {
+AudioSystem::Clip& AudioSystem::Load(const std::string& path) {
     auto [it, fresh] = clips_.try_emplace(path);
     Clip& clip = it->second;
     if (!fresh) return clip;  // a failure is remembered too, so it is logged once
@@ -125,17 +140,20 @@ const AudioSystem::Clip& AudioSystem::Load(const std::string& path) {
         return clip;
     }
     if (device_) {
-        // The file is closed here, not by the mixer: SDL_mixer 2.6 leaks it when it does not
-        // recognise the format.
-        SDL_RWops* in = SDL_RWFromFile(file.c_str(), "rb");
-        clip.chunk = in ? Mix_LoadWAV_RW(in, 0) : nullptr;
-        if (in) SDL_RWclose(in);
-        if (!clip.chunk) {
-            engine_.GetLog().Error("audio: cannot load clip \"" + path + "\" from " +
-                                   file.string() + ": " + Mix_GetError() + "; it plays silence");
+        clip.file = file;
+        const auto seconds =
+            file.extension() == ".ogg" ? OggVorbisSeconds(file) : std::optional<double>();
+        if (seconds && *seconds >= kStreamSeconds) {
+            clip.music = Mix_LoadMUS(file.string().c_str());
+        }
+        if (clip.music) {
+            const double decoded = Mix_MusicDuration(clip.music);
+            clip.length = decoded > 0 ? decoded : *seconds;
+        } else if (Decoded(clip, path)) {
+            clip.length = ChunkSeconds(*clip.chunk);
+        } else {
             return clip;
         }
-        clip.length = ChunkSeconds(*clip.chunk);
     } else if (file.extension() == ".wav") {
         const auto seconds = WavSeconds(file);
         if (!seconds) {
@@ -151,10 +169,26 @@ const AudioSystem::Clip& AudioSystem::Load(const std::string& path) {
     return clip;
 }
 
+Mix_Chunk* AudioSystem::Decoded(Clip& clip, const std::string& path) {
+    if (clip.chunk) return clip.chunk;
+    // The file is closed here, not by the mixer: SDL_mixer 2.6 leaks it when it does not
+    // recognise the format.
+    SDL_RWops* in = SDL_RWFromFile(clip.file.c_str(), "rb");
+    clip.chunk = in ? Mix_LoadWAV_RW(in, 0) : nullptr;
+    if (in) SDL_RWclose(in);
+    if (!clip.chunk) {
+        engine_.GetLog().Error("audio: cannot load clip \"" + path + "\" from " +
+                               clip.file.string() + ": " + Mix_GetError() + "; it plays silence");
+    }
+    return clip.chunk;
+}
+
 bool AudioSystem::Sounding(int channel) const {
     const Channel& c = channels_[channel];
     if (!c.owner) return false;
-    if (device_) return Mix_Playing(channel) != 0;
+    if (device_) {
+        return (channel == musicChannel_ ? Mix_PlayingMusic() : Mix_Playing(channel)) != 0;
+    }
     return c.loop || Now() < c.endsAt;
 }
 
@@ -192,13 +226,37 @@ int AudioSystem::Acquire(const AudioSource& owner, bool oneShot) {
     return count;
 }
 
-void AudioSystem::Start(int channel, const AudioSource& owner, const Clip& clip, bool loop,
-                        bool oneShot, float volume) {
+void AudioSystem::Start(int channel, const AudioSource& owner, Clip& clip, const std::string& path,
+                        bool loop, bool oneShot, float volume) {
     const double now = Now();
     channels_[channel] = {&owner, oneShot, loop, now, now + clip.length};
     if (!device_) return;
+    // The mixer has one music stream: a second streamed clip sounding at the same time is
+    // decoded whole instead.
+    if (clip.music && (musicChannel_ < 0 || musicChannel_ == channel || !Mix_PlayingMusic())) {
+        Mix_HaltChannel(channel);
+        musicChannel_ = channel;
+        Mix_VolumeMusic(MixerVolume(volume));
+        if (Mix_PlayMusic(clip.music, loop ? -1 : 1) < 0) {
+            engine_.GetLog().Error(std::string("audio: cannot play: ") + Mix_GetError());
+            channels_[channel].owner = nullptr;
+            musicChannel_ = -1;
+            return;
+        }
+        if (paused_) Mix_PauseMusic();
+        return;
+    }
+    Mix_Chunk* chunk = Decoded(clip, path);
+    if (!chunk) {
+        channels_[channel].owner = nullptr;
+        return;
+    }
+    if (channel == musicChannel_) {
+        Mix_HaltMusic();
+        musicChannel_ = -1;
+    }
     Mix_Volume(channel, MixerVolume(volume));
-    if (Mix_PlayChannel(channel, clip.chunk, loop ? -1 : 0) < 0) {
+    if (Mix_PlayChannel(channel, chunk, loop ? -1 : 0) < 0) {
         engine_.GetLog().Error(std::string("audio: cannot play: ") + Mix_GetError());
         channels_[channel].owner = nullptr;
         return;
@@ -208,6 +266,10 @@ void AudioSystem::Start(int channel, const AudioSource& owner, const Clip& clip,
 
 void AudioSystem::Halt(int channel) {
     if (device_) Mix_HaltChannel(channel);
+    if (device_ && channel == musicChannel_) {
+        Mix_HaltMusic();
+        musicChannel_ = -1;
+    }
     channels_[channel] = {};
 }
 
@@ -231,7 +293,7 @@ void AudioSystem::Record(const AudioSource& source, SoundEvent::Kind kind, const
 void AudioSystem::PlayMain(AudioSource& source) {
     if (source.clip.Empty()) return;
     Record(source, SoundEvent::Kind::Play, source.clip.path, source.loop);
-    const Clip& clip = Load(source.clip.path);
+    Clip& clip = Load(source.clip.path);
     if (!clip.valid) {
         // What played before is replaced, by silence; the one-shots go on.
         for (int ch = 0; ch < static_cast<int>(channels_.size()); ++ch) {
@@ -239,15 +301,16 @@ void AudioSystem::PlayMain(AudioSource& source) {
         }
         return;
     }
-    Start(Acquire(source, false), source, clip, source.loop, false, source.volume);
+    Start(Acquire(source, false), source, clip, source.clip.path, source.loop, false,
+          source.volume);
 }
 
 void AudioSystem::PlayOneShot(AudioSource& source, const ClipPath& path) {
     if (path.Empty()) return;
     Record(source, SoundEvent::Kind::OneShot, path.path, false);
-    const Clip& clip = Load(path.path);
+    Clip& clip = Load(path.path);
     if (!clip.valid) return;
-    Start(Acquire(source, true), source, clip, false, true, source.volume);
+    Start(Acquire(source, true), source, clip, path.path, false, true, source.volume);
 }
 
 void AudioSystem::Stop(AudioSource& source) {
@@ -265,7 +328,12 @@ void AudioSystem::ApplyVolume(const AudioSource& source) {
     if (!device_) return;
     const int v = MixerVolume(source.volume);
     for (int ch = 0; ch < static_cast<int>(channels_.size()); ++ch) {
-        if (channels_[ch].owner == &source) Mix_Volume(ch, v);
+        if (channels_[ch].owner != &source) continue;
+        if (ch == musicChannel_) {
+            Mix_VolumeMusic(v);
+        } else {
+            Mix_Volume(ch, v);
+        }
     }
 }
 

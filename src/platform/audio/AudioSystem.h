@@ -5,6 +5,7 @@
 #include <vector>
 
 struct Mix_Chunk;
+typedef struct _Mix_Music Mix_Music;
 
 namespace pd {
 
@@ -57,8 +58,12 @@ public:
 private:
     friend class AudioSource;
 
+    // Device mode holds a clip decoded whole, or a long piece of music streamed from its file
+    // as it plays; that one is decoded whole only if it must sound while another streams.
     struct Clip {
-        Mix_Chunk* chunk = nullptr;  // device mode only
+        Mix_Chunk* chunk = nullptr;
+        Mix_Music* music = nullptr;
+        std::filesystem::path file;
         double length = 0;
         bool valid = false;
     };
@@ -78,11 +83,12 @@ private:
     void ApplyVolume(const AudioSource& source);
     bool Sounding(const AudioSource& source) const;
 
-    const Clip& Load(const std::string& path);
+    Clip& Load(const std::string& path);
+    Mix_Chunk* Decoded(Clip& clip, const std::string& path);
     std::filesystem::path Resolve(const std::string& path) const;
     int Acquire(const AudioSource& owner, bool oneShot);
-    void Start(int channel, const AudioSource& owner, const Clip& clip, bool loop, bool oneShot,
-               float volume);
+    void Start(int channel, const AudioSource& owner, Clip& clip, const std::string& path,
+               bool loop, bool oneShot, float volume);
     void Halt(int channel);
     bool Sounding(int channel) const;
     double Now() const;  // real time less the time spent paused
@@ -97,6 +103,7 @@ private:
     double pausedAt_ = 0;
     double pausedFor_ = 0;
     std::vector<Channel> channels_;
+    int musicChannel_ = -1;  // the channel whose clip streams through the mixer's music
     std::unordered_map<std::string, Clip> clips_;
     std::vector<SoundEvent> events_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 #include <SDL.h>
 
+#include <memory>
 #include <string>
 
 namespace pd {
@@ -11,7 +12,30 @@ namespace pd {
 // has transparency at all. Safe on any thread.
 SDL_Surface* ReadPngArgb(const std::string& file, bool* hasAlpha = nullptr);
 
+// The same in two steps, so the pixels can go straight into memory the caller made once the
+// size is known (a texture's, say): Open reads the header, ReadArgb the pixels, once. The two
+// may run on different threads. The header's figures hold until the next Open.
+class PngReader {
+public:
+    PngReader();
+    ~PngReader();
+    PngReader(PngReader&&) noexcept;
+    PngReader& operator=(PngReader&&) noexcept;
+
+    bool Open(const std::string& file);
+    int Width() const;
+    int Height() const;
+    bool HasAlpha() const;
+    bool ReadArgb(void* pixels, int pitch);
+
+private:
+    struct Image;
+    std::unique_ptr<Image> image_;
+};
+
 // A left-right mirror of an ARGB8888 surface.
 SDL_Surface* MirroredArgb(SDL_Surface* src);
+// The same between two buffers of w x h ARGB pixels; they may be one and the same.
+void MirrorArgb(const void* src, int srcPitch, void* dst, int dstPitch, int w, int h);
 
 }  // namespace pd

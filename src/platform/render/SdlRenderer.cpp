@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/Engine.h"
@@ -28,6 +30,7 @@ struct SdlRenderer::Impl {
     UiPainter ui;
     int screenW = 0, screenH = 0;
     uint64_t preparedSeen = 0;
+    std::string sceneName;  // of the scene last drawn
 
     struct Placed {
         TextureCache::Texture* texture;
@@ -110,6 +113,22 @@ struct SdlRenderer::Impl {
         });
     }
 
+    // A new scene keeps the textures its sprites and images name, shown or not, and gives
+    // back the rest before its own are read: the old scene's art and the new one's are never
+    // held together.
+    void ReleaseOldScene(Scene& scene) {
+        if (scene.Name() == sceneName) return;
+        sceneName = scene.Name();
+        std::unordered_set<std::string> named;
+        scene.ForEach<Sprite>([&](Sprite& s) {
+            if (!s.sprite.Empty()) named.insert(s.sprite.path);
+        });
+        scene.ForEach<Image>([&](Image& image) {
+            if (!image.sprite.Empty()) named.insert(image.sprite.path);
+        });
+        textures.KeepOnly(named);
+    }
+
     // Every sprite and UI image this frame may draw, read ahead of drawing.
     void Prefetch(Scene& scene) {
         for (const Sprite* s : sprites) {
@@ -183,6 +202,7 @@ void SdlRenderer::Render(Engine& engine) {
     m.FitOutput();
 
     Scene& scene = engine.GetScene();
+    m.ReleaseOldScene(scene);
     Camera* camera = Camera::Main(scene);
     m.placed.clear();
     m.sprites.clear();
@@ -240,6 +260,12 @@ size_t SdlRenderer::InBackground() const {
 }
 int SdlRenderer::TexturesMade() const {
     return impl_->textures.Made() + impl_->texts.Made();
+}
+int SdlRenderer::SpriteTexturesHeld() const {
+    return impl_->textures.Resident();
+}
+size_t SdlRenderer::SpriteTextureBytes() const {
+    return impl_->textures.ResidentBytes();
 }
 
 }  // namespace pd

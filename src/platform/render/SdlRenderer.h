@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 
@@ -34,6 +35,9 @@ public:
     int TextureLoads() const;     // sprite files read (a missing one counts once)
     int TexturesMade() const;     // textures of any kind: sprites, their scaled copies, texts
     size_t InBackground() const;  // sprite decodes the worker has not handed back
+    // Sprite textures held now (their scaled copies too), and the bytes of their pixels.
+    int SpriteTexturesHeld() const;
+    size_t SpriteTextureBytes() const;
 
 private:
     struct Impl;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <mutex>
@@ -23,25 +24,29 @@ namespace {
 // tweened changes size every frame and is scaled as it is drawn instead.
 constexpr int kSettleFrames = 3;
 constexpr uint64_t kScaledKeepFrames = 120;
+// A texture drawn only from its copies for as long gives way to the largest of them, when that
+// holds at most this share of its pixels: a picture baked for 1080x1920 and shown in a smaller
+// window keeps the size it is shown at, not the size it was baked at.
+constexpr double kShrinkBelow = 0.7;
 // Sprite files first drawn in the same frame are decoded on up to this many threads.
 constexpr unsigned kMaxDecoders = 4;
 
 // How far in from the edges the pixels of an ARGB surface are all opaque, and the side of
 // the corner squares left out of that (see Texture): the inset and corner that leave the
 // fewest pixels to blend.
-int OpaqueInset(SDL_Surface* s, int& corner) {
+int OpaqueInset(const void* pixels, int pitch, int width, int height, int& corner) {
     constexpr int kMaxInset = 8;
     // For each inset, the corner squares that hold every other pixel not opaque.
     std::array<int, kMaxInset + 1> corners{};
     bool any = false;
-    for (int y = 0; y < s->h; ++y) {
+    for (int y = 0; y < height; ++y) {
         const auto* row =
-            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
-        const int dy = std::min(y, s->h - 1 - y);
-        for (int x = 0; x < s->w; ++x) {
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(pixels) + y * pitch);
+        const int dy = std::min(y, height - 1 - y);
+        for (int x = 0; x < width; ++x) {
             if ((row[x] >> 24) == 0xFF) continue;
             any = true;
-            const int dx = std::min(x, s->w - 1 - x);
+            const int dx = std::min(x, width - 1 - x);
             const int inside = std::min(dx, dy), along = std::max(dx, dy) + 1;
             for (int i = 0; i <= std::min(inside, kMaxInset); ++i) {
                 corners[i] = std::max(corners[i], along);
@@ -50,13 +55,13 @@ int OpaqueInset(SDL_Surface* s, int& corner) {
     }
     corner = 0;
     if (!any) return 0;
-    const long long w = s->w, h = s->h;
+    const long long w = width, h = height;
     int best = -1;
     long long bestBlended = w * h;
     // From an inset of 1: an inset of 0 means the whole picture is opaque.
     for (int i = 1; i <= kMaxInset; ++i) {
         const int c = std::max(corners[i], i);
-        if (2 * c >= std::min(s->w, s->h)) continue;
+        if (2 * c >= std::min(width, height)) continue;
         const long long blended = 2LL * i * (w + h) - 4LL * i * i + 4LL * (c - i) * (c - i);
         if (blended < bestBlended) {
             bestBlended = blended;
@@ -66,6 +71,30 @@ int OpaqueInset(SDL_Surface* s, int& corner) {
     }
     if (best < 0) corner = 0;
     return best;
+}
+int OpaqueInset(const SDL_Surface* s, int& corner) {
+    return OpaqueInset(s->pixels, s->pitch, s->w, s->h, corner);
+}
+
+// Whether a locked streaming texture of this renderer still holds what was put in it. The
+// software renderer's textures are plain surfaces, so scaled copies can be made from the
+// texture itself and the decoded picture need not be kept beside it, at twice the memory.
+bool ReadsBack(SDL_Renderer* renderer) {
+    SDL_Texture* t =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 2, 1);
+    if (!t) return false;
+    const Uint32 in[2] = {0x80123456u, 0xFF654321u};
+    bool same = false;
+    if (SDL_UpdateTexture(t, nullptr, in, sizeof in) == 0) {
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(t, nullptr, &pixels, &pitch) == 0) {
+            same = std::memcmp(pixels, in, sizeof in) == 0;
+            SDL_UnlockTexture(t);
+        }
+    }
+    SDL_DestroyTexture(t);
+    return same;
 }
 
 // Multiplies every pixel by an ARGB tint, as the blitter modulates a copy (an alpha of 0 in
@@ -99,7 +128,9 @@ SDL_Texture* OpaqueTexture(SDL_Renderer* renderer, SDL_Surface* s) {
 }  // namespace
 
 // One sprite file read and made ready for textures, which may happen on a worker thread: it
-// touches no renderer and nothing shared.
+// touches no renderer and nothing shared. Where the renderer's textures can be written, they
+// are made and locked beforehand and the file is read straight into them: a large picture is
+// then never held twice, as a decoded copy beside its texture.
 struct TextureCache::Decoded {
     std::string path;
     std::array<bool, 2> wanted{false, false};  // plain, mirrored
@@ -107,8 +138,15 @@ struct TextureCache::Decoded {
     std::array<SDL_Surface*, 2> copies{nullptr, nullptr};
     int opaqueInset = -1;
     int opaqueCorner = 0;
+    PngReader png;
+    bool direct = false;                                 // read into the textures below
+    bool read = false;                                   // and their pixels are in
+    std::array<SDL_Texture*, 2> into{nullptr, nullptr};  // locked until kept
+    std::array<void*, 2> at{nullptr, nullptr};
+    std::array<int, 2> pitch{0, 0};
 
     void Decode(const std::filesystem::path& assetDir) {
+        if (direct) return DecodeInto();
         bool hasAlpha = true;
         SDL_Surface* plain =
             ReadPngArgb((assetDir / "sprites" / (path + ".png")).string(), &hasAlpha);
@@ -122,6 +160,16 @@ struct TextureCache::Decoded {
         // Mirroring keeps the distance to the nearest edge, so either copy tells.
         SDL_Surface* any = copies[0] ? copies[0] : copies[1];
         if (any) opaqueInset = hasAlpha ? OpaqueInset(any, opaqueCorner) : 0;
+    }
+    void DecodeInto() {
+        const int k = wanted[0] ? 0 : 1;
+        const int w = png.Width(), h = png.Height();
+        const bool hasAlpha = png.HasAlpha();
+        if (!png.ReadArgb(at[k], pitch[k])) return;
+        if (k == 0 && wanted[1]) MirrorArgb(at[0], pitch[0], at[1], pitch[1], w, h);
+        if (k == 1) MirrorArgb(at[1], pitch[1], at[1], pitch[1], w, h);
+        opaqueInset = hasAlpha ? OpaqueInset(at[k], pitch[k], w, h, opaqueCorner) : 0;
+        read = true;
     }
     void Release() {
         for (SDL_Surface*& c : copies) {
@@ -147,6 +195,7 @@ TextureCache::TextureCache(SDL_Renderer* renderer, std::filesystem::path assetDi
     SDL_RendererInfo info;
     keepScaledCopies_ =
         SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    readsBack_ = keepScaledCopies_ && ReadsBack(renderer);
     MakePlaceholder();
 }
 
@@ -243,6 +292,7 @@ TextureCache::Texture& TextureCache::Get(const std::string& path, bool mirrored)
     Decoded d;
     d.path = path;
     d.wanted[mirrored ? 1 : 0] = true;
+    Prepare(d);
     d.Decode(assetDir_);
     Keep(d);
     return cache.find(path)->second;
@@ -273,6 +323,7 @@ void TextureCache::DecodeWanted() {
     if (decodes_.empty()) return;
     std::sort(decodes_.begin(), decodes_.end(),
               [](const Decoded& a, const Decoded& b) { return a.fileBytes > b.fileBytes; });
+    for (Decoded& d : decodes_) Prepare(d);
     const size_t n = decodes_.size();
     const unsigned workers = kHasThreads
                                  ? std::min({kMaxDecoders, static_cast<unsigned>(n),
@@ -322,12 +373,45 @@ void TextureCache::DecodeWanted() {
     decodes_.clear();
 }
 
+// On the renderer's thread: where textures can be written, makes and locks the ones the file
+// is to be read into. A file that cannot be opened is read the ordinary way, and reported.
+void TextureCache::Prepare(Decoded& d) {
+    if (!readsBack_ || !d.png.Open((assetDir_ / "sprites" / (d.path + ".png")).string())) return;
+    bool made = true;
+    for (int k = 0; k < 2 && made; ++k) {
+        if (!d.wanted[k]) continue;
+        d.into[k] = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                      SDL_TEXTUREACCESS_STREAMING, d.png.Width(), d.png.Height());
+        made = d.into[k] && SDL_LockTexture(d.into[k], nullptr, &d.at[k], &d.pitch[k]) == 0;
+    }
+    if (made) {
+        d.direct = true;
+        return;
+    }
+    for (SDL_Texture*& t : d.into) {
+        if (t) SDL_DestroyTexture(t);
+        t = nullptr;
+    }
+    d.png = PngReader();
+}
+
 // Makes the textures of a decoded file and caches them, the placeholder for a missing one.
 void TextureCache::Keep(Decoded& d) {
     for (int k = 0; k < 2; ++k) {
         if (!d.wanted[k]) continue;
         ++textureLoads_;
-        Texture t = MakeTexture(d.copies[k], d.opaqueInset);
+        Texture t;
+        if (d.direct) {
+            SDL_UnlockTexture(d.into[k]);
+            if (d.read) {
+                t = Adopt(d.into[k], d.png.Width(), d.png.Height(), d.opaqueInset);
+            } else {
+                SDL_DestroyTexture(d.into[k]);
+            }
+            d.into[k] = nullptr;
+        } else {
+            t = MakeTexture(d.copies[k], d.opaqueInset);
+        }
         t.opaqueCorner = d.opaqueCorner;
         t.content = std::hash<std::string>{}(d.path) * 2 + static_cast<uint64_t>(k);
         d.copies[k] = nullptr;
@@ -342,19 +426,27 @@ void TextureCache::Keep(Decoded& d) {
     d.Release();
 }
 
-// Takes the surface: kept for scaled copies where they are made, freed otherwise.
+// A texture holding a sprite's pixels, made into the cache's own.
+TextureCache::Texture TextureCache::Adopt(SDL_Texture* tex, int w, int h, int opaqueInset) {
+    Texture t;
+    t.tex = tex;
+    t.pixelW = t.w = w;
+    t.pixelH = t.h = h;
+    t.opaqueInset = opaqueInset;
+    ++texturesMade_;
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    t.scalable = keepScaledCopies_;
+    return t;
+}
+
+// Takes the surface: kept for scaled copies only where the texture cannot give its pixels back.
 TextureCache::Texture TextureCache::MakeTexture(SDL_Surface* s, int opaqueInset) {
     Texture t;
     if (!s) return t;
-    t.tex = SDL_CreateTextureFromSurface(renderer_, s);
-    t.pixelW = t.w = s->w;
-    t.pixelH = t.h = s->h;
-    t.opaqueInset = opaqueInset;
-    if (t.tex) {
-        ++texturesMade_;
-        SDL_SetTextureScaleMode(t.tex, SDL_ScaleModeLinear);
-    }
-    if (t.tex && keepScaledCopies_) {
+    SDL_Texture* tex = Upload(s);
+    if (tex) t = Adopt(tex, s->w, s->h, opaqueInset);
+    if (tex && keepScaledCopies_ && !readsBack_) {
         t.pixels = s;
     } else {
         SDL_FreeSurface(s);
@@ -362,18 +454,72 @@ TextureCache::Texture TextureCache::MakeTexture(SDL_Surface* s, int opaqueInset)
     return t;
 }
 
-void TextureCache::MakeScaled(const Texture& t, ScaledCopy& copy, const CopyKey& key) {
+void TextureCache::MakeScaled(Texture& t, ScaledCopy& copy, const CopyKey& key) {
+    SDL_Surface* from = t.pixels;
+    if (!from) {
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(t.tex, nullptr, &pixels, &pitch) != 0) return;
+        from = SDL_CreateRGBSurfaceWithFormatFrom(pixels, t.pixelW, t.pixelH, 32, pitch,
+                                                  SDL_PIXELFORMAT_ARGB8888);
+        if (!from) return SDL_UnlockTexture(t.tex);
+    }
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, key.w, key.h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!s) return;
-    if (SDL_SoftStretchLinear(t.pixels, nullptr, s, nullptr) == 0) {
+    if (s && SDL_SoftStretchLinear(from, nullptr, s, nullptr) == 0) {
         Tint(s, key.tint);
         const bool alphaApart = (key.tint >> 24) == 0;
-        copy.tex =
-            alphaApart ? OpaqueTexture(renderer_, s) : SDL_CreateTextureFromSurface(renderer_, s);
+        copy.tex = alphaApart ? OpaqueTexture(renderer_, s) : Upload(s);
         copy.opaqueInset = alphaApart ? 0 : OpaqueInset(s, copy.opaqueCorner);
     }
-    SDL_FreeSurface(s);
+    if (s) SDL_FreeSurface(s);
+    if (from != t.pixels) {
+        SDL_FreeSurface(from);
+        SDL_UnlockTexture(t.tex);
+    }
     if (copy.tex) ++texturesMade_;
+}
+
+// A texture of a surface's pixels; one whose pixels can be read back where the renderer allows.
+SDL_Texture* TextureCache::Upload(SDL_Surface* s) {
+    if (!readsBack_) return SDL_CreateTextureFromSurface(renderer_, s);
+    SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_STREAMING, s->w, s->h);
+    if (tex && SDL_UpdateTexture(tex, nullptr, s->pixels, s->pitch) != 0) {
+        SDL_DestroyTexture(tex);
+        return nullptr;
+    }
+    if (tex) {
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    }
+    return tex;
+}
+
+// Further copies are made from the largest plain one, which was made from the whole picture:
+// only a size larger than any drawn in a while is drawn a little softer than before.
+void TextureCache::ShrinkToCopy(Texture& t) {
+    if (!readsBack_ || t.pixels || t.drawnWhole + kScaledKeepFrames >= frame_) return;
+    auto largest = t.scaled.end();
+    for (auto it = t.scaled.begin(); it != t.scaled.end(); ++it) {
+        const CopyKey& key = it->first;
+        if (!it->second.tex || key.tint != 0xFFFFFFFF) continue;
+        if (largest == t.scaled.end() ||
+            static_cast<long>(key.w) * key.h >
+                static_cast<long>(largest->first.w) * largest->first.h) {
+            largest = it;
+        }
+    }
+    if (largest == t.scaled.end()) return;
+    const CopyKey key = largest->first;
+    if (static_cast<double>(key.w) * key.h > kShrinkBelow * t.pixelW * t.pixelH) return;
+    SDL_DestroyTexture(t.tex);
+    t.tex = largest->second.tex;
+    t.opaqueInset = largest->second.opaqueInset;
+    t.opaqueCorner = largest->second.opaqueCorner;
+    t.pixelW = key.w;
+    t.pixelH = key.h;
+    t.scaled.erase(largest);
+    // Copies at other tints were made from the whole picture too and stay as they are.
 }
 
 // An unscaled copy: the opaque inside without blending, the border strips and the corners
@@ -406,7 +552,9 @@ void TextureCache::CopyUnscaled(DrawList& out, SDL_Texture* tex, uint64_t conten
 }
 
 void TextureCache::Draw(DrawList& out, Texture& t, const SDL_FRect& dst, Color color) {
-    if (!t.pixels) return sdl::Copy(out, t.tex, t.content, nullptr, dst, color, t.opaqueInset == 0);
+    if (!t.scalable) {
+        return sdl::Copy(out, t.tex, t.content, nullptr, dst, color, t.opaqueInset == 0);
+    }
     const int w = static_cast<int>(std::lround(dst.w));
     const int h = static_cast<int>(std::lround(dst.h));
     const SDL_Color c = sdl::ToSdl(color);
@@ -416,6 +564,7 @@ void TextureCache::Draw(DrawList& out, Texture& t, const SDL_FRect& dst, Color c
     const Uint32 tint = (Uint32{c.a} << 24) | (Uint32{c.r} << 16) | (Uint32{c.g} << 8) | c.b;
     const bool native = w == t.pixelW && h == t.pixelH;
     if (native && tint == 0xFFFFFFFF) {
+        t.drawnWhole = frame_;
         return CopyUnscaled(out, t.tex, t.content, t.opaqueInset, t.opaqueCorner, snapped, color);
     }
     const bool alphaApart = t.opaqueInset == 0 && c.a != 255;
@@ -426,6 +575,7 @@ void TextureCache::Draw(DrawList& out, Texture& t, const SDL_FRect& dst, Color c
                             snapped, rest);
     }
     if (native) {
+        t.drawnWhole = frame_;
         return CopyUnscaled(out, t.tex, t.content, t.opaqueInset, t.opaqueCorner, snapped, color);
     }
     // A tint being tweened never settles: a copy at the size alone is tinted as it is drawn.
@@ -433,6 +583,7 @@ void TextureCache::Draw(DrawList& out, Texture& t, const SDL_FRect& dst, Color c
         return CopyUnscaled(out, plain->tex, t.content, plain->opaqueInset, plain->opaqueCorner,
                             snapped, color);
     }
+    t.drawnWhole = frame_;
     sdl::Copy(out, t.tex, t.content, nullptr, dst, color, t.opaqueInset == 0);
 }
 
@@ -465,8 +616,50 @@ void TextureCache::EvictScaledCopies() {
                 if (it->second.tex) SDL_DestroyTexture(it->second.tex);
                 it = t.scaled.erase(it);
             }
+            if (t.tex != placeholder_.tex) ShrinkToCopy(t);
         }
     }
+}
+
+void TextureCache::KeepOnly(const std::unordered_set<std::string>& keep) {
+    for (auto& cache : textures_) {
+        for (auto it = cache.begin(); it != cache.end();) {
+            if (keep.contains(it->first)) {
+                ++it;
+                continue;
+            }
+            if (it->second.tex != placeholder_.tex) it->second.Release();
+            it = cache.erase(it);
+        }
+    }
+}
+
+int TextureCache::Resident() const {
+    int n = 0;
+    for (const auto& cache : textures_) {
+        for (const auto& [_, t] : cache) {
+            if (t.tex == placeholder_.tex) continue;
+            n += t.tex != nullptr;
+            for (const auto& [key, copy] : t.scaled) n += copy.tex != nullptr;
+        }
+    }
+    return n;
+}
+
+size_t TextureCache::ResidentBytes() const {
+    size_t bytes = 0;
+    for (const auto& cache : textures_) {
+        for (const auto& [_, t] : cache) {
+            if (t.tex == placeholder_.tex) continue;
+            const size_t whole = size_t{4} * t.pixelW * t.pixelH;
+            bytes += t.tex ? whole : 0;
+            bytes += t.pixels ? size_t{4} * t.pixels->w * t.pixels->h : 0;
+            for (const auto& [key, copy] : t.scaled) {
+                if (copy.tex) bytes += size_t{4} * key.w * key.h;
+            }
+        }
+    }
+    return bytes;
 }
 
 }  // namespace pd

@@ -24,7 +24,8 @@ class Log;
 // The textures of sprite files, read once per resource path (plain and mirrored apart), and on
 // software renderers their copies at the sizes they are drawn at. The files a frame draws for
 // the first time are decoded together on a few threads; a missing file is reported once and
-// drawn as a checker from then on. Textures belong to the renderer's thread.
+// drawn as a checker from then on. A scene change gives back the textures the new scene has no
+// use for. Textures belong to the renderer's thread.
 class TextureCache {
 public:
     // A copy of a texture at one drawn size and tint, made once both have held for a few
@@ -53,8 +54,12 @@ public:
         // with round corners is opaque but for them: squares of `opaqueCorner` a side.
         int opaqueInset = -1;
         int opaqueCorner = 0;
-        uint64_t content = 0;           // which picture: its file, plain or mirrored
-        SDL_Surface* pixels = nullptr;  // kept where scaled copies are made from it
+        uint64_t content = 0;  // which picture: its file, plain or mirrored
+        // Scaled copies are made of it: its pixels are read back from the texture itself, or
+        // where the renderer cannot do that, from a copy kept here.
+        bool scalable = false;
+        SDL_Surface* pixels = nullptr;
+        uint64_t drawnWhole = 0;  // the last frame drawn from this texture itself
         std::map<CopyKey, ScaledCopy> scaled;
 
         void Release();
@@ -83,20 +88,30 @@ public:
     // Draws a texture into a screen rectangle, from a copy at that size when the size has
     // settled and the renderer benefits.
     void Draw(DrawList& out, Texture& t, const SDL_FRect& dst, Color color);
-    // Gives back copies at sizes no longer drawn; every 60 frames.
+    // Gives back copies at sizes no longer drawn, and a texture only ever drawn from its copies
+    // lately is replaced by the largest plain one; every 60 frames.
     void EvictScaledCopies();
+    // Gives back the textures of every resource path not in `keep`, copies and all.
+    void KeepOnly(const std::unordered_set<std::string>& keep);
 
     int Loads() const { return textureLoads_; }
     int Made() const { return texturesMade_; }
+    // Textures held now, sprite files and scaled copies, and the bytes of their pixels.
+    int Resident() const;
+    size_t ResidentBytes() const;
 
 private:
     struct Decoded;
     void MakePlaceholder();
     void AdoptWarmed();
     void TakeWarmed(const std::string& path);
+    void Prepare(Decoded& d);
     void Keep(Decoded& d);
+    Texture Adopt(SDL_Texture* tex, int w, int h, int opaqueInset);
     Texture MakeTexture(SDL_Surface* s, int opaqueInset);
-    void MakeScaled(const Texture& t, ScaledCopy& copy, const CopyKey& key);
+    void MakeScaled(Texture& t, ScaledCopy& copy, const CopyKey& key);
+    SDL_Texture* Upload(SDL_Surface* s);
+    void ShrinkToCopy(Texture& t);
     // The copy for a key, counting this frame's use and made once the key has held.
     const ScaledCopy* Settled(Texture& t, const CopyKey& key);
     void CopyUnscaled(DrawList& out, SDL_Texture* tex, uint64_t content, int inset, int corner,
@@ -109,6 +124,7 @@ private:
     int textureLoads_ = 0;
     int texturesMade_ = 0;
     bool keepScaledCopies_ = false;  // on software renderers only: GPUs scale for free
+    bool readsBack_ = false;         // the renderer's streaming textures keep what they hold
     Texture placeholder_;
     std::array<std::unordered_map<std::string, Texture>, 2> textures_;  // plain, mirrored
     std::unordered_set<std::string> reportedMissing_;

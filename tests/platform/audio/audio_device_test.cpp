@@ -142,5 +142,63 @@ TEST_F(AudioDevice, VolumeChangesAreHeardAtOnceOnTheClipAndItsOneShots) {
     EXPECT_EQ(loudest(down + kMargin, pcm.size() * 2), 0);
 }
 
+// Long music streams from its file through the mixer's one music stream. It must behave as any
+// clip does: heard at its source's volume, stopped by its source, and a second source playing
+// long music at the same time sounds too, decoded whole, without cutting the first.
+TEST_F(AudioDevice, StreamedMusicIsHeardFollowsItsSourceAndLetsASecondOnePlay) {
+    const auto out = assets_.Path() / "out.raw";
+    const std::string music = MakeOgg("Music", 21);
+    if (music.empty()) GTEST_SKIP() << "sox could not write an ogg here";
+    test::ScopedEnv file("SDL_DISKAUDIOFILE", out.string());
+    BootAudio(true, "disk");
+    ASSERT_TRUE(Audio().HasDevice());
+    LoadSources(R"({"name": "A", "components": {"AudioSource": {"clip": "Music", "loop": true}}},
+                   {"name": "B", "components": {"AudioSource": {"clip": "Music", "loop": true}}})");
+    AudioSource& a = Source("A");
+    AudioSource& b = Source("B");
+    EXPECT_NEAR(Audio().ClipLength({music}), 21.0, 0.01);
+    auto written = [&] { return static_cast<size_t>(std::filesystem::file_size(out)); };
+    a.Play();
+    test::SleepSeconds(0.4);
+    const size_t second = written();
+    b.Play();
+    EXPECT_TRUE(a.IsPlaying());
+    EXPECT_TRUE(b.IsPlaying());
+    EXPECT_EQ(Channels(), 2);
+    Audio().Pause(true);
+    test::SleepSeconds(0.2);
+    EXPECT_TRUE(a.IsPlaying());
+    Audio().Pause(false);
+    a.Stop();
+    EXPECT_FALSE(a.IsPlaying());
+    EXPECT_TRUE(b.IsPlaying());
+    EXPECT_EQ(Channels(), 1);
+    test::SleepSeconds(0.3);
+    const size_t quiet = written();
+    b.SetVolume(0.f);
+    test::SleepSeconds(0.4);
+    a.SetVolume(0.f);
+    a.Play();  // the stream is free again
+    test::SleepSeconds(0.4);
+    EXPECT_EQ(Channels(), 2);
+    engine_.reset();
+
+    std::ifstream in(out, std::ios::binary);
+    std::vector<int16_t> pcm(std::filesystem::file_size(out) / 2);
+    in.read(reinterpret_cast<char*>(pcm.data()), static_cast<std::streamsize>(pcm.size() * 2));
+    auto loudest = [&](size_t fromByte, size_t toByte) {
+        int peak = 0;
+        for (size_t i = fromByte / 2; i < std::min(toByte / 2, pcm.size()); ++i) {
+            peak = std::max(peak, std::abs(static_cast<int>(pcm[i])));
+        }
+        return peak;
+    };
+    constexpr size_t kMargin = 16384;
+    ASSERT_GT(second, 2 * kMargin);
+    ASSERT_GT(pcm.size() * 2, quiet + 2 * kMargin);
+    EXPECT_GT(loudest(kMargin, second - kMargin), 8000);  // the stream alone
+    EXPECT_EQ(loudest(quiet + 2 * kMargin, pcm.size() * 2), 0);
+}
+
 }  // namespace
 }  // namespace pd

@@ -107,6 +107,7 @@ TEST_F(RendererTest, FlipXDrawsTheMirrorImage) {
     SDL_FillRect(half, &left, 0xFFFF0000u);
     SDL_FillRect(half, &right, 0xFF0000FFu);
     ASSERT_EQ(IMG_SavePNG(half, (assets.Path() / "sprites" / "Test" / "Half.png").c_str()), 0);
+    ASSERT_EQ(IMG_SavePNG(half, (assets.Path() / "sprites" / "Test" / "Other.png").c_str()), 0);
     SDL_FreeSurface(half);
     renderer_ = std::make_unique<SdlRenderer>(sdl_, assets.Path());
 
@@ -117,13 +118,18 @@ TEST_F(RendererTest, FlipXDrawsTheMirrorImage) {
       {"name": "Flipped", "position": [0, -2], "scale": [16, 16, 1],
        "components": {"Sprite": {"sprite": "Test/Half", "flipX": true}}},
       {"name": "Negative", "position": [0, 0], "scale": [-16, 16, 1],
-       "components": {"Sprite": {"sprite": "Test/Half"}}}]})");
+       "components": {"Sprite": {"sprite": "Test/Half"}}},
+      {"name": "Only mirrored", "position": [0, -4], "scale": [16, 16, 1],
+       "components": {"Sprite": {"sprite": "Test/Other", "flipX": true}}}]})");
     Draw(5);  // past the frames in which scaled copies are made
     const Rgb red{255, 0, 0}, blue{0, 0, 255};
     struct Case {
         const char* name;
         Rgb left, right;
-    } cases[] = {{"Plain", red, blue}, {"Flipped", blue, red}, {"Negative", blue, red}};
+    } cases[] = {{"Plain", red, blue},
+                 {"Flipped", blue, red},
+                 {"Negative", blue, red},
+                 {"Only mirrored", blue, red}};
     for (const auto& c : cases) {
         const Vec3 at = ScreenOf(c.name);
         EXPECT_EQ(PixelAt(at.x - 20, at.y), c.left) << c.name;
@@ -295,6 +301,91 @@ TEST_F(RendererTest, AOneColourPictureIsItsColourTintedOverWhatIsBeneath) {
         EXPECT_NEAR(seen.g, c.seen.g, 3) << c.tint << " " << seen;
         EXPECT_NEAR(seen.b, c.seen.b, 3) << c.tint << " " << seen;
     }
+}
+
+// The art of a scene that is gone must not stay in memory for the rest of the run; what the
+// new scene names, shown yet or not, stays without being read again.
+TEST_F(RendererTest, ASceneChangeGivesBackOnlyTheTexturesTheOldSceneAloneUsed) {
+    test::TempDir assets;
+    const auto dir = assets.Path() / "sprites" / "Test";
+    for (const char* name : {"Shared", "OldOnly", "Hidden", "NewOnly"}) {
+        WriteHalves(dir / (std::string(name) + ".png"), 0xFFFF0000u, 0xFF0000FFu, false);
+    }
+    renderer_ = std::make_unique<SdlRenderer>(sdl_, assets.Path());
+    auto scene = [](const std::string& name, const std::string& sprites) {
+        return R"({"scene": ")" + name + R"(", "objects": [
+          {"name": "Main Camera", "tag": "MainCamera", "components": {"Camera": {}}},
+          )" + sprites +
+               "]}";
+    };
+    auto sprite = [](const char* name, const char* file, bool active, float x) {
+        return std::string(R"({"name": ")") + name + R"(", "active": )" +
+               (active ? "true" : "false") + R"(, "position": [)" + std::to_string(x) +
+               R"(, 0], "scale": [16, 16, 1], "components": {"Sprite": {"sprite": ")" + file +
+               R"("}}})";
+    };
+    LoadSceneJson(scene("Old", sprite("A", "Test/Shared", true, -1.5f) + "," +
+                                   sprite("B", "Test/OldOnly", true, 0.f) + "," +
+                                   sprite("C", "Test/Hidden", true, 1.5f)));
+    Draw(5);
+    const int loads = renderer_->TextureLoads();
+    EXPECT_EQ(loads, 3);
+    const size_t oldBytes = renderer_->SpriteTextureBytes();
+    EXPECT_GT(oldBytes, 0u);
+
+    // The new scene shows the shared sprite and its own, and names the hidden one without
+    // showing it.
+    LoadSceneJson(scene("New", sprite("A", "Test/Shared", true, -1.5f) + "," +
+                                   sprite("C", "Test/Hidden", false, 1.5f) + "," +
+                                   sprite("D", "Test/NewOnly", true, 1.5f)));
+    Draw(5);
+    EXPECT_EQ(renderer_->TextureLoads(), loads + 1);  // NewOnly alone is read
+    GetScene().ForEach<Sprite>([](Sprite& s) {
+        if (s.Object().Name() == "C") s.Object().SetActive(true);
+    });
+    Draw();
+    EXPECT_EQ(renderer_->TextureLoads(), loads + 1);  // Hidden was kept
+
+    // Back to a scene of the old sprite alone: the rest goes, and it is read again.
+    LoadSceneJson(scene("Old", sprite("B", "Test/OldOnly", true, 0.f)));
+    Draw(5);
+    EXPECT_EQ(renderer_->TextureLoads(), loads + 2);
+    EXPECT_LT(renderer_->SpriteTextureBytes(), oldBytes);
+    const Vec3 at = ScreenOf("B");
+    EXPECT_EQ(PixelAt(at.x - 20, at.y), (Rgb{255, 0, 0}));
+    EXPECT_EQ(PixelAt(at.x + 20, at.y), (Rgb{0, 0, 255}));
+}
+
+// A picture shown smaller than it was baked, frame after frame, keeps only the size it is shown
+// at; drawn at yet another size later, it still shows the same picture.
+TEST_F(RendererTest, APictureOnlyShownSmallGivesBackItsWholeSizeAndStillDrawsRight) {
+    test::TempDir assets;
+    const auto file = assets.Path() / "sprites" / "Test" / "Big.png";
+    std::filesystem::create_directories(file.parent_path());
+    SDL_Surface* big = SDL_CreateRGBSurfaceWithFormat(0, 128, 64, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Rect left{0, 0, 64, 64}, right{64, 0, 64, 64};
+    SDL_FillRect(big, &left, 0xFFFF0000u);
+    SDL_FillRect(big, &right, 0xFF0000FFu);
+    ASSERT_EQ(IMG_SavePNG(big, file.c_str()), 0);
+    SDL_FreeSurface(big);
+    renderer_ = std::make_unique<SdlRenderer>(sdl_, assets.Path());
+    LoadSceneJson(R"({"scene": "T", "objects": [
+      {"name": "Main Camera", "tag": "MainCamera", "components": {"Camera": {}}},
+      {"name": "UI", "components": {"Canvas": {"referenceResolution": [270, 480]}}, "children": [
+        {"name": "Picture", "components": {"RectTransform": {"size": [64, 32]},
+           "Image": {"sprite": "Test/Big"}}}]}]})");
+    Draw(5);
+    const size_t whole = 128 * 64 * 4, shown = 64 * 32 * 4;
+    EXPECT_EQ(renderer_->SpriteTextureBytes(), whole + shown);
+    Draw(240);
+    EXPECT_EQ(renderer_->SpriteTextureBytes(), shown);
+
+    Get("Picture").GetComponent<RectTransform>()->size = {48, 24};
+    Draw(5);
+    const Vec2 l = UiPoint("Picture", 0.25f, 0.5f), r = UiPoint("Picture", 0.75f, 0.5f);
+    EXPECT_EQ(PixelAt(l.x, l.y), (Rgb{255, 0, 0}));
+    EXPECT_EQ(PixelAt(r.x, r.y), (Rgb{0, 0, 255}));
+    EXPECT_EQ(renderer_->TextureLoads(), 1);  // never read again
 }
 
 TEST_F(RendererTest, SteadyFramesMakeNoTexturesAndAGrowingSpriteMakesNoneEither) {
