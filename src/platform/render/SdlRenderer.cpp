@@ -31,6 +31,10 @@ struct SdlRenderer::Impl {
     int screenW = 0, screenH = 0;
     uint64_t preparedSeen = 0;
     std::string sceneName;  // of the scene last drawn
+    // The pictures warmed for the scene prepared next, its templates' among them: they are the
+    // new scene's too once it starts, though no object of it shows them yet.
+    std::string warmedScene;
+    std::vector<std::string> warmedPaths;
 
     struct Placed {
         TextureCache::Texture* texture;
@@ -126,6 +130,9 @@ struct SdlRenderer::Impl {
         scene.ForEach<Image>([&](Image& image) {
             if (!image.sprite.Empty()) named.insert(image.sprite.path);
         });
+        if (warmedScene == scene.Name()) named.insert(warmedPaths.begin(), warmedPaths.end());
+        warmedScene.clear();
+        warmedPaths.clear();
         textures.KeepOnly(named);
     }
 
@@ -212,7 +219,9 @@ void SdlRenderer::Render(Engine& engine) {
     if (scene.PreparedCount() != m.preparedSeen) {
         m.preparedSeen = scene.PreparedCount();
         if (const SceneDef* next = scene.Prepared()) {
-            m.textures.Warm(SpritePathsOf(*next, engine.TemplateCache()));
+            m.warmedScene = next->name;
+            m.warmedPaths = SpritePathsOf(*next, engine.TemplateCache());
+            m.textures.Warm(m.warmedPaths);
         }
     }
     if (camera) m.PlaceSprites(*camera, engine.Time().stepFraction, engine.Time().timeScale > 0);
