@@ -149,6 +149,7 @@ void Scene::FinishDestroy(SceneObject* object) {
         }
         engine_->GetScheduler().Forget(c.get());
     }
+    ++componentsEpoch_;
     componentsDirty_ = true;
 }
 

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -102,6 +104,23 @@ public:
         }
     }
     const std::vector<Component*>& AllComponents() const { return all_; }
+    // The live components of one type, in scene order. The search over every component is
+    // kept until a component is added or removed, so a question asked every frame stays cheap.
+    template <class T>
+    std::vector<T*> AllOf() const {
+        TypedList& list = byType_[std::type_index(typeid(T))];
+        if (list.epoch != componentsEpoch_) {
+            list.items.clear();
+            for (Component* c : all_) {
+                if (!c->destroyed_ && dynamic_cast<T*>(c)) list.items.push_back(c);
+            }
+            list.epoch = componentsEpoch_;
+        }
+        std::vector<T*> out;
+        out.reserve(list.items.size());
+        for (Component* c : list.items) out.push_back(static_cast<T*>(c));
+        return out;
+    }
 
     // For the scene loader and objects.
     void OnComponentAdded(Component* c, bool runCreated);
@@ -147,6 +166,11 @@ private:
     uint64_t lookupEpoch_ = 1;
     uint64_t stateEpoch_ = 1;
     uint64_t componentsEpoch_ = 1;
+    struct TypedList {
+        uint64_t epoch = 0;
+        std::vector<Component*> items;
+    };
+    mutable std::unordered_map<std::type_index, TypedList> byType_;
     std::vector<Component*> all_;
     std::vector<Component*> updaters_;       // those whose type has an Update
     std::vector<Component*> fixedUpdaters_;  // those whose type has a FixedUpdate

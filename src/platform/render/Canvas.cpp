@@ -50,13 +50,14 @@ void Canvas::Walk(const Visitor& visit) const {
 
 std::vector<Canvas*> Canvas::Drawn(Scene& scene) {
     std::vector<Canvas*> out;
-    scene.ForEach<Canvas>([&](Canvas& c) {
-        if (!c.IsActiveAndEnabled()) return;
-        for (SceneObject* o = c.Object().Parent(); o; o = o->Parent()) {
-            if (o->GetComponent<Canvas>()) return;
+    for (Canvas* c : scene.AllOf<Canvas>()) {
+        if (!c->IsActiveAndEnabled()) continue;
+        bool nested = false;
+        for (SceneObject* o = c->Object().Parent(); o && !nested; o = o->Parent()) {
+            nested = o->GetComponent<Canvas>() != nullptr;
         }
-        out.push_back(&c);
-    });
+        if (!nested) out.push_back(c);
+    }
     std::stable_sort(out.begin(), out.end(),
                      [](const Canvas* a, const Canvas* b) { return a->order < b->order; });
     return out;

@@ -37,6 +37,29 @@ TEST_F(CanvasTest, ScaleBlendsWidthAndHeightInLogSpace) {
     }
 }
 
+// The canvases drawn are found once per change of the scene's parts: one made, removed or
+// destroyed since the last frame shows at once.
+TEST_F(CanvasTest, DrawnCanvasesFollowCanvasesMadeRemovedAndDestroyed) {
+    LoadSceneJson(R"({"scene": "T", "objects": [{"name": "UI", "components": {"Canvas": {}}}]})");
+    Scene& scene = GetScene();
+    EXPECT_EQ(Canvas::Drawn(scene).size(), 1u);
+    SceneObject* second = scene.CreateObject("Second");
+    Canvas* made = second->AddComponent<Canvas>();
+    made->order = -1;
+    ASSERT_EQ(Canvas::Drawn(scene).size(), 2u);
+    EXPECT_EQ(Canvas::Drawn(scene).front(), made);
+    second->RemoveComponent(made);
+    EXPECT_EQ(Canvas::Drawn(scene).size(), 1u);
+    Frames(1);
+    SceneObject* third = scene.CreateObject("Third");
+    third->AddComponent<Canvas>();
+    EXPECT_EQ(Canvas::Drawn(scene).size(), 2u);
+    scene.Destroy(third);
+    Frames(1);
+    ASSERT_EQ(Canvas::Drawn(scene).size(), 1u);
+    EXPECT_EQ(&Canvas::Drawn(scene).front()->Object(), &Get("UI"));
+}
+
 // Nine buttons the way a menu places them: each corner and edge, and the middle.
 constexpr const char* kNineButtons = R"({"scene": "T", "objects": [{"name": "UI",
   "components": {"Canvas": {}}, "children": [
