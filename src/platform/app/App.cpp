@@ -293,10 +293,15 @@ private:
         WindowPresenter(AppRun& run, Engine& engine, Window& window)
             : run_(run), engine_(engine), window_(window) {}
         void Present() override {
+            const Uint64 t0 = SDL_GetPerformanceCounter();
             window_.BeginFrame();
             run_.renderer_->Render(engine_);
             if (run_.shot_.Due(engine_)) run_.shot_.Take(window_.Renderer(), engine_.GetLog());
+            const Uint64 t1 = SDL_GetPerformanceCounter();
             window_.Present();
+            const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+            times_ = {static_cast<double>(t1 - t0) / frequency,
+                      static_cast<double>(SDL_GetPerformanceCounter() - t1) / frequency};
             presented_ = true;
             const std::string& scene = engine_.GetScene().Name();
             if (!firstShown_ || !shownScenes_.contains(scene)) {
@@ -318,6 +323,8 @@ private:
         }
         // Whether a frame was shown since the last call.
         bool TakePresented() { return std::exchange(presented_, false); }
+        // What the last call spent; zero when no frame was shown since.
+        SceneChangeTiming::Shown TakeTimes() { return std::exchange(times_, {}); }
 
         bool Shown() const { return firstShown_; }
 
@@ -327,6 +334,7 @@ private:
         Window& window_;
         bool firstShown_ = false;
         bool presented_ = false;
+        SceneChangeTiming::Shown times_;
         std::unordered_set<std::string> shownScenes_;
     };
 
@@ -379,6 +387,7 @@ private:
         renderer_ = std::make_unique<SdlRenderer>(window.Renderer(), engine.AssetDir());
         engine.SetRenderer(renderer_.get());
         engine.SetPresenter(&windowed_->presenter);
+        engine.SetProfiling(options_.frameTiming);
         engine.GetDevice().SetScreenNeverSleeps(true);
 #ifdef __EMSCRIPTEN__
         // The browser calls each frame from its own loop (requestAnimationFrame) and this call
@@ -449,7 +458,7 @@ private:
             const double work =
                 static_cast<double>(SDL_GetPerformanceCounter() - now) / w.frequency;
             w.timing.AfterFrame(engine, dt, work, w.presenter.Shown());
-            w.changes.AfterFrame(engine, work);
+            w.changes.AfterFrame(engine, work, engine.LastProfile(), w.presenter.TakeTimes());
             if (w.timing.Frames() % 3600 == 0) engine.GetLog().Info(w.timing.Summary());
         }
         return !(options_.seconds && engine.Time().unscaledTime + kClockSlack >= *options_.seconds);

@@ -22,6 +22,18 @@ public:
     virtual void Present() = 0;
 };
 
+// Where one frame's time went, in seconds: filled only while profiling is on.
+struct FrameProfile {
+    double input = 0;
+    double starts = 0;  // both passes
+    double physics = 0;
+    double updates = 0;
+    double waiting = 0;     // delayed calls, routines, tweens
+    double endOfFrame = 0;  // destruction and a scene load
+    double prefs = 0;
+    double present = 0;  // the presenter: drawing and showing
+};
+
 // The engine assembled: the core engine plus the platform's parts, and the one frame order.
 // Every run (the game, tests, benchmarks) makes one of these.
 class Runtime final : public Engine {
@@ -53,6 +65,9 @@ public:
     InputDriver* Driver() { return driver_.get(); }
     void SetRecorder(InputRecorder* recorder) { recorder_ = recorder; }
     void SetPresenter(Presenter* presenter) { presenter_ = presenter; }
+    // Times the frame's phases (a few clock reads a frame) for LastProfile.
+    void SetProfiling(bool on) { profiling_ = on; }
+    const FrameProfile& LastProfile() const { return profile_; }
 
 private:
     void ApplySettings(const Json& settings) override;
@@ -69,6 +84,8 @@ private:
     InputRecorder* recorder_ = nullptr;
     Presenter* presenter_ = nullptr;
     double accumulator_ = 0;
+    bool profiling_ = false;
+    FrameProfile profile_;
 };
 
 }  // namespace pd

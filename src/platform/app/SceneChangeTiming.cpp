@@ -7,24 +7,52 @@
 
 namespace pd {
 
-void SceneChangeTiming::AfterFrame(Engine& engine, double work) {
-    const std::string& now = engine.GetScene().Name();
+void SceneChangeTiming::AfterFrame(Engine& engine, double work, const FrameProfile& profile,
+                                   Shown shown) {
+    Scene& scene = engine.GetScene();
+    const std::string& now = scene.Name();
+    bool loaded = false;
     if (now != scene_) {
         // The first scene of a run is its start, which has a figure of its own.
         if (!scene_.empty()) {
             change_ = scene_ + " -> " + now;
             framesLeft_ = kFramesAfter + 1;
-            longest_ = 0;
+            frames_.clear();
+            loaded = true;
         }
         scene_ = now;
     }
     if (framesLeft_ == 0) return;
-    longest_ = std::max(longest_, work);
+    Frame f{static_cast<int>(frames_.size()), work, profile, shown, {}};
+    if (loaded) f.load = scene.LastLoadTimes();
+    frames_.push_back(f);
     if (--framesLeft_ > 0) return;
+    const auto longest =
+        std::max_element(frames_.begin(), frames_.end(),
+                         [](const Frame& a, const Frame& b) { return a.work < b.work; });
     char line[160];
     std::snprintf(line, sizeof line, "frame timing: scene change %s, longest frame %.2f ms",
-                  change_.c_str(), longest_ * 1000.0);
+                  change_.c_str(), longest->work * 1000.0);
     engine.GetLog().Info(line);
+    for (const Frame& frame : frames_) {
+        if (&frame == &*longest || frame.index == 0 || frame.work > kDropped) {
+            engine.GetLog().Info("frame timing:   " + change_ + " " + Describe(frame));
+        }
+    }
+}
+
+std::string SceneChangeTiming::Describe(const Frame& f) {
+    const FrameProfile& p = f.profile;
+    auto ms = [](double s) { return s * 1000.0; };
+    char line[400];
+    std::snprintf(line, sizeof line,
+                  "frame %d: %.2f ms = input %.2f, starts %.2f, physics %.2f, updates %.2f, "
+                  "waiting %.2f, end of frame %.2f (teardown %.2f, build %.2f), prefs %.2f, "
+                  "draw %.2f, show %.2f",
+                  f.index, ms(f.work), ms(p.input), ms(p.starts), ms(p.physics), ms(p.updates),
+                  ms(p.waiting), ms(p.endOfFrame), ms(f.load.teardown), ms(f.load.build),
+                  ms(p.prefs), ms(f.shown.draw), ms(f.shown.show));
+    return line;
 }
 
 }  // namespace pd
