@@ -120,8 +120,9 @@ struct SdlRenderer::Impl {
     // A new scene keeps the textures its sprites and images name, shown or not, and gives
     // back the rest before its own are read: the old scene's art and the new one's are never
     // held together.
-    void ReleaseOldScene(Scene& scene) {
-        if (scene.Name() == sceneName) return;
+    // True at the scene's first frame.
+    bool ReleaseOldScene(Scene& scene) {
+        if (scene.Name() == sceneName) return false;
         sceneName = scene.Name();
         std::unordered_set<std::string> named;
         scene.ForEach<Sprite>([&](Sprite& s) {
@@ -134,6 +135,7 @@ struct SdlRenderer::Impl {
         warmedScene.clear();
         warmedPaths.clear();
         textures.KeepOnly(named);
+        return true;
     }
 
     // Every sprite and UI image this frame may draw, read ahead of drawing.
@@ -178,6 +180,31 @@ struct SdlRenderer::Impl {
                p.dst.y + p.dst.h >= static_cast<float>(screenH);
     }
 
+    // The frame's draw calls, into this frame's list.
+    void WriteList(Scene& scene, const Camera* camera, bool scaledOutput) {
+        DrawList& list = frames[current];
+        list.Clear();
+        // Letterbox bars lie outside every sprite, so a scaled view is always cleared.
+        if (scaledOutput || !FirstSpriteCoversView()) {
+            SDL_Color bg = sdl::ToSdl(camera ? camera->background : Color{0, 0, 0, 1});
+            bg.a = 255;
+            list.BeginItem(DrawnBy::View);
+            // Only the view: a clear would paint the letterbox bars too.
+            list.Fill(nullptr, bg, SDL_BLENDMODE_NONE);
+        }
+        for (const auto& p : placed) {
+            if (p.overUi) continue;
+            list.BeginItem(DrawnBy::Sprite, p.id);
+            textures.Draw(list, *p.texture, p.dst, p.color);
+        }
+        ui.Draw(list, scene, screenW, screenH);
+        for (const auto& p : placed) {
+            if (!p.overUi) continue;
+            list.BeginItem(DrawnBy::Sprite, p.id);
+            textures.Draw(list, *p.texture, p.dst, p.color);
+        }
+    }
+
     // The frame is drawn in pixels of the game's view; a window of another size shows it
     // scaled and letterboxed. Once the output matches the view again the scaling goes: a
     // logical size left from a tiny window would blow every sprite up a hundredfold.
@@ -209,7 +236,7 @@ void SdlRenderer::Render(Engine& engine) {
     m.FitOutput();
 
     Scene& scene = engine.GetScene();
-    m.ReleaseOldScene(scene);
+    const bool firstFrame = m.ReleaseOldScene(scene);
     Camera* camera = Camera::Main(scene);
     m.placed.clear();
     m.sprites.clear();
@@ -227,27 +254,14 @@ void SdlRenderer::Render(Engine& engine) {
     if (camera) m.PlaceSprites(*camera, engine.Time().stepFraction, engine.Time().timeScale > 0);
     int lw = 0, lh = 0;
     SDL_RenderGetLogicalSize(m.renderer, &lw, &lh);
-    DrawList& list = m.frames[m.current];
-    list.Clear();
-    // Letterbox bars lie outside every sprite, so a scaled view is always cleared.
-    if (lw != 0 || !m.FirstSpriteCoversView()) {
-        SDL_Color bg = sdl::ToSdl(camera ? camera->background : Color{0, 0, 0, 1});
-        bg.a = 255;
-        list.BeginItem(DrawnBy::View);
-        // Only the view: a clear would paint the letterbox bars too.
-        list.Fill(nullptr, bg, SDL_BLENDMODE_NONE);
+    if (firstFrame) {
+        // Written once to learn the sizes it draws, whose copies are then made together.
+        m.textures.CollectCopies(true);
+        m.WriteList(scene, camera, lw != 0);
+        m.textures.CollectCopies(false);
+        m.textures.MakeCollected();
     }
-    for (const auto& p : m.placed) {
-        if (p.overUi) continue;
-        list.BeginItem(DrawnBy::Sprite, p.id);
-        m.textures.Draw(list, *p.texture, p.dst, p.color);
-    }
-    m.ui.Draw(list, scene, m.screenW, m.screenH);
-    for (const auto& p : m.placed) {
-        if (!p.overUi) continue;
-        list.BeginItem(DrawnBy::Sprite, p.id);
-        m.textures.Draw(list, *p.texture, p.dst, p.color);
-    }
+    m.WriteList(scene, camera, lw != 0);
     m.Present(lw != 0);
     m.texts.Evict();
     m.textures.EvictScaledCopies();

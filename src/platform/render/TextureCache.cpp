@@ -125,6 +125,22 @@ SDL_Texture* OpaqueTexture(SDL_Renderer* renderer, SDL_Surface* s) {
     return tex;
 }
 
+// A copy's pixels at a key's size and tint, with the opaque inset its drawing uses. Touches no
+// renderer: copies are made on several threads at once.
+SDL_Surface* ScaledPixels(SDL_Surface* from, const TextureCache::CopyKey& key, int& inset,
+                          int& corner) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, key.w, key.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return nullptr;
+    if (SDL_SoftStretchLinear(from, nullptr, s, nullptr) != 0) {
+        SDL_FreeSurface(s);
+        return nullptr;
+    }
+    Tint(s, key.tint);
+    corner = 0;
+    inset = (key.tint >> 24) == 0 ? 0 : OpaqueInset(s, corner);
+    return s;
+}
+
 }  // namespace
 
 // One sprite file read and made ready for textures, which may happen on a worker thread: it
@@ -454,29 +470,91 @@ TextureCache::Texture TextureCache::MakeTexture(SDL_Surface* s, int opaqueInset)
     return t;
 }
 
-void TextureCache::MakeScaled(Texture& t, ScaledCopy& copy, const CopyKey& key) {
-    SDL_Surface* from = t.pixels;
-    if (!from) {
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(t.tex, nullptr, &pixels, &pitch) != 0) return;
-        from = SDL_CreateRGBSurfaceWithFormatFrom(pixels, t.pixelW, t.pixelH, 32, pitch,
-                                                  SDL_PIXELFORMAT_ARGB8888);
-        if (!from) return SDL_UnlockTexture(t.tex);
-    }
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, key.w, key.h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (s && SDL_SoftStretchLinear(from, nullptr, s, nullptr) == 0) {
-        Tint(s, key.tint);
-        const bool alphaApart = (key.tint >> 24) == 0;
-        copy.tex = alphaApart ? OpaqueTexture(renderer_, s) : Upload(s);
-        copy.opaqueInset = alphaApart ? 0 : OpaqueInset(s, copy.opaqueCorner);
-    }
-    if (s) SDL_FreeSurface(s);
-    if (from != t.pixels) {
-        SDL_FreeSurface(from);
-        SDL_UnlockTexture(t.tex);
-    }
+SDL_Surface* TextureCache::LockPixels(Texture& t) {
+    if (t.pixels) return t.pixels;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(t.tex, nullptr, &pixels, &pitch) != 0) return nullptr;
+    SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(pixels, t.pixelW, t.pixelH, 32, pitch,
+                                                           SDL_PIXELFORMAT_ARGB8888);
+    if (!from) SDL_UnlockTexture(t.tex);
+    return from;
+}
+
+void TextureCache::UnlockPixels(Texture& t, SDL_Surface* from) {
+    if (!from || from == t.pixels) return;
+    SDL_FreeSurface(from);
+    SDL_UnlockTexture(t.tex);
+}
+
+// Takes the copy's pixels, made by ScaledPixels.
+void TextureCache::AdoptScaled(ScaledCopy& copy, const CopyKey& key, SDL_Surface* s, int inset,
+                               int corner) {
+    if (!s) return;
+    copy.tex = (key.tint >> 24) == 0 ? OpaqueTexture(renderer_, s) : Upload(s);
+    copy.opaqueInset = inset;
+    copy.opaqueCorner = corner;
+    SDL_FreeSurface(s);
     if (copy.tex) ++texturesMade_;
+}
+
+void TextureCache::MakeScaled(Texture& t, ScaledCopy& copy, const CopyKey& key) {
+    SDL_Surface* from = LockPixels(t);
+    if (!from) return;
+    int inset = -1, corner = 0;
+    SDL_Surface* s = ScaledPixels(from, key, inset, corner);
+    UnlockPixels(t, from);
+    AdoptScaled(copy, key, s, inset, corner);
+}
+
+bool TextureCache::MakeCollected() {
+    if (collected_.empty()) return false;
+    std::sort(collected_.begin(), collected_.end());
+    collected_.erase(std::unique(collected_.begin(), collected_.end()), collected_.end());
+    struct Job {
+        Texture* t;
+        CopyKey key;
+        SDL_Surface* from = nullptr;
+        SDL_Surface* made = nullptr;
+        int inset = -1, corner = 0;
+    };
+    std::vector<Job> jobs;
+    jobs.reserve(collected_.size());
+    // Sorted, so each texture's copies are together and it is locked once.
+    for (const auto& [t, key] : collected_) {
+        SDL_Surface* from = !jobs.empty() && jobs.back().t == t ? jobs.back().from : LockPixels(*t);
+        if (from) jobs.push_back({t, key, from});
+    }
+    collected_.clear();
+    const auto work = [&jobs](size_t i) {
+        Job& j = jobs[i];
+        j.made = ScaledPixels(j.from, j.key, j.inset, j.corner);
+    };
+    const size_t n = jobs.size();
+    const unsigned workers = kHasThreads
+                                 ? std::min({kMaxDecoders, static_cast<unsigned>(n),
+                                             std::max(1u, std::thread::hardware_concurrency())})
+                                 : 1;
+    if (workers <= 1) {
+        for (size_t i = 0; i < n; ++i) work(i);
+    } else {
+#if PD_HAS_THREADS
+        std::atomic<size_t> next{0};
+        std::vector<std::jthread> threads;
+        threads.reserve(workers);
+        for (unsigned w = 0; w < workers; ++w) {
+            threads.emplace_back([&] {
+                for (size_t i; (i = next.fetch_add(1)) < n;) work(i);
+            });
+        }
+#endif
+    }
+    for (size_t i = 0; i < n; ++i) {
+        Job& j = jobs[i];
+        if (i + 1 == n || jobs[i + 1].t != j.t) UnlockPixels(*j.t, j.from);
+        AdoptScaled(j.t->scaled[j.key], j.key, j.made, j.inset, j.corner);
+    }
+    return true;
 }
 
 // A texture of a surface's pixels; one whose pixels can be read back where the renderer allows.
@@ -574,6 +652,7 @@ void TextureCache::Draw(DrawList& out, Texture& t, const SDL_FRect& dst, Color c
         return CopyUnscaled(out, copy->tex, t.content, copy->opaqueInset, copy->opaqueCorner,
                             snapped, rest);
     }
+    if (collecting_) return;  // the copy is made before the list is written again
     if (native) {
         t.drawnWhole = frame_;
         return CopyUnscaled(out, t.tex, t.content, t.opaqueInset, t.opaqueCorner, snapped, color);
@@ -594,6 +673,10 @@ const TextureCache::ScaledCopy* TextureCache::Settled(Texture& t, const CopyKey&
     if (copy.lastFrame != frame_) {
         copy.framesSeen = copy.lastFrame + 1 == frame_ ? copy.framesSeen + 1 : 1;
         copy.lastFrame = frame_;
+    }
+    if (collecting_) {
+        if (!copy.tex) collected_.emplace_back(&t, key);
+        return copy.tex ? &copy : nullptr;
     }
     // A new scene's pictures all settle in the same frame; making every copy then would drop
     // it, so a frame makes about half a screen of them and the rest wait a frame or two.

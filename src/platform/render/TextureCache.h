@@ -88,6 +88,12 @@ public:
     // Draws a texture into a screen rectangle, from a copy at that size when the size has
     // settled and the renderer benefits.
     void Draw(DrawList& out, Texture& t, const SDL_FRect& dst, Color color);
+    // For a scene's first frame, which would otherwise scale every picture as it draws it, for
+    // that frame and the next few: while collecting, Draw takes each size as settled and only
+    // notes the copy it wants (the list it writes is to be drawn again); MakeCollected then
+    // makes them all, their pixels on a few threads. True when it made any.
+    void CollectCopies(bool on) { collecting_ = on; }
+    bool MakeCollected();
     // Gives back copies at sizes no longer drawn, and a texture only ever drawn from its copies
     // lately is replaced by the largest plain one; every 60 frames.
     void EvictScaledCopies();
@@ -110,6 +116,10 @@ private:
     Texture Adopt(SDL_Texture* tex, int w, int h, int opaqueInset);
     Texture MakeTexture(SDL_Surface* s, int opaqueInset);
     void MakeScaled(Texture& t, ScaledCopy& copy, const CopyKey& key);
+    // The pixels of a texture, for making copies: locked (or kept) until Unlock.
+    SDL_Surface* LockPixels(Texture& t);
+    void UnlockPixels(Texture& t, SDL_Surface* from);
+    void AdoptScaled(ScaledCopy& copy, const CopyKey& key, SDL_Surface* s, int inset, int corner);
     SDL_Texture* Upload(SDL_Surface* s);
     void ShrinkToCopy(Texture& t);
     // The copy for a key, counting this frame's use and made once the key has held.
@@ -137,6 +147,8 @@ private:
     SpriteWarmer warmer_;
     uint64_t adoptFrom_ = 0;  // the frame from which warmed files become textures
     long scaledBudget_ = 0;   // pixels of scaled copies this frame may still make
+    bool collecting_ = false;
+    std::vector<std::pair<Texture*, CopyKey>> collected_;
 };
 
 }  // namespace pd
