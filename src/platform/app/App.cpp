@@ -296,7 +296,11 @@ private:
             const Uint64 t0 = SDL_GetPerformanceCounter();
             window_.BeginFrame();
             run_.renderer_->Render(engine_);
-            if (run_.shot_.Due(engine_)) run_.shot_.Take(window_.Renderer(), engine_.GetLog());
+            // A held frame shows the last scene's picture: not the one a screenshot wants.
+            const bool held = run_.renderer_->Held();
+            if (!held && run_.shot_.Due(engine_)) {
+                run_.shot_.Take(window_.Renderer(), engine_.GetLog());
+            }
             const Uint64 t1 = SDL_GetPerformanceCounter();
             window_.Present();
             const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -304,7 +308,7 @@ private:
                       static_cast<double>(SDL_GetPerformanceCounter() - t1) / frequency};
             presented_ = true;
             const std::string& scene = engine_.GetScene().Name();
-            if (!firstShown_ || !shownScenes_.contains(scene)) {
+            if (!held && (!firstShown_ || !shownScenes_.contains(scene))) {
                 const double ms = MillisecondsSinceProcessStart();
                 char line[160];
                 if (!firstShown_) {
@@ -385,6 +389,8 @@ private:
         windowed_ = std::make_unique<Windowed>(*this, engine, window);
         windowed_->input.SetView(window.View());
         renderer_ = std::make_unique<SdlRenderer>(window.Renderer(), engine.AssetDir());
+        // A player would rather see the last frame a moment longer than a frame dropped.
+        renderer_->SetHoldNewScenes(true);
         engine.SetRenderer(renderer_.get());
         engine.SetPresenter(&windowed_->presenter);
         engine.SetProfiling(options_.frameTiming);

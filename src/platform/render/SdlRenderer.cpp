@@ -23,6 +23,11 @@
 
 namespace pd {
 
+namespace {
+// A tenth of a second at most: longer, the change would look like a hang.
+constexpr int kMaxHeldFrames = 6;
+}  // namespace
+
 struct SdlRenderer::Impl {
     SDL_Renderer* renderer;
     TextureCache textures;
@@ -55,6 +60,8 @@ struct SdlRenderer::Impl {
     int viewW = 0, viewH = 0;
     bool viewHoldsLast = false;  // `view` shows the last frame's list
     std::vector<SDL_Rect> damage;
+    bool holdNewScenes = false;
+    int heldFrames = 0;  // frames the last one has been shown again for, while copies are made
 
     Impl(SDL_Renderer* r, const std::filesystem::path& dir)
         : renderer(r), textures(r, dir), texts(r, dir), ui(textures, texts) {
@@ -67,6 +74,9 @@ struct SdlRenderer::Impl {
     }
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
+
+    // The kept view as it is: the last frame drawn, shown again.
+    void ShowLast() { SDL_RenderCopy(renderer, view, nullptr, nullptr); }
 
     // Draws the frame's list into the kept view where it differs from the last, then the view
     // to the output. A scaled (letterboxed) output is drawn whole, as it is on GPUs.
@@ -229,6 +239,17 @@ SdlRenderer::~SdlRenderer() = default;
 
 void SdlRenderer::Render(Engine& engine) {
     Impl& m = *impl_;
+    if (m.heldFrames > 0) {
+        // Nothing but the last frame until the new scene's copies are in, within a bound.
+        const int frameW = engine.ScreenWidth(), frameH = engine.ScreenHeight();
+        if (!m.textures.CollectedReady() && m.heldFrames < kMaxHeldFrames && frameW == m.screenW &&
+            frameH == m.screenH) {
+            ++m.heldFrames;
+            return m.ShowLast();
+        }
+        m.heldFrames = 0;
+        m.textures.FinishCollected();
+    }
     m.textures.BeginFrame(engine.GetLog());
     m.texts.BeginFrame(engine.GetLog());
     m.screenW = engine.ScreenWidth();
@@ -255,16 +276,30 @@ void SdlRenderer::Render(Engine& engine) {
     int lw = 0, lh = 0;
     SDL_RenderGetLogicalSize(m.renderer, &lw, &lh);
     if (firstFrame) {
-        // Written once to learn the sizes it draws, whose copies are then made together.
+        // Written once to learn the sizes it draws, whose copies are then made together: off
+        // the frame where the last one can be shown meanwhile.
         m.textures.CollectCopies(true);
         m.WriteList(scene, camera, lw != 0);
         m.textures.CollectCopies(false);
+        if (m.holdNewScenes && lw == 0 && m.changesOnly && m.viewHoldsLast &&
+            m.textures.StartCollected()) {
+            m.heldFrames = 1;
+            return m.ShowLast();
+        }
         m.textures.MakeCollected();
     }
     m.WriteList(scene, camera, lw != 0);
     m.Present(lw != 0);
     m.texts.Evict();
     m.textures.EvictScaledCopies();
+}
+
+void SdlRenderer::SetHoldNewScenes(bool on) {
+    impl_->holdNewScenes = on;
+}
+
+bool SdlRenderer::Held() const {
+    return impl_->heldFrames > 0;
 }
 
 void SdlRenderer::SetDrawChangesOnly(bool on) {

@@ -127,17 +127,21 @@ SDL_Texture* OpaqueTexture(SDL_Renderer* renderer, SDL_Surface* s) {
 
 // A copy's pixels at a key's size and tint, with the opaque inset its drawing uses. Touches no
 // renderer: copies are made on several threads at once.
-SDL_Surface* ScaledPixels(SDL_Surface* from, const TextureCache::CopyKey& key, int& inset,
-                          int& corner) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, key.w, key.h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!s) return nullptr;
-    if (SDL_SoftStretchLinear(from, nullptr, s, nullptr) != 0) {
-        SDL_FreeSurface(s);
-        return nullptr;
-    }
+bool ScaleInto(SDL_Surface* from, const TextureCache::CopyKey& key, SDL_Surface* s, int& inset,
+               int& corner) {
+    if (SDL_SoftStretchLinear(from, nullptr, s, nullptr) != 0) return false;
     Tint(s, key.tint);
     corner = 0;
     inset = (key.tint >> 24) == 0 ? 0 : OpaqueInset(s, corner);
+    return true;
+}
+SDL_Surface* ScaledPixels(SDL_Surface* from, const TextureCache::CopyKey& key, int& inset,
+                          int& corner) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, key.w, key.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (s && !ScaleInto(from, key, s, inset, corner)) {
+        SDL_FreeSurface(s);
+        return nullptr;
+    }
     return s;
 }
 
@@ -216,6 +220,7 @@ TextureCache::TextureCache(SDL_Renderer* renderer, std::filesystem::path assetDi
 }
 
 TextureCache::~TextureCache() {
+    FinishCollected();
     // Before any texture goes: the worker touches nothing after this.
     warmer_.Stop();
     for (Warmed& w : warming_) w.decoded->Release();
@@ -507,54 +512,133 @@ void TextureCache::MakeScaled(Texture& t, ScaledCopy& copy, const CopyKey& key) 
     AdoptScaled(copy, key, s, inset, corner);
 }
 
-bool TextureCache::MakeCollected() {
-    if (collected_.empty()) return false;
-    std::sort(collected_.begin(), collected_.end());
-    collected_.erase(std::unique(collected_.begin(), collected_.end()), collected_.end());
+// The copies a scene's first frame collected, being made off the frame: their sources stay
+// locked until they are handed over.
+struct TextureCache::Making {
     struct Job {
         Texture* t;
         CopyKey key;
         SDL_Surface* from = nullptr;
         SDL_Surface* made = nullptr;
+        // Where textures can be written, the copy's own, locked: the pixels go straight in.
+        SDL_Texture* into = nullptr;
+        void* at = nullptr;
+        int pitch = 0;
+        bool filled = false;
         int inset = -1, corner = 0;
     };
     std::vector<Job> jobs;
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> done{0};
+#if PD_HAS_THREADS
+    std::vector<std::jthread> threads;  // joined as this goes
+#endif
+
+    void Work() {
+        for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
+            Job& j = jobs[i];
+            if (j.into) {
+                SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(
+                    j.at, j.key.w, j.key.h, 32, j.pitch, SDL_PIXELFORMAT_ARGB8888);
+                j.filled = view && ScaleInto(j.from, j.key, view, j.inset, j.corner);
+                if (view) SDL_FreeSurface(view);
+            } else {
+                j.made = ScaledPixels(j.from, j.key, j.inset, j.corner);
+            }
+            done.fetch_add(1, std::memory_order_release);
+        }
+    }
+    bool Ready() const {
+        return done.load(std::memory_order_acquire) == jobs.size();
+    }
+};
+
+bool TextureCache::StartCollected() {
+    FinishCollected();
+    if (collected_.empty()) return false;
+    std::sort(collected_.begin(), collected_.end(), [](const auto& a, const auto& b) {
+        return std::less<const Texture*>{}(a.first, b.first) ||
+               (a.first == b.first && a.second < b.second);
+    });
+    collected_.erase(std::unique(collected_.begin(), collected_.end()), collected_.end());
+    making_ = std::make_unique<Making>();
+    auto& jobs = making_->jobs;
     jobs.reserve(collected_.size());
     // Sorted, so each texture's copies are together and it is locked once.
     for (const auto& [t, key] : collected_) {
         SDL_Surface* from = !jobs.empty() && jobs.back().t == t ? jobs.back().from : LockPixels(*t);
-        if (from) jobs.push_back({t, key, from});
+        if (!from) continue;
+        Making::Job& j = jobs.emplace_back(Making::Job{t, key, from});
+        if (!readsBack_) continue;
+        // Without an alpha channel where the alpha is applied as drawn (see CopyKey).
+        const bool alphaApart = (key.tint >> 24) == 0;
+        j.into = SDL_CreateTexture(renderer_,
+                                   alphaApart ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888,
+                                   SDL_TEXTUREACCESS_STREAMING, key.w, key.h);
+        if (j.into && SDL_LockTexture(j.into, nullptr, &j.at, &j.pitch) != 0) {
+            SDL_DestroyTexture(j.into);
+            j.into = nullptr;
+        }
     }
     collected_.clear();
-    const auto work = [&jobs](size_t i) {
-        Job& j = jobs[i];
-        j.made = ScaledPixels(j.from, j.key, j.inset, j.corner);
-    };
     const size_t n = jobs.size();
     const unsigned workers = kHasThreads
                                  ? std::min({kMaxDecoders, static_cast<unsigned>(n),
                                              std::max(1u, std::thread::hardware_concurrency())})
                                  : 1;
-    if (workers <= 1) {
-        for (size_t i = 0; i < n; ++i) work(i);
-    } else {
 #if PD_HAS_THREADS
-        std::atomic<size_t> next{0};
-        std::vector<std::jthread> threads;
-        threads.reserve(workers);
+    if (workers > 1) {
+        making_->threads.reserve(workers);
         for (unsigned w = 0; w < workers; ++w) {
-            threads.emplace_back([&] {
-                for (size_t i; (i = next.fetch_add(1)) < n;) work(i);
+            making_->threads.emplace_back([m = making_.get()] {
+                m->Work();
+                SDL_TLSCleanup();
             });
         }
+        return true;
+    }
 #endif
-    }
-    for (size_t i = 0; i < n; ++i) {
-        Job& j = jobs[i];
-        if (i + 1 == n || jobs[i + 1].t != j.t) UnlockPixels(*j.t, j.from);
-        AdoptScaled(j.t->scaled[j.key], j.key, j.made, j.inset, j.corner);
-    }
+    making_->Work();
     return true;
+}
+
+bool TextureCache::CollectedReady() const {
+    return !making_ || making_->Ready();
+}
+
+void TextureCache::FinishCollected() {
+    if (!making_) return;
+#if PD_HAS_THREADS
+    making_->threads.clear();  // joins
+#endif
+    auto& jobs = making_->jobs;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        auto& j = jobs[i];
+        if (i + 1 == jobs.size() || jobs[i + 1].t != j.t) UnlockPixels(*j.t, j.from);
+        ScaledCopy& copy = j.t->scaled[j.key];
+        if (!j.into) {
+            AdoptScaled(copy, j.key, j.made, j.inset, j.corner);
+            continue;
+        }
+        SDL_UnlockTexture(j.into);
+        if (!j.filled) {
+            SDL_DestroyTexture(j.into);
+            continue;
+        }
+        if ((j.key.tint >> 24) != 0) SDL_SetTextureBlendMode(j.into, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(j.into, SDL_ScaleModeLinear);
+        copy.tex = j.into;
+        copy.opaqueInset = j.inset;
+        copy.opaqueCorner = j.corner;
+        ++texturesMade_;
+    }
+    making_.reset();
+}
+
+bool TextureCache::MakeCollected() {
+    const bool any = StartCollected();
+    FinishCollected();
+    return any;
 }
 
 // A texture of a surface's pixels; one whose pixels can be read back where the renderer allows.
@@ -688,7 +772,7 @@ const TextureCache::ScaledCopy* TextureCache::Settled(Texture& t, const CopyKey&
 }
 
 void TextureCache::EvictScaledCopies() {
-    if (frame_ % 60 != 0) return;
+    if (frame_ % 60 != 0 || making_) return;
     for (auto& cache : textures_) {
         for (auto& [_, t] : cache) {
             for (auto it = t.scaled.begin(); it != t.scaled.end();) {
@@ -705,6 +789,7 @@ void TextureCache::EvictScaledCopies() {
 }
 
 void TextureCache::KeepOnly(const std::unordered_set<std::string>& keep) {
+    FinishCollected();
     for (auto& cache : textures_) {
         for (auto it = cache.begin(); it != cache.end();) {
             if (keep.contains(it->first)) {

@@ -94,6 +94,12 @@ public:
     // makes them all, their pixels on a few threads. True when it made any.
     void CollectCopies(bool on) { collecting_ = on; }
     bool MakeCollected();
+    // The same off the frame: StartCollected sets the threads going (false when nothing was
+    // collected); FinishCollected waits for them and makes the textures. Until then, no texture
+    // whose copies are being made may be drawn; the cache's own calls finish first where needed.
+    bool StartCollected();
+    bool CollectedReady() const;
+    void FinishCollected();
     // Gives back copies at sizes no longer drawn, and a texture only ever drawn from its copies
     // lately is replaced by the largest plain one; every 60 frames.
     void EvictScaledCopies();
@@ -149,6 +155,8 @@ private:
     long scaledBudget_ = 0;   // pixels of scaled copies this frame may still make
     bool collecting_ = false;
     std::vector<std::pair<Texture*, CopyKey>> collected_;
+    struct Making;
+    std::unique_ptr<Making> making_;
 };
 
 }  // namespace pd

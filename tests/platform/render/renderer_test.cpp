@@ -257,6 +257,10 @@ TEST_F(RendererTest, ATintThatHoldsLooksTheSameOnceItIsInTheSettledCopy) {
     const struct {
         const char* tint;
     } cases[] = {{"#ffffff"}, {"#ff7a3d"}, {"#ffffff70"}, {"#3db4ffd8"}, {"#20406080"}};
+    // A scene's first frame makes its copies at once: the pictures come in later ones.
+    LoadSceneJson(R"({"scene": "T", "objects": [{"name": "Main Camera", "tag": "MainCamera",
+       "components": {"Camera": {}}}]})");
+    Draw();
     for (const auto& c : cases) {
         LoadSceneJson(std::string(R"({"scene": "T", "objects": [
           {"name": "Main Camera", "tag": "MainCamera",
