@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Engine.h"
@@ -61,7 +62,9 @@ struct SdlRenderer::Impl {
     bool viewHoldsLast = false;  // `view` shows the last frame's list
     std::vector<SDL_Rect> damage;
     bool holdNewScenes = false;
-    int heldFrames = 0;  // frames the last one has been shown again for, while copies are made
+    bool held = false;   // the last frame is being shown again while a new scene's art is made
+    int heldFrames = 0;  // how many times, for the scene that waits
+    bool firstAgain = false;
 
     Impl(SDL_Renderer* r, const std::filesystem::path& dir)
         : renderer(r), textures(r, dir), texts(r, dir), ui(textures, texts) {
@@ -76,7 +79,11 @@ struct SdlRenderer::Impl {
     Impl& operator=(const Impl&) = delete;
 
     // The kept view as it is: the last frame drawn, shown again.
-    void ShowLast() { SDL_RenderCopy(renderer, view, nullptr, nullptr); }
+    void ShowLast() {
+        held = true;
+        ++heldFrames;
+        SDL_RenderCopy(renderer, view, nullptr, nullptr);
+    }
 
     // Draws the frame's list into the kept view where it differs from the last, then the view
     // to the output. A scaled (letterboxed) output is drawn whole, as it is on GPUs.
@@ -148,8 +155,8 @@ struct SdlRenderer::Impl {
         return true;
     }
 
-    // Every sprite and UI image this frame may draw, read ahead of drawing.
-    void Prefetch(Scene& scene) {
+    // Every sprite and UI image this frame may draw, to be read ahead of drawing.
+    void WantPictures(Scene& scene) {
         for (const Sprite* s : sprites) {
             textures.Want(s->sprite.path, s->flipX != (s->Object().WorldScale().x < 0));
         }
@@ -158,7 +165,6 @@ struct SdlRenderer::Impl {
                 textures.Want(image.sprite.path, false);
             }
         });
-        textures.DecodeWanted();
     }
 
     // clockRuns: physics steps go on, so a body that awaits its first step is left out.
@@ -239,15 +245,16 @@ SdlRenderer::~SdlRenderer() = default;
 
 void SdlRenderer::Render(Engine& engine) {
     Impl& m = *impl_;
-    if (m.heldFrames > 0) {
-        // Nothing but the last frame until the new scene's copies are in, within a bound.
-        const int frameW = engine.ScreenWidth(), frameH = engine.ScreenHeight();
-        if (!m.textures.CollectedReady() && m.heldFrames < kMaxHeldFrames && frameW == m.screenW &&
-            frameH == m.screenH) {
-            ++m.heldFrames;
+    if (m.held) {
+        // Nothing but the last frame until the new scene's pictures and copies are in, within
+        // a bound.
+        const bool ready = m.textures.DecodesReady() && m.textures.CollectedReady();
+        if (!ready && m.heldFrames < kMaxHeldFrames && engine.ScreenWidth() == m.screenW &&
+            engine.ScreenHeight() == m.screenH) {
             return m.ShowLast();
         }
-        m.heldFrames = 0;
+        m.held = false;
+        m.textures.FinishDecodes();
         m.textures.FinishCollected();
     }
     m.textures.BeginFrame(engine.GetLog());
@@ -255,14 +262,25 @@ void SdlRenderer::Render(Engine& engine) {
     m.screenW = engine.ScreenWidth();
     m.screenH = engine.ScreenHeight();
     m.FitOutput();
+    int lw = 0, lh = 0;
+    SDL_RenderGetLogicalSize(m.renderer, &lw, &lh);
 
     Scene& scene = engine.GetScene();
-    const bool firstFrame = m.ReleaseOldScene(scene);
+    // Its pictures read, a first frame held for them is a first frame again: its copies come.
+    const bool firstFrame = m.ReleaseOldScene(scene) || std::exchange(m.firstAgain, false);
+    // Where the last frame is kept at the window's size, it can be shown again meanwhile.
+    const bool mayHold = firstFrame && m.holdNewScenes && lw == 0 && m.changesOnly &&
+                         m.viewHoldsLast && m.heldFrames < kMaxHeldFrames;
     Camera* camera = Camera::Main(scene);
     m.placed.clear();
     m.sprites.clear();
     if (camera) m.GatherSprites(scene);
-    m.Prefetch(scene);
+    m.WantPictures(scene);
+    if (mayHold && m.textures.StartDecodes()) {
+        m.firstAgain = true;
+        return m.ShowLast();
+    }
+    m.textures.DecodeWanted();
     // After this frame's own pictures, so those the scenes share are not warmed again.
     if (scene.PreparedCount() != m.preparedSeen) {
         m.preparedSeen = scene.PreparedCount();
@@ -273,21 +291,15 @@ void SdlRenderer::Render(Engine& engine) {
         }
     }
     if (camera) m.PlaceSprites(*camera, engine.Time().stepFraction, engine.Time().timeScale > 0);
-    int lw = 0, lh = 0;
-    SDL_RenderGetLogicalSize(m.renderer, &lw, &lh);
     if (firstFrame) {
-        // Written once to learn the sizes it draws, whose copies are then made together: off
-        // the frame where the last one can be shown meanwhile.
+        // Written once to learn the sizes it draws, whose copies are then made together.
         m.textures.CollectCopies(true);
         m.WriteList(scene, camera, lw != 0);
         m.textures.CollectCopies(false);
-        if (m.holdNewScenes && lw == 0 && m.changesOnly && m.viewHoldsLast &&
-            m.textures.StartCollected()) {
-            m.heldFrames = 1;
-            return m.ShowLast();
-        }
+        if (mayHold && m.textures.StartCollected()) return m.ShowLast();
         m.textures.MakeCollected();
     }
+    m.heldFrames = 0;
     m.WriteList(scene, camera, lw != 0);
     m.Present(lw != 0);
     m.texts.Evict();
@@ -299,7 +311,7 @@ void SdlRenderer::SetHoldNewScenes(bool on) {
 }
 
 bool SdlRenderer::Held() const {
-    return impl_->heldFrames > 0;
+    return impl_->held;
 }
 
 void SdlRenderer::SetDrawChangesOnly(bool on) {

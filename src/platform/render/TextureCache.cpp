@@ -220,6 +220,7 @@ TextureCache::TextureCache(SDL_Renderer* renderer, std::filesystem::path assetDi
 }
 
 TextureCache::~TextureCache() {
+    FinishDecodes();
     FinishCollected();
     // Before any texture goes: the worker touches nothing after this.
     warmer_.Stop();
@@ -304,6 +305,7 @@ void TextureCache::MakePlaceholder() {
 }
 
 TextureCache::Texture& TextureCache::Get(const std::string& path, bool mirrored) {
+    FinishDecodes();
     auto& cache = textures_[mirrored ? 1 : 0];
     if (auto it = cache.find(path); it != cache.end()) return it->second;
     if (!warming_.empty()) {
@@ -320,6 +322,7 @@ TextureCache::Texture& TextureCache::Get(const std::string& path, bool mirrored)
 }
 
 void TextureCache::Want(const std::string& path, bool mirrored) {
+    FinishDecodes();
     if (path.empty() || textures_[mirrored ? 1 : 0].contains(path)) return;
     if (!warming_.empty()) {
         TakeWarmed(path);
@@ -338,9 +341,61 @@ void TextureCache::Want(const std::string& path, bool mirrored) {
     it->wanted[mirrored ? 1 : 0] = true;
 }
 
+// The decodes of a scene's first frame, going on while the frames show the last one.
+struct TextureCache::Decoding {
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> done{0};
+    size_t count = 0;
+#if PD_HAS_THREADS
+    std::vector<std::jthread> threads;  // joined as this goes
+#endif
+};
+
+bool TextureCache::StartDecodes() {
+    FinishDecodes();
+    if (decodes_.empty()) return false;
+#if PD_HAS_THREADS
+    if (!kHasThreads) return false;
+    std::sort(decodes_.begin(), decodes_.end(),
+              [](const Decoded& a, const Decoded& b) { return a.fileBytes > b.fileBytes; });
+    for (Decoded& d : decodes_) Prepare(d);
+    decoding_ = std::make_unique<Decoding>();
+    decoding_->count = decodes_.size();
+    const unsigned workers = std::min({kMaxDecoders, static_cast<unsigned>(decodes_.size()),
+                                       std::max(1u, std::thread::hardware_concurrency())});
+    for (unsigned w = 0; w < workers; ++w) {
+        decoding_->threads.emplace_back([this, run = decoding_.get()] {
+            for (size_t i; (i = run->next.fetch_add(1)) < run->count;) {
+                decodes_[i].Decode(assetDir_);
+                run->done.fetch_add(1, std::memory_order_release);
+            }
+            SDL_TLSCleanup();  // a failed read leaves SDL's error text with the thread
+        });
+    }
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool TextureCache::DecodesReady() const {
+    return !decoding_ || decoding_->done.load(std::memory_order_acquire) == decoding_->count;
+}
+
+void TextureCache::FinishDecodes() {
+    if (!decoding_) return;
+#if PD_HAS_THREADS
+    decoding_->threads.clear();  // joins
+#endif
+    decoding_.reset();
+    for (Decoded& d : decodes_) Keep(d);
+    decodes_.clear();
+}
+
 // The largest files go first, and each one's textures are made here as soon as it is decoded:
 // a first frame waits for its largest picture rather than for all of them in turn.
 void TextureCache::DecodeWanted() {
+    FinishDecodes();
     if (decodes_.empty()) return;
     std::sort(decodes_.begin(), decodes_.end(),
               [](const Decoded& a, const Decoded& b) { return a.fileBytes > b.fileBytes; });
@@ -789,6 +844,7 @@ void TextureCache::EvictScaledCopies() {
 }
 
 void TextureCache::KeepOnly(const std::unordered_set<std::string>& keep) {
+    FinishDecodes();
     FinishCollected();
     for (auto& cache : textures_) {
         for (auto it = cache.begin(); it != cache.end();) {

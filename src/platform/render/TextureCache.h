@@ -78,6 +78,11 @@ public:
     // Notes a sprite the frame draws whose texture is not made yet; DecodeWanted reads them all.
     void Want(const std::string& path, bool mirrored);
     void DecodeWanted();
+    // The same off the frame: false when nothing is wanted. Until FinishDecodes has made their
+    // textures, nothing else may be asked for; the cache's own calls finish first where needed.
+    bool StartDecodes();
+    bool DecodesReady() const;
+    void FinishDecodes();
     // Sprite files a coming scene will draw, decoded on a worker while frames go on; their
     // textures are made a few a frame, or as soon as a frame wants one.
     void Warm(const std::vector<std::string>& paths);
@@ -157,6 +162,8 @@ private:
     std::vector<std::pair<Texture*, CopyKey>> collected_;
     struct Making;
     std::unique_ptr<Making> making_;
+    struct Decoding;
+    std::unique_ptr<Decoding> decoding_;
 };
 
 }  // namespace pd
