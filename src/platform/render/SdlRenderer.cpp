@@ -25,8 +25,10 @@
 namespace pd {
 
 namespace {
-// A tenth of a second at most: longer, the change would look like a hang.
-constexpr int kMaxHeldFrames = 6;
+// A fifth of a second at most: longer, the change would look like a hang.
+constexpr int kMaxHeldFrames = 12;
+// Pixels of textures a held frame makes: a few milliseconds of writing memory.
+constexpr long kHeldPixelsPerFrame = 1080L * 1920L / 2;
 }  // namespace
 
 struct SdlRenderer::Impl {
@@ -251,6 +253,7 @@ void SdlRenderer::Render(Engine& engine) {
         const bool ready = m.textures.DecodesReady() && m.textures.CollectedReady();
         if (!ready && m.heldFrames < kMaxHeldFrames && engine.ScreenWidth() == m.screenW &&
             engine.ScreenHeight() == m.screenH) {
+            m.textures.AdvanceHeld(kHeldPixelsPerFrame);
             return m.ShowLast();
         }
         m.held = false;
@@ -276,7 +279,7 @@ void SdlRenderer::Render(Engine& engine) {
     m.sprites.clear();
     if (camera) m.GatherSprites(scene);
     m.WantPictures(scene);
-    if (mayHold && m.textures.StartDecodes()) {
+    if (mayHold && m.textures.StartDecodes(kHeldPixelsPerFrame)) {
         m.firstAgain = true;
         return m.ShowLast();
     }
@@ -296,7 +299,7 @@ void SdlRenderer::Render(Engine& engine) {
         m.textures.CollectCopies(true);
         m.WriteList(scene, camera, lw != 0);
         m.textures.CollectCopies(false);
-        if (mayHold && m.textures.StartCollected()) return m.ShowLast();
+        if (mayHold && m.textures.StartCollected(kHeldPixelsPerFrame)) return m.ShowLast();
         m.textures.MakeCollected();
     }
     m.heldFrames = 0;

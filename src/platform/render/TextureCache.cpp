@@ -5,8 +5,10 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -341,52 +343,97 @@ void TextureCache::Want(const std::string& path, bool mirrored) {
     it->wanted[mirrored ? 1 : 0] = true;
 }
 
-// The decodes of a scene's first frame, going on while the frames show the last one.
-struct TextureCache::Decoding {
-    std::atomic<size_t> next{0};
+// Work for a few threads, handed over in batches as the frames make it ready: a batch's
+// threads end when it runs out. Joined before anything it works on goes.
+struct TextureCache::Workers {
+    struct Batch {
+        std::atomic<size_t> next{0};
+        size_t end = 0;
+    };
+    std::deque<Batch> batches;
     std::atomic<size_t> done{0};
-    size_t count = 0;
+    size_t handedOver = 0;
 #if PD_HAS_THREADS
-    std::vector<std::jthread> threads;  // joined as this goes
+    std::vector<std::jthread> threads;  // last: joined first
 #endif
+
+    // Items [handedOver, upTo) go to the threads.
+    void HandOver(size_t upTo, const std::function<void(size_t)>& work) {
+        if (upTo <= handedOver) return;
+        const size_t from = handedOver;
+        handedOver = upTo;
+#if PD_HAS_THREADS
+        if (kHasThreads) {
+            Batch& batch = batches.emplace_back();
+            batch.next = from;
+            batch.end = upTo;
+            const unsigned workers = std::min({kMaxDecoders, static_cast<unsigned>(upTo - from),
+                                               std::max(1u, std::thread::hardware_concurrency())});
+            for (unsigned w = 0; w < workers; ++w) {
+                threads.emplace_back([this, &batch, work] {
+                    for (size_t i; (i = batch.next.fetch_add(1)) < batch.end;) {
+                        work(i);
+                        done.fetch_add(1, std::memory_order_release);
+                    }
+                    SDL_TLSCleanup();  // a failed read leaves SDL's error text with the thread
+                });
+            }
+            return;
+        }
+#endif
+        for (size_t i = from; i < upTo; ++i) {
+            work(i);
+            done.fetch_add(1, std::memory_order_release);
+        }
+    }
+    bool Done(size_t count) const {
+        return handedOver == count && done.load(std::memory_order_acquire) == count;
+    }
+    void Join() {
+#if PD_HAS_THREADS
+        threads.clear();
+#endif
+    }
 };
 
-bool TextureCache::StartDecodes() {
+// The decodes of a scene's first frame, going on while the frames show the last one. Their
+// textures are made a few at a time (making one writes all its pixels once), each handed to
+// the threads as it is made.
+struct TextureCache::Decoding {
+    size_t prepared = 0;
+    Workers workers;
+};
+
+bool TextureCache::StartDecodes(long pixels) {
     FinishDecodes();
     if (decodes_.empty()) return false;
-#if PD_HAS_THREADS
-    if (!kHasThreads) return false;
     std::sort(decodes_.begin(), decodes_.end(),
               [](const Decoded& a, const Decoded& b) { return a.fileBytes > b.fileBytes; });
-    for (Decoded& d : decodes_) Prepare(d);
     decoding_ = std::make_unique<Decoding>();
-    decoding_->count = decodes_.size();
-    const unsigned workers = std::min({kMaxDecoders, static_cast<unsigned>(decodes_.size()),
-                                       std::max(1u, std::thread::hardware_concurrency())});
-    for (unsigned w = 0; w < workers; ++w) {
-        decoding_->threads.emplace_back([this, run = decoding_.get()] {
-            for (size_t i; (i = run->next.fetch_add(1)) < run->count;) {
-                decodes_[i].Decode(assetDir_);
-                run->done.fetch_add(1, std::memory_order_release);
-            }
-            SDL_TLSCleanup();  // a failed read leaves SDL's error text with the thread
-        });
-    }
+    AdvanceDecodes(pixels);
     return true;
-#else
-    return false;
-#endif
+}
+
+long TextureCache::AdvanceDecodes(long pixels) {
+    if (!decoding_) return pixels;
+    Decoding& run = *decoding_;
+    while (run.prepared < decodes_.size() && pixels > 0) {
+        Decoded& d = decodes_[run.prepared++];
+        Prepare(d);
+        if (d.direct) pixels -= static_cast<long>(d.png.Width()) * d.png.Height();
+    }
+    run.workers.HandOver(run.prepared, [this](size_t i) { decodes_[i].Decode(assetDir_); });
+    return pixels;
 }
 
 bool TextureCache::DecodesReady() const {
-    return !decoding_ || decoding_->done.load(std::memory_order_acquire) == decoding_->count;
+    return !decoding_ || decoding_->workers.Done(decodes_.size());
 }
 
 void TextureCache::FinishDecodes() {
     if (!decoding_) return;
-#if PD_HAS_THREADS
-    decoding_->threads.clear();  // joins
-#endif
+    AdvanceDecodes(std::numeric_limits<long>::max());
+    decoding_->workers.Join();
     decoding_.reset();
     for (Decoded& d : decodes_) Keep(d);
     decodes_.clear();
@@ -568,7 +615,7 @@ void TextureCache::MakeScaled(Texture& t, ScaledCopy& copy, const CopyKey& key) 
 }
 
 // The copies a scene's first frame collected, being made off the frame: their sources stay
-// locked until they are handed over.
+// locked until they are handed over. Their own textures are made a few at a time.
 struct TextureCache::Making {
     struct Job {
         Texture* t;
@@ -583,32 +630,23 @@ struct TextureCache::Making {
         int inset = -1, corner = 0;
     };
     std::vector<Job> jobs;
-    std::atomic<size_t> next{0};
-    std::atomic<size_t> done{0};
-#if PD_HAS_THREADS
-    std::vector<std::jthread> threads;  // joined as this goes
-#endif
+    size_t made = 0;  // jobs whose textures are made
+    Workers workers;
 
-    void Work() {
-        for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
-            Job& j = jobs[i];
-            if (j.into) {
-                SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(
-                    j.at, j.key.w, j.key.h, 32, j.pitch, SDL_PIXELFORMAT_ARGB8888);
-                j.filled = view && ScaleInto(j.from, j.key, view, j.inset, j.corner);
-                if (view) SDL_FreeSurface(view);
-            } else {
-                j.made = ScaledPixels(j.from, j.key, j.inset, j.corner);
-            }
-            done.fetch_add(1, std::memory_order_release);
+    void Work(size_t i) {
+        Job& j = jobs[i];
+        if (j.into) {
+            SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(
+                j.at, j.key.w, j.key.h, 32, j.pitch, SDL_PIXELFORMAT_ARGB8888);
+            j.filled = view && ScaleInto(j.from, j.key, view, j.inset, j.corner);
+            if (view) SDL_FreeSurface(view);
+        } else {
+            j.made = ScaledPixels(j.from, j.key, j.inset, j.corner);
         }
-    }
-    bool Ready() const {
-        return done.load(std::memory_order_acquire) == jobs.size();
     }
 };
 
-bool TextureCache::StartCollected() {
+bool TextureCache::StartCollected(long pixels) {
     FinishCollected();
     if (collected_.empty()) return false;
     std::sort(collected_.begin(), collected_.end(), [](const auto& a, const auto& b) {
@@ -622,50 +660,46 @@ bool TextureCache::StartCollected() {
     // Sorted, so each texture's copies are together and it is locked once.
     for (const auto& [t, key] : collected_) {
         SDL_Surface* from = !jobs.empty() && jobs.back().t == t ? jobs.back().from : LockPixels(*t);
-        if (!from) continue;
-        Making::Job& j = jobs.emplace_back(Making::Job{t, key, from});
+        if (from) jobs.push_back({t, key, from});
+    }
+    collected_.clear();
+    AdvanceCollected(pixels);
+    return true;
+}
+
+long TextureCache::AdvanceCollected(long pixels) {
+    if (!making_) return pixels;
+    Making& run = *making_;
+    while (run.made < run.jobs.size() && pixels > 0) {
+        Making::Job& j = run.jobs[run.made++];
         if (!readsBack_) continue;
+        pixels -= static_cast<long>(j.key.w) * j.key.h;
         // Without an alpha channel where the alpha is applied as drawn (see CopyKey).
-        const bool alphaApart = (key.tint >> 24) == 0;
+        const bool alphaApart = (j.key.tint >> 24) == 0;
         j.into = SDL_CreateTexture(renderer_,
                                    alphaApart ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888,
-                                   SDL_TEXTUREACCESS_STREAMING, key.w, key.h);
+                                   SDL_TEXTUREACCESS_STREAMING, j.key.w, j.key.h);
         if (j.into && SDL_LockTexture(j.into, nullptr, &j.at, &j.pitch) != 0) {
             SDL_DestroyTexture(j.into);
             j.into = nullptr;
         }
     }
-    collected_.clear();
-    const size_t n = jobs.size();
-    const unsigned workers = kHasThreads
-                                 ? std::min({kMaxDecoders, static_cast<unsigned>(n),
-                                             std::max(1u, std::thread::hardware_concurrency())})
-                                 : 1;
-#if PD_HAS_THREADS
-    if (workers > 1) {
-        making_->threads.reserve(workers);
-        for (unsigned w = 0; w < workers; ++w) {
-            making_->threads.emplace_back([m = making_.get()] {
-                m->Work();
-                SDL_TLSCleanup();
-            });
-        }
-        return true;
-    }
-#endif
-    making_->Work();
-    return true;
+    run.workers.HandOver(run.made, [m = &run](size_t i) { m->Work(i); });
+    return pixels;
+}
+
+void TextureCache::AdvanceHeld(long pixels) {
+    AdvanceCollected(AdvanceDecodes(pixels));
 }
 
 bool TextureCache::CollectedReady() const {
-    return !making_ || making_->Ready();
+    return !making_ || making_->workers.Done(making_->jobs.size());
 }
 
 void TextureCache::FinishCollected() {
     if (!making_) return;
-#if PD_HAS_THREADS
-    making_->threads.clear();  // joins
-#endif
+    AdvanceCollected(std::numeric_limits<long>::max());
+    making_->workers.Join();
     auto& jobs = making_->jobs;
     for (size_t i = 0; i < jobs.size(); ++i) {
         auto& j = jobs[i];
@@ -691,7 +725,7 @@ void TextureCache::FinishCollected() {
 }
 
 bool TextureCache::MakeCollected() {
-    const bool any = StartCollected();
+    const bool any = StartCollected(std::numeric_limits<long>::max());
     FinishCollected();
     return any;
 }

@@ -78,9 +78,11 @@ public:
     // Notes a sprite the frame draws whose texture is not made yet; DecodeWanted reads them all.
     void Want(const std::string& path, bool mirrored);
     void DecodeWanted();
-    // The same off the frame: false when nothing is wanted. Until FinishDecodes has made their
-    // textures, nothing else may be asked for; the cache's own calls finish first where needed.
-    bool StartDecodes();
+    // The same off the frame, for frames that show the last one meanwhile: false when nothing
+    // is wanted. Making a texture writes its pixels, so this frame and each later one make
+    // about `pixels` of them (AdvanceHeld) before the threads fill them. Until FinishDecodes
+    // has kept them, nothing else may be asked for; the cache's own calls finish first.
+    bool StartDecodes(long pixels);
     bool DecodesReady() const;
     void FinishDecodes();
     // Sprite files a coming scene will draw, decoded on a worker while frames go on; their
@@ -102,9 +104,11 @@ public:
     // The same off the frame: StartCollected sets the threads going (false when nothing was
     // collected); FinishCollected waits for them and makes the textures. Until then, no texture
     // whose copies are being made may be drawn; the cache's own calls finish first where needed.
-    bool StartCollected();
+    bool StartCollected(long pixels);
     bool CollectedReady() const;
     void FinishCollected();
+    // A frame's share of what StartDecodes and StartCollected left to make.
+    void AdvanceHeld(long pixels);
     // Gives back copies at sizes no longer drawn, and a texture only ever drawn from its copies
     // lately is replaced by the largest plain one; every 60 frames.
     void EvictScaledCopies();
@@ -160,10 +164,13 @@ private:
     long scaledBudget_ = 0;   // pixels of scaled copies this frame may still make
     bool collecting_ = false;
     std::vector<std::pair<Texture*, CopyKey>> collected_;
+    struct Workers;
     struct Making;
     std::unique_ptr<Making> making_;
     struct Decoding;
     std::unique_ptr<Decoding> decoding_;
+    long AdvanceDecodes(long pixels);  // returns what is left of `pixels`
+    long AdvanceCollected(long pixels);
 };
 
 }  // namespace pd
