@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -139,8 +140,8 @@ struct SdlRenderer::Impl {
     // A new scene keeps the textures its sprites and images name, shown or not, and gives
     // back the rest before its own are read: the old scene's art and the new one's are never
     // held together.
-    // True at the scene's first frame.
-    bool ReleaseOldScene(Scene& scene) {
+    // True at the scene's first frame. over: the old scene's textures may go over frames.
+    bool ReleaseOldScene(Scene& scene, bool over) {
         if (scene.Name() == sceneName) return false;
         sceneName = scene.Name();
         std::unordered_set<std::string> named;
@@ -153,7 +154,11 @@ struct SdlRenderer::Impl {
         if (warmedScene == scene.Name()) named.insert(warmedPaths.begin(), warmedPaths.end());
         warmedScene.clear();
         warmedPaths.clear();
-        textures.KeepOnly(named);
+        if (over) {
+            textures.Retire(named);
+        } else {
+            textures.KeepOnly(named);
+        }
         return true;
     }
 
@@ -269,17 +274,22 @@ void SdlRenderer::Render(Engine& engine) {
     SDL_RenderGetLogicalSize(m.renderer, &lw, &lh);
 
     Scene& scene = engine.GetScene();
+    // Where the last frame is kept at the window's size, it can be shown again while a new
+    // scene's art is made.
+    const bool canHold = m.holdNewScenes && lw == 0 && m.changesOnly && m.viewHoldsLast &&
+                         m.heldFrames < kMaxHeldFrames;
     // Its pictures read, a first frame held for them is a first frame again: its copies come.
-    const bool firstFrame = m.ReleaseOldScene(scene) || std::exchange(m.firstAgain, false);
-    // Where the last frame is kept at the window's size, it can be shown again meanwhile.
-    const bool mayHold = firstFrame && m.holdNewScenes && lw == 0 && m.changesOnly &&
-                         m.viewHoldsLast && m.heldFrames < kMaxHeldFrames;
+    const bool firstFrame = m.ReleaseOldScene(scene, canHold) || std::exchange(m.firstAgain, false);
+    const bool mayHold = firstFrame && canHold;
+    // The old scene's art goes first, over the held frames: it is never held with the new.
+    const long budget =
+        m.textures.ReleaseRetired(mayHold ? kHeldPixelsPerFrame : std::numeric_limits<long>::max());
     Camera* camera = Camera::Main(scene);
     m.placed.clear();
     m.sprites.clear();
     if (camera) m.GatherSprites(scene);
     m.WantPictures(scene);
-    if (mayHold && m.textures.StartDecodes(kHeldPixelsPerFrame)) {
+    if (mayHold && m.textures.StartDecodes(budget)) {
         m.firstAgain = true;
         return m.ShowLast();
     }
@@ -299,10 +309,11 @@ void SdlRenderer::Render(Engine& engine) {
         m.textures.CollectCopies(true);
         m.WriteList(scene, camera, lw != 0);
         m.textures.CollectCopies(false);
-        if (mayHold && m.textures.StartCollected(kHeldPixelsPerFrame)) return m.ShowLast();
+        if (mayHold && m.textures.StartCollected(budget)) return m.ShowLast();
         m.textures.MakeCollected();
     }
     m.heldFrames = 0;
+    m.textures.ReleaseRetired(std::numeric_limits<long>::max());  // a change that held nothing
     m.WriteList(scene, camera, lw != 0);
     m.Present(lw != 0);
     m.texts.Evict();

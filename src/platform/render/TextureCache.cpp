@@ -224,6 +224,7 @@ TextureCache::TextureCache(SDL_Renderer* renderer, std::filesystem::path assetDi
 TextureCache::~TextureCache() {
     FinishDecodes();
     FinishCollected();
+    ReleaseRetired(std::numeric_limits<long>::max());
     // Before any texture goes: the worker touches nothing after this.
     warmer_.Stop();
     for (Warmed& w : warming_) w.decoded->Release();
@@ -689,7 +690,7 @@ long TextureCache::AdvanceCollected(long pixels) {
 }
 
 void TextureCache::AdvanceHeld(long pixels) {
-    AdvanceCollected(AdvanceDecodes(pixels));
+    AdvanceCollected(AdvanceDecodes(ReleaseRetired(pixels)));
 }
 
 bool TextureCache::CollectedReady() const {
@@ -878,6 +879,11 @@ void TextureCache::EvictScaledCopies() {
 }
 
 void TextureCache::KeepOnly(const std::unordered_set<std::string>& keep) {
+    Retire(keep);
+    ReleaseRetired(std::numeric_limits<long>::max());
+}
+
+void TextureCache::Retire(const std::unordered_set<std::string>& keep) {
     FinishDecodes();
     FinishCollected();
     for (auto& cache : textures_) {
@@ -886,10 +892,21 @@ void TextureCache::KeepOnly(const std::unordered_set<std::string>& keep) {
                 ++it;
                 continue;
             }
-            if (it->second.tex != placeholder_.tex) it->second.Release();
+            if (it->second.tex != placeholder_.tex) retired_.push_back(it->second);
             it = cache.erase(it);
         }
     }
+}
+
+long TextureCache::ReleaseRetired(long pixels) {
+    while (!retired_.empty() && pixels > 0) {
+        Texture& t = retired_.back();
+        pixels -= static_cast<long>(t.pixelW) * t.pixelH;
+        for (const auto& [key, copy] : t.scaled) pixels -= static_cast<long>(key.w) * key.h;
+        t.Release();
+        retired_.pop_back();
+    }
+    return pixels;
 }
 
 int TextureCache::Resident() const {

@@ -114,6 +114,10 @@ public:
     void EvictScaledCopies();
     // Gives back the textures of every resource path not in `keep`, copies and all.
     void KeepOnly(const std::unordered_set<std::string>& keep);
+    // The same over frames: the textures leave the cache now, and ReleaseRetired gives back
+    // about `pixels` of them (AdvanceHeld does, before making any), returning what is left.
+    void Retire(const std::unordered_set<std::string>& keep);
+    long ReleaseRetired(long pixels);
 
     int Loads() const { return textureLoads_; }
     int Made() const { return texturesMade_; }
@@ -164,6 +168,7 @@ private:
     long scaledBudget_ = 0;   // pixels of scaled copies this frame may still make
     bool collecting_ = false;
     std::vector<std::pair<Texture*, CopyKey>> collected_;
+    std::vector<Texture> retired_;  // out of the cache, not given back yet
     struct Workers;
     struct Making;
     std::unique_ptr<Making> making_;
