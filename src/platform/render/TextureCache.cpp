@@ -32,6 +32,8 @@ constexpr uint64_t kScaledKeepFrames = 120;
 constexpr double kShrinkBelow = 0.7;
 // Sprite files first drawn in the same frame are decoded on up to this many threads.
 constexpr unsigned kMaxDecoders = 4;
+// Textures made at once before threads fill them, when a frame waits for them all.
+constexpr long kBatchPixels = 512L * 1024L;
 
 // How far in from the edges the pixels of an ARGB surface are all opaque, and the side of
 // the corner squares left out of that (see Texture): the inset and corner that leave the
@@ -440,61 +442,13 @@ void TextureCache::FinishDecodes() {
     decodes_.clear();
 }
 
-// The largest files go first, and each one's textures are made here as soon as it is decoded:
-// a first frame waits for its largest picture rather than for all of them in turn.
+// The largest files go first. Their textures are made a batch at a time, each batch decoded on
+// a few threads while the next is made: a first frame does not make every texture before the
+// first file is read.
 void TextureCache::DecodeWanted() {
+    if (!StartDecodes(kBatchPixels)) return;
+    while (decoding_->prepared < decodes_.size()) AdvanceDecodes(kBatchPixels);
     FinishDecodes();
-    if (decodes_.empty()) return;
-    std::sort(decodes_.begin(), decodes_.end(),
-              [](const Decoded& a, const Decoded& b) { return a.fileBytes > b.fileBytes; });
-    for (Decoded& d : decodes_) Prepare(d);
-    const size_t n = decodes_.size();
-    const unsigned workers = kHasThreads
-                                 ? std::min({kMaxDecoders, static_cast<unsigned>(n),
-                                             std::max(1u, std::thread::hardware_concurrency())})
-                                 : 1;
-    if (workers <= 1) {
-        for (Decoded& d : decodes_) {
-            d.Decode(assetDir_);
-            Keep(d);
-        }
-        decodes_.clear();
-        return;
-    }
-#if PD_HAS_THREADS
-    std::atomic<size_t> next{0};
-    std::mutex mutex;
-    std::condition_variable ready;
-    std::vector<size_t> done, taken;
-    {
-        std::vector<std::jthread> threads;
-        threads.reserve(workers);
-        for (unsigned w = 0; w < workers; ++w) {
-            threads.emplace_back([&] {
-                for (size_t i; (i = next.fetch_add(1)) < n;) {
-                    decodes_[i].Decode(assetDir_);
-                    {
-                        const std::lock_guard lock(mutex);
-                        done.push_back(i);
-                    }
-                    ready.notify_one();
-                }
-                SDL_TLSCleanup();  // a failed read leaves SDL's error text with the thread
-            });
-        }
-        for (size_t kept = 0; kept < n;) {
-            {
-                std::unique_lock lock(mutex);
-                ready.wait(lock, [&] { return !done.empty(); });
-                taken.swap(done);
-            }
-            for (size_t i : taken) Keep(decodes_[i]);
-            kept += taken.size();
-            taken.clear();
-        }
-    }
-#endif
-    decodes_.clear();
 }
 
 // On the renderer's thread: where textures can be written, makes and locks the ones the file
@@ -726,9 +680,10 @@ void TextureCache::FinishCollected() {
 }
 
 bool TextureCache::MakeCollected() {
-    const bool any = StartCollected(std::numeric_limits<long>::max());
+    if (!StartCollected(kBatchPixels)) return false;
+    while (making_->made < making_->jobs.size()) AdvanceCollected(kBatchPixels);
     FinishCollected();
-    return any;
+    return true;
 }
 
 // A texture of a surface's pixels; one whose pixels can be read back where the renderer allows.
