@@ -305,7 +305,7 @@ private:
             window_.Present();
             const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
             times_ = {static_cast<double>(t1 - t0) / frequency,
-                      static_cast<double>(SDL_GetPerformanceCounter() - t1) / frequency};
+                      static_cast<double>(SDL_GetPerformanceCounter() - t1) / frequency, held};
             presented_ = true;
             const std::string& scene = engine_.GetScene().Name();
             if (!held && (!firstShown_ || !shownScenes_.contains(scene))) {

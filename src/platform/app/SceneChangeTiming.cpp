@@ -26,13 +26,18 @@ void SceneChangeTiming::AfterFrame(Engine& engine, double work, const FrameProfi
     Frame f{static_cast<int>(frames_.size()), work, profile, shown, {}};
     if (loaded) f.load = scene.LastLoadTimes();
     frames_.push_back(f);
-    if (--framesLeft_ > 0) return;
+    // Held frames show the old scene: the new one's first frames come after them.
+    if (!shown.held) --framesLeft_;
+    if (framesLeft_ > 0) return;
     const auto longest =
         std::max_element(frames_.begin(), frames_.end(),
                          [](const Frame& a, const Frame& b) { return a.work < b.work; });
-    char line[160];
-    std::snprintf(line, sizeof line, "frame timing: scene change %s, longest frame %.2f ms",
-                  change_.c_str(), longest->work * 1000.0);
+    const auto held =
+        std::count_if(frames_.begin(), frames_.end(), [](const Frame& f) { return f.shown.held; });
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "frame timing: scene change %s, longest frame %.2f ms, %d frames held",
+                  change_.c_str(), longest->work * 1000.0, static_cast<int>(held));
     engine.GetLog().Info(line);
     for (const Frame& frame : frames_) {
         if (&frame == &*longest || frame.index == 0 || frame.work > kDropped) {

@@ -10,7 +10,8 @@ class Engine;
 class Log;
 
 // Watches a windowed run's scene changes: the longest frame from the one whose end loaded a
-// scene through the new scene's first frames, when its pictures settle, is logged once that
+// scene through the new scene's first frames, when its pictures settle (frames that show the
+// last scene again while the new one's art is made come on top), is logged once that
 // stretch is over. A frame over 16.7 ms there is a frame the player sees dropped: those, and
 // the longest and the loading frame itself, are logged phase by phase to say where the time
 // went.
@@ -23,6 +24,7 @@ public:
     struct Shown {
         double draw = 0;
         double show = 0;
+        bool held = false;  // the last scene's frame was shown again, the new one not ready
     };
 
     // work: seconds the frame took, from its start to its present.
