@@ -5,6 +5,9 @@
 #include "platform/device/Device.h"
 #include "platform/games/GamesSystem.h"
 #include "platform/prefs/PrefStore.h"
+#include "platform/render/Canvas.h"
+#include "platform/render/Image.h"
+#include "platform/render/RectTransform.h"
 #include "services/GPGSIds.h"
 
 namespace pd {
@@ -26,7 +29,41 @@ void RunOrNote(const WeakAction& action, Log& log, const char* what) {
                  " arrived after its receiver was gone; dropped");
 }
 
+// A popup or panel keeps touches from what lies beneath with a backdrop stretched over its
+// whole canvas; nothing else in the game's interfaces is that large and takes touches.
+bool IsBackdrop(const Image& image) {
+    if (!image.raycastTarget || !image.IsActiveAndEnabled()) return false;
+    for (const SceneObject* o = &image.Object(); o; o = o->Parent()) {
+        if (o->GetComponent<Canvas>()) return true;
+        const auto* rect = o->GetComponent<RectTransform>();
+        if (!rect || rect->anchorMin != Vec2{0, 0} || rect->anchorMax != Vec2{1, 1} ||
+            rect->size.x < 0 || rect->size.y < 0) {
+            return false;
+        }
+    }
+    return false;
+}
+
+bool Within(const SceneObject& o, const SceneObject* root) {
+    for (const SceneObject* p = &o; p; p = p->Parent()) {
+        if (p == root) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+bool LeaderBoardController::AnotherPopupIsUp() const {
+    const SceneObject* invitation = askToJoinLeaderBoardPanel.Get();
+    for (const Image* image : GetScene().AllOf<Image>()) {
+        if (IsBackdrop(*image) && !Within(image->Object(), invitation)) return true;
+    }
+    return false;
+}
+
+void LeaderBoardController::Update() {
+    if (invitationWaits_ && !AnotherPopupIsUp()) AskToJoinLeaderBoard();
+}
 
 void LeaderBoardController::OnCreated() {
     Engine& engine = GetEngine();
@@ -82,6 +119,10 @@ void LeaderBoardController::LoginGooglePlay(WeakAction successEvent, WeakAction 
 }
 
 void LeaderBoardController::AskToJoinLeaderBoard() {
+    // Shown over the shop, the settings or the exit popup, it would take the touch meant for
+    // them: it waits until they have closed.
+    invitationWaits_ = AnotherPopupIsUp();
+    if (invitationWaits_) return;
     Shown(loginButton, false);
     if (GetEngine().GetDevice().NetworkReachable()) {
         Shown(askToJoinLeaderBoardPanel, true);
@@ -108,6 +149,7 @@ void LeaderBoardController::LoginBuutonCall() {
 }
 
 void LeaderBoardController::LoginSuccessfull() {
+    invitationWaits_ = false;  // signed in: nothing left to invite to
     Shown(showLeaderBoardPopUpButton, true);
     Shown(askToJoinLeaderBoardPanel, false);
     Shown(loginButton, false);

@@ -105,6 +105,29 @@ TEST_F(Leaderboard, RefusedSignInShowsTheFailureForTwoAndAHalfSecondsOnce) {
     EXPECT_FALSE(On(C().loginFailedMessage));
 }
 
+// The game's own popups cover the screen with a backdrop that takes every touch; while one is
+// up the invitation waits, and a sign-in made meanwhile leaves nothing to invite to.
+TEST_F(Leaderboard, TheInvitationWaitsUnderAPopupAndASignInMeanwhileCancelsIt) {
+    PD_NEEDS_NETWORK();
+    SetOptions("fill", "accept");
+    LoadSceneJson(R"({"scene": "Menu", "objects": [{"template": "LeaderboardPanels"},
+        {"name": "Popup", "components": {"Canvas": {"order": 10}}, "children": [
+          {"name": "Dim", "components": {"Image": {},
+            "RectTransform": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]}}}]}]})");
+    SceneObject& dim = Get("Dim");
+    Advance(3.1);
+    EXPECT_FALSE(On(C().askToJoinLeaderBoardPanel));
+    EXPECT_TRUE(On(C().loginButton)) << "nothing of the invitation happened yet";
+
+    C().LoginBuutonCall();
+    Advance(kDelay + 0.05);
+    ASSERT_TRUE(LeaderBoardController::playServicesLogined);
+    dim.SetActive(false);
+    Advance(1);
+    EXPECT_FALSE(On(C().askToJoinLeaderBoardPanel));
+    EXPECT_TRUE(On(C().showLeaderBoardPopUpButton));
+}
+
 TEST_F(Leaderboard, NothingIsSubmittedOrShownWhileSignedOut) {
     LoadSceneJson(kMenu);
     C().SubmitScoresAllGooglePlay();
