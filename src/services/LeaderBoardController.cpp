@@ -54,9 +54,9 @@ bool Within(const SceneObject& o, const SceneObject* root) {
 }  // namespace
 
 bool LeaderBoardController::AnotherPopupIsUp() const {
-    const SceneObject* invitation = askToJoinLeaderBoardPanel.Get();
+    // Our own popups are left out: the no-internet popup is what the invitation brings offline.
     for (const Image* image : GetScene().AllOf<Image>()) {
-        if (IsBackdrop(*image) && !Within(image->Object(), invitation)) return true;
+        if (IsBackdrop(*image) && !Within(image->Object(), &Object())) return true;
     }
     return false;
 }

@@ -128,6 +128,21 @@ TEST_F(Leaderboard, TheInvitationWaitsUnderAPopupAndASignInMeanwhileCancelsIt) {
     EXPECT_TRUE(On(C().showLeaderBoardPopUpButton));
 }
 
+// Its own no-internet popup, up from an earlier try, is what the invitation would bring anyway:
+// the invitation does not wait for it to close and bring it back.
+TEST_F(Leaderboard, OfflineTheNoInternetPopupIsClosedOnceWhenTheInvitationFallsDueUnderIt) {
+    SetOptions("fill", "accept", /*offline=*/true);
+    LoadSceneJson(kMenu);
+    Advance(1);
+    C().LoginBuutonCall();
+    ASSERT_TRUE(On(C().internetNotReachablePopup));
+    Advance(2.5);
+    Press("Ok");
+    Advance(1);
+    EXPECT_FALSE(On(C().internetNotReachablePopup));
+    EXPECT_TRUE(On(C().loginButton));
+}
+
 TEST_F(Leaderboard, NothingIsSubmittedOrShownWhileSignedOut) {
     LoadSceneJson(kMenu);
     C().SubmitScoresAllGooglePlay();
