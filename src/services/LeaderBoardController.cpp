@@ -136,6 +136,7 @@ void LeaderBoardController::internetNotAvailable() {
 }
 
 void LeaderBoardController::CloseNoInternetPanel() {
+    invitationWaits_ = false;
     Shown(loginButton, true);
     Shown(showLeaderBoardPopUpButton, false);
     Shown(internetNotReachablePopup, false);
@@ -149,7 +150,7 @@ void LeaderBoardController::LoginBuutonCall() {
 }
 
 void LeaderBoardController::LoginSuccessfull() {
-    invitationWaits_ = false;  // signed in: nothing left to invite to
+    invitationWaits_ = false;  // a sign-in tried answers an invitation still waiting
     Shown(showLeaderBoardPopUpButton, true);
     Shown(askToJoinLeaderBoardPanel, false);
     Shown(loginButton, false);
@@ -158,6 +159,7 @@ void LeaderBoardController::LoginSuccessfull() {
 }
 
 void LeaderBoardController::LoginFailed() {
+    invitationWaits_ = false;
     SceneObject* message = loginFailedMessage.Get();
     if (message && !message->ActiveSelf()) {
         message->SetActive(true);

@@ -106,26 +106,29 @@ TEST_F(Leaderboard, RefusedSignInShowsTheFailureForTwoAndAHalfSecondsOnce) {
 }
 
 // The game's own popups cover the screen with a backdrop that takes every touch; while one is
-// up the invitation waits, and a sign-in made meanwhile leaves nothing to invite to.
-TEST_F(Leaderboard, TheInvitationWaitsUnderAPopupAndASignInMeanwhileCancelsIt) {
+// up the invitation waits. A sign-in tried meanwhile answers it, whatever its outcome.
+TEST_F(Leaderboard, TheInvitationWaitsUnderAPopupAndASignInMeanwhileAnswersIt) {
     PD_NEEDS_NETWORK();
-    SetOptions("fill", "accept");
-    LoadSceneJson(R"({"scene": "Menu", "objects": [{"template": "LeaderboardPanels"},
-        {"name": "Popup", "components": {"Canvas": {"order": 10}}, "children": [
-          {"name": "Dim", "components": {"Image": {},
-            "RectTransform": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]}}}]}]})");
-    SceneObject& dim = Get("Dim");
-    Advance(3.1);
-    EXPECT_FALSE(On(C().askToJoinLeaderBoardPanel));
-    EXPECT_TRUE(On(C().loginButton)) << "nothing of the invitation happened yet";
+    for (const char* answer : {"refuse", "accept"}) {
+        SCOPED_TRACE(answer);
+        Relaunch();
+        SetOptions("fill", answer);
+        LoadSceneJson(R"({"scene": "Menu", "objects": [{"template": "LeaderboardPanels"},
+            {"name": "Popup", "components": {"Canvas": {"order": 10}}, "children": [
+              {"name": "Dim", "components": {"Image": {},
+                "RectTransform": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]}}}]}]})");
+        SceneObject& dim = Get("Dim");
+        Advance(3.1);
+        EXPECT_FALSE(On(C().askToJoinLeaderBoardPanel));
+        EXPECT_TRUE(On(C().loginButton)) << "nothing of the invitation happened yet";
 
-    C().LoginBuutonCall();
-    Advance(kDelay + 0.05);
-    ASSERT_TRUE(LeaderBoardController::playServicesLogined);
-    dim.SetActive(false);
-    Advance(1);
-    EXPECT_FALSE(On(C().askToJoinLeaderBoardPanel));
-    EXPECT_TRUE(On(C().showLeaderBoardPopUpButton));
+        C().LoginBuutonCall();
+        Advance(kDelay + 0.05);
+        EXPECT_EQ(LeaderBoardController::playServicesLogined, std::string(answer) == "accept");
+        dim.SetActive(false);
+        Advance(1);
+        EXPECT_FALSE(On(C().askToJoinLeaderBoardPanel));
+    }
 }
 
 // Its own no-internet popup, up from an earlier try, is what the invitation would bring anyway:
