@@ -62,7 +62,18 @@ bool LeaderBoardController::AnotherPopupIsUp() const {
 }
 
 void LeaderBoardController::Update() {
-    if (invitationWaits_ && !AnotherPopupIsUp()) AskToJoinLeaderBoard();
+    SceneObject* invitation = askToJoinLeaderBoardPanel.Get();
+    const bool shown = invitation && invitation->ActiveSelf();
+    if (!invitationWaits_ && !shown) return;
+    const bool covered = AnotherPopupIsUp();
+    if (invitationWaits_ && !covered) {
+        AskToJoinLeaderBoard();
+    } else if (shown && covered) {
+        // Something opened since it came (the exit popup under the back key, an ad): it steps
+        // back rather than stand over it, and comes again once it has gone.
+        invitation->SetActive(false);
+        invitationWaits_ = true;
+    }
 }
 
 void LeaderBoardController::OnCreated() {

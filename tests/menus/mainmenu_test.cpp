@@ -275,6 +275,39 @@ TEST_F(MainMenuScene, TheInvitationWaitsForAnOpenPanelAndComesWhenItCloses) {
     EXPECT_TRUE(Shown("AskToJoinLeaderBoardPanel") || Shown("InternetNotReachablePopup"));
 }
 
+// The back key opens the exit popup beneath the invitation: the invitation steps back so the
+// popup is seen and answered, and comes again after it; after a sign-in tried, it does not.
+TEST_F(MainMenuScene, TheInvitationStepsBackForWhatOpensOverItAndReturnsUnlessAnswered) {
+    PD_NEEDS_NETWORK();
+    Prefs().SetInt("Agreed", 1);
+    Prefs().SetInt("ConsentSet", 1);
+    StartMenu();
+    Advance(3.1);
+    ASSERT_TRUE(Shown("AskToJoinLeaderBoardPanel"));
+    HoldBack(true);
+    Frames(2);
+    HoldBack(false);
+    Frames(1);
+    EXPECT_TRUE(Shown("ExitPopBg"));
+    EXPECT_FALSE(Shown("AskToJoinLeaderBoardPanel"));
+    const Vec2 no = Get("NoButton").GetComponent<RectTransform>()->ScreenRect().Center();
+    Tap(no.x, no.y);
+    Frames(2);
+    EXPECT_FALSE(Shown("ExitPopBg"));
+    EXPECT_TRUE(Shown("AskToJoinLeaderBoardPanel"));
+
+    // Its own answer brings the account chooser over it; a cancelled sign-in has answered it.
+    Press("Join");
+    Advance(0.1);
+    ASSERT_TRUE(Games().ChooserShown());
+    Press("Cancel");
+    Advance(1);
+    EXPECT_FALSE(Games().ChooserShown());
+    EXPECT_TRUE(Shown("LoginFailedMessage"));
+    Advance(3);
+    EXPECT_FALSE(Shown("AskToJoinLeaderBoardPanel"));
+}
+
 TEST_F(MainMenuScene, ASaveFromANewerVersionIsToldOnceAndClosedByItsButton) {
     const std::string newer = R"({"format": 2, "values": {"Agreed": {"i": 1}}})";
     engine_.reset();
