@@ -108,6 +108,16 @@ public:
     // kept until a component is added or removed, so a question asked every frame stays cheap.
     template <class T>
     std::vector<T*> AllOf() const {
+        const std::vector<Component*>& items = ComponentsOf<T>();
+        std::vector<T*> out;
+        out.reserve(items.size());
+        for (Component* c : items) out.push_back(static_cast<T*>(c));
+        return out;
+    }
+    // The same list without a copy: each element is a T. It holds until a component is added
+    // or removed, so a caller that might do either must take AllOf instead.
+    template <class T>
+    const std::vector<Component*>& ComponentsOf() const {
         TypedList& list = byType_[std::type_index(typeid(T))];
         if (list.epoch != componentsEpoch_) {
             list.items.clear();
@@ -116,10 +126,7 @@ public:
             }
             list.epoch = componentsEpoch_;
         }
-        std::vector<T*> out;
-        out.reserve(list.items.size());
-        for (Component* c : list.items) out.push_back(static_cast<T*>(c));
-        return out;
+        return list.items;
     }
 
     // For the scene loader and objects.
