@@ -115,11 +115,16 @@ void Autoplay::Tally() {
     const int score = DunksCounter::DunksCount;
     if (score > score_) log.Info("autoplay: dunk, score " + std::to_string(score));
     score_ = score;
-    const int stars = engine_.Prefs().GetInt(starsKey_);
-    if (stars > stars_ && stars_ >= 0) {
-        log.Info("autoplay: star collected, " + std::to_string(stars) + " in all");
+    // The saved total is read again only once something in the store has changed.
+    const PrefStore& prefs = engine_.Prefs();
+    if (prefs.Changes() != prefsSeen_) {
+        prefsSeen_ = prefs.Changes();
+        const int stars = prefs.GetInt(starsKey_);
+        if (stars > stars_ && stars_ >= 0) {
+            log.Info("autoplay: star collected, " + std::to_string(stars) + " in all");
+        }
+        stars_ = stars;
     }
-    stars_ = stars;
     const int lives = FloorBallFree::Counter;
     if (lives < lives_) log.Info("autoplay: ball lost, lives " + std::to_string(lives));
     lives_ = lives;

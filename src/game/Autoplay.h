@@ -58,6 +58,7 @@ private:
     int score_ = 0;
     int stars_ = -1;                               // the saved total when first seen is no new star
     const std::string starsKey_{PrefKeys::Stars};  // asked every frame: made once
+    uint64_t prefsSeen_ = ~uint64_t{0};            // the store's change count at the last read
     int lives_ = 3;
 };
 
