@@ -2,7 +2,6 @@
 
 #include <functional>
 
-#include <box2d/box2d.h>
 #include "match/DunksCounter.h"
 #include "match/GamePlay.h"
 #include "match/LifeController.h"
