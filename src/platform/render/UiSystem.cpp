@@ -82,10 +82,15 @@ void UiSystem::RouteTouch() {
     const Input& input = engine_.GetInput();
     const Vec2 at = input.TouchPosition();
     Button* pressed = pressed_.Get<Button>();
+    if (!input.TouchBegan() && !pressed) return;
+    // One walk of the UI answers every question of this frame: nothing here moves it (the
+    // pressed look is a tint).
+    const std::vector<Target> targets = Targets();
     if (input.TouchBegan()) {
-        owned_ = HitAt(at) != nullptr;
+        SceneObject* hit = HitAt(targets, at);
+        owned_ = hit != nullptr;
         if (pressed) pressed->SetPressedVisual(false);
-        pressed = ButtonAt(at);
+        pressed = ButtonOf(hit);
         if (pressed && !(pressed->IsInteractable() && pressed->IsActiveAndEnabled())) {
             pressed = nullptr;
         }
@@ -94,7 +99,7 @@ void UiSystem::RouteTouch() {
     }
     if (!pressed) return;
     // The look follows the finger: sliding off lets the button up, sliding back presses it.
-    const bool over = ButtonAt(at) == pressed;
+    const bool over = ButtonOf(HitAt(targets, at)) == pressed;
     if (input.TouchEnded() || !input.TouchHeld()) {
         pressed->SetPressedVisual(false);
         pressed_ = ObjectRef();
