@@ -34,6 +34,8 @@ public:
     // body is placed there.
     void MovePosition(Vec2 target);
     Vec2 Position() const;
+    // Continuous collision with other moving bodies, switched at once.
+    void SetBullet(bool on);
     b2Body* B2() const { return body_; }
 
     void OnCreated() override;
