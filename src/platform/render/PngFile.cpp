@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace pd {
@@ -80,6 +81,28 @@ bool PngReader::ReadArgb(void* pixels, int pitch) {
     image_->png.format = fileFormat;
     image_->open = false;
     return read;
+}
+
+bool PngReader::ReadArgbScaled(void* pixels, int pitch, int w, int h) {
+    if (w == Width() && h == Height()) return ReadArgb(pixels, pitch);
+    SDL_Surface* whole =
+        SDL_CreateRGBSurfaceWithFormat(0, Width(), Height(), 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!whole) return false;
+    SDL_Surface* out =
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, pitch, SDL_PIXELFORMAT_ARGB8888);
+    const bool read = out && ReadArgb(whole->pixels, whole->pitch) &&
+                      SDL_SoftStretchLinear(whole, nullptr, out, nullptr) == 0;
+    if (out) SDL_FreeSurface(out);
+    SDL_FreeSurface(whole);
+    return read;
+}
+
+void ScaledSize(int w, int h, float scale, int& outW, int& outH) {
+    outW = w;
+    outH = h;
+    if (!(scale < 1.f) || w <= 0 || h <= 0) return;
+    outW = std::clamp(static_cast<int>(std::lround(static_cast<float>(w) * scale)), 1, w);
+    outH = std::clamp(static_cast<int>(std::lround(static_cast<float>(h) * scale)), 1, h);
 }
 
 SDL_Surface* ReadPngArgb(const std::string& file, bool* hasAlpha) {

@@ -202,10 +202,10 @@ SdlRenderer::~SdlRenderer() = default;
 
 void SdlRenderer::Render(Engine& engine) {
     Impl& m = *impl_;
-    m.textures.BeginFrame(engine.GetLog());
-    m.texts.BeginFrame(engine.GetLog());
     m.screenW = engine.ScreenWidth();
     m.screenH = engine.ScreenHeight();
+    m.textures.BeginFrame(engine.GetLog(), m.screenW, m.screenH);
+    m.texts.BeginFrame(engine.GetLog());
     m.FitOutput();
 
     Scene& scene = engine.GetScene();

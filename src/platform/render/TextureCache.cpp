@@ -5,6 +5,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <mutex>
@@ -24,10 +25,6 @@ namespace {
 // tweened changes size every frame and is scaled as it is drawn instead.
 constexpr int kSettleFrames = 3;
 constexpr uint64_t kScaledKeepFrames = 120;
-// A texture drawn only from its copies for as long gives way to the largest of them, when that
-// holds at most this share of its pixels: a picture baked for 1080x1920 and shown in a smaller
-// window keeps the size it is shown at, not the size it was baked at.
-constexpr double kShrinkBelow = 0.7;
 // Sprite files first drawn in the same frame are decoded on up to this many threads.
 constexpr unsigned kMaxDecoders = 4;
 
@@ -134,6 +131,9 @@ SDL_Texture* OpaqueTexture(SDL_Renderer* renderer, SDL_Surface* s) {
 struct TextureCache::Decoded {
     std::string path;
     std::array<bool, 2> wanted{false, false};  // plain, mirrored
+    float scale = 1.f;                         // of the art as baked, read at
+    int artW = 0, artH = 0;                    // the file's size
+    int outW = 0, outH = 0;                    // the size it is read at
     uintmax_t fileBytes = 0;
     std::array<SDL_Surface*, 2> copies{nullptr, nullptr};
     int opaqueInset = -1;
@@ -147,10 +147,17 @@ struct TextureCache::Decoded {
 
     void Decode(const std::filesystem::path& assetDir) {
         if (direct) return DecodeInto();
-        bool hasAlpha = true;
+        PngReader reader;
+        if (!reader.Open((assetDir / "sprites" / (path + ".png")).string())) return;
+        const bool hasAlpha = reader.HasAlpha();
+        Size(reader);
         SDL_Surface* plain =
-            ReadPngArgb((assetDir / "sprites" / (path + ".png")).string(), &hasAlpha);
+            SDL_CreateRGBSurfaceWithFormat(0, outW, outH, 32, SDL_PIXELFORMAT_ARGB8888);
         if (!plain) return;
+        if (!reader.ReadArgbScaled(plain->pixels, plain->pitch, outW, outH)) {
+            SDL_FreeSurface(plain);
+            return;
+        }
         if (wanted[1]) copies[1] = MirroredArgb(plain);
         if (wanted[0]) {
             copies[0] = plain;
@@ -161,11 +168,16 @@ struct TextureCache::Decoded {
         SDL_Surface* any = copies[0] ? copies[0] : copies[1];
         if (any) opaqueInset = hasAlpha ? OpaqueInset(any, opaqueCorner) : 0;
     }
+    void Size(const PngReader& reader) {
+        artW = reader.Width();
+        artH = reader.Height();
+        ScaledSize(artW, artH, scale, outW, outH);
+    }
     void DecodeInto() {
         const int k = wanted[0] ? 0 : 1;
-        const int w = png.Width(), h = png.Height();
+        const int w = outW, h = outH;
         const bool hasAlpha = png.HasAlpha();
-        if (!png.ReadArgb(at[k], pitch[k])) return;
+        if (!png.ReadArgbScaled(at[k], pitch[k], w, h)) return;
         if (k == 0 && wanted[1]) MirrorArgb(at[0], pitch[0], at[1], pitch[1], w, h);
         if (k == 1) MirrorArgb(at[1], pitch[1], at[1], pitch[1], w, h);
         opaqueInset = hasAlpha ? OpaqueInset(at[k], pitch[k], w, h, opaqueCorner) : 0;
@@ -197,6 +209,7 @@ TextureCache::TextureCache(SDL_Renderer* renderer, std::filesystem::path assetDi
         SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     readsBack_ = keepScaledCopies_ && ReadsBack(renderer);
     MakePlaceholder();
+    ReadArtScreen();
 }
 
 TextureCache::~TextureCache() {
@@ -211,9 +224,26 @@ TextureCache::~TextureCache() {
     placeholder_.Release();
 }
 
-void TextureCache::BeginFrame(Log& log) {
+void TextureCache::ReadArtScreen() {
+    std::ifstream in(assetDir_ / "sprites" / "baked-for.txt");
+    int w = 0, h = 0;
+    if (in >> w >> h && w > 0 && h > 0) {
+        artScreenW_ = w;
+        artScreenH_ = h;
+    }
+}
+
+void TextureCache::BeginFrame(Log& log, int screenW, int screenH) {
     ++frame_;
     log_ = &log;
+    // The UI's own scale to the screen (a canvas matching width and height halfway), which a
+    // picture laid out at its baked size is drawn at; world art is drawn smaller still.
+    decodeScale_ = 1.f;
+    if (artScreenW_ > 0 && screenW > 0 && screenH > 0) {
+        const float w = static_cast<float>(screenW) / static_cast<float>(artScreenW_);
+        const float h = static_cast<float>(screenH) / static_cast<float>(artScreenH_);
+        decodeScale_ = std::min(1.f, std::exp2(Lerp(std::log2(w), std::log2(h), 0.5f)));
+    }
     scaledBudget_ = 1080L * 1920L / 2;
     AdoptWarmed();
 }
@@ -231,6 +261,7 @@ void TextureCache::Warm(const std::vector<std::string>& paths) {
         auto d = std::make_shared<Decoded>();
         d->path = path;
         d->wanted[0] = true;
+        d->scale = decodeScale_;
         auto job = std::make_shared<SpriteWarmer::Job>([d, dir = assetDir_] { d->Decode(dir); });
         warming_.push_back({d, job});
         warmer_.Post(std::move(job));
@@ -292,6 +323,7 @@ TextureCache::Texture& TextureCache::Get(const std::string& path, bool mirrored)
     Decoded d;
     d.path = path;
     d.wanted[mirrored ? 1 : 0] = true;
+    d.scale = decodeScale_;
     Prepare(d);
     d.Decode(assetDir_);
     Keep(d);
@@ -309,6 +341,7 @@ void TextureCache::Want(const std::string& path, bool mirrored) {
     if (it == decodes_.end()) {
         it = decodes_.emplace(decodes_.end());
         it->path = path;
+        it->scale = decodeScale_;
         std::error_code error;
         const auto bytes =
             std::filesystem::file_size(assetDir_ / "sprites" / (path + ".png"), error);
@@ -377,11 +410,12 @@ void TextureCache::DecodeWanted() {
 // is to be read into. A file that cannot be opened is read the ordinary way, and reported.
 void TextureCache::Prepare(Decoded& d) {
     if (!readsBack_ || !d.png.Open((assetDir_ / "sprites" / (d.path + ".png")).string())) return;
+    d.Size(d.png);
     bool made = true;
     for (int k = 0; k < 2 && made; ++k) {
         if (!d.wanted[k]) continue;
         d.into[k] = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                      SDL_TEXTUREACCESS_STREAMING, d.png.Width(), d.png.Height());
+                                      SDL_TEXTUREACCESS_STREAMING, d.outW, d.outH);
         made = d.into[k] && SDL_LockTexture(d.into[k], nullptr, &d.at[k], &d.pitch[k]) == 0;
     }
     if (made) {
@@ -404,13 +438,18 @@ void TextureCache::Keep(Decoded& d) {
         if (d.direct) {
             SDL_UnlockTexture(d.into[k]);
             if (d.read) {
-                t = Adopt(d.into[k], d.png.Width(), d.png.Height(), d.opaqueInset);
+                t = Adopt(d.into[k], d.outW, d.outH, d.opaqueInset);
             } else {
                 SDL_DestroyTexture(d.into[k]);
             }
             d.into[k] = nullptr;
         } else {
             t = MakeTexture(d.copies[k], d.opaqueInset);
+        }
+        if (t.tex) {
+            t.w = d.artW;
+            t.h = d.artH;
+            t.file = d.path;
         }
         t.opaqueCorner = d.opaqueCorner;
         t.content = std::hash<std::string>{}(d.path) * 2 + static_cast<uint64_t>(k);
@@ -427,11 +466,12 @@ void TextureCache::Keep(Decoded& d) {
 }
 
 // A texture holding a sprite's pixels, made into the cache's own.
-TextureCache::Texture TextureCache::Adopt(SDL_Texture* tex, int w, int h, int opaqueInset) {
+TextureCache::Texture TextureCache::Adopt(SDL_Texture* tex, int pixelW, int pixelH,
+                                          int opaqueInset) {
     Texture t;
     t.tex = tex;
-    t.pixelW = t.w = w;
-    t.pixelH = t.h = h;
+    t.pixelW = t.w = pixelW;
+    t.pixelH = t.h = pixelH;
     t.opaqueInset = opaqueInset;
     ++texturesMade_;
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
@@ -456,6 +496,17 @@ TextureCache::Texture TextureCache::MakeTexture(SDL_Surface* s, int opaqueInset)
 
 void TextureCache::MakeScaled(Texture& t, ScaledCopy& copy, const CopyKey& key) {
     SDL_Surface* from = t.pixels;
+    // A texture held smaller than its art is no source for a larger copy: the file is.
+    SDL_Surface* whole = nullptr;
+    if ((key.w > t.pixelW || key.h > t.pixelH) && (t.pixelW < t.w || t.pixelH < t.h)) {
+        ++textureLoads_;
+        whole = ReadPngArgb((assetDir_ / "sprites" / (t.file + ".png")).string());
+        if (whole && (t.content & 1) != 0) {
+            MirrorArgb(whole->pixels, whole->pitch, whole->pixels, whole->pitch, whole->w,
+                       whole->h);
+        }
+        if (whole) from = whole;
+    }
     if (!from) {
         void* pixels = nullptr;
         int pitch = 0;
@@ -472,7 +523,9 @@ void TextureCache::MakeScaled(Texture& t, ScaledCopy& copy, const CopyKey& key) 
         copy.opaqueInset = alphaApart ? 0 : OpaqueInset(s, copy.opaqueCorner);
     }
     if (s) SDL_FreeSurface(s);
-    if (from != t.pixels) {
+    if (whole) {
+        SDL_FreeSurface(whole);
+    } else if (from != t.pixels) {
         SDL_FreeSurface(from);
         SDL_UnlockTexture(t.tex);
     }
@@ -495,8 +548,9 @@ SDL_Texture* TextureCache::Upload(SDL_Surface* s) {
     return tex;
 }
 
-// Further copies are made from the largest plain one, which was made from the whole picture:
-// only a size larger than any drawn in a while is drawn a little softer than before.
+// A texture drawn only from its copies for a while gives way to the largest of them: a picture
+// baked for 1080x1920 and shown in a smaller window keeps the size it is shown at. Smaller
+// copies are made from that one; a larger one from the file again.
 void TextureCache::ShrinkToCopy(Texture& t) {
     if (!readsBack_ || t.pixels || t.drawnWhole + kScaledKeepFrames >= frame_) return;
     auto largest = t.scaled.end();
@@ -511,7 +565,7 @@ void TextureCache::ShrinkToCopy(Texture& t) {
     }
     if (largest == t.scaled.end()) return;
     const CopyKey key = largest->first;
-    if (static_cast<double>(key.w) * key.h > kShrinkBelow * t.pixelW * t.pixelH) return;
+    if (static_cast<long>(key.w) * key.h >= static_cast<long>(t.pixelW) * t.pixelH) return;
     SDL_DestroyTexture(t.tex);
     t.tex = largest->second.tex;
     t.opaqueInset = largest->second.opaqueInset;
