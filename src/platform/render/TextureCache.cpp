@@ -25,6 +25,10 @@ namespace {
 // tweened changes size every frame and is scaled as it is drawn instead.
 constexpr int kSettleFrames = 3;
 constexpr uint64_t kScaledKeepFrames = 120;
+// A texture at its art's size drawn only from its copies for as long gives way to the largest of
+// them when that holds at most this share of its pixels: a copy nearly as large is not worth
+// the texture's own crispness under a tween. One already held smaller gives way to any smaller.
+constexpr double kShrinkBelow = 0.7;
 // Sprite files first drawn in the same frame are decoded on up to this many threads.
 constexpr unsigned kMaxDecoders = 4;
 
@@ -565,7 +569,10 @@ void TextureCache::ShrinkToCopy(Texture& t) {
     }
     if (largest == t.scaled.end()) return;
     const CopyKey key = largest->first;
-    if (static_cast<long>(key.w) * key.h >= static_cast<long>(t.pixelW) * t.pixelH) return;
+    const double copyPixels = static_cast<double>(key.w) * key.h;
+    const double pixels = static_cast<double>(t.pixelW) * t.pixelH;
+    const bool held = t.pixelW < t.w || t.pixelH < t.h;
+    if (copyPixels >= pixels || (!held && copyPixels > kShrinkBelow * pixels)) return;
     SDL_DestroyTexture(t.tex);
     t.tex = largest->second.tex;
     t.opaqueInset = largest->second.opaqueInset;
