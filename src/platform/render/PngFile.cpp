@@ -249,6 +249,17 @@ bool PngReader::ReadArgbScaled(void* pixels, int pitch, int w, int h) {
     return read;
 }
 
+SDL_Surface* ReadPngArgbAt(const std::string& file, int w, int h) {
+    PngReader png;
+    if (!png.Open(file) || w <= 0 || h <= 0 || w > png.Width() || h > png.Height()) return nullptr;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (s && !png.ReadArgbScaled(s->pixels, s->pitch, w, h)) {
+        SDL_FreeSurface(s);
+        s = nullptr;
+    }
+    return s;
+}
+
 void ScaledSize(int w, int h, float scale, int& outW, int& outH) {
     outW = w;
     outH = h;

@@ -12,6 +12,9 @@ namespace pd {
 // has transparency at all. Safe on any thread.
 SDL_Surface* ReadPngArgb(const std::string& file, bool* hasAlpha = nullptr);
 
+// The same read at w x h, no larger than the file's own size (see PngReader::ReadArgbScaled).
+SDL_Surface* ReadPngArgbAt(const std::string& file, int w, int h);
+
 // The size a picture of w x h is read at to be shown `scale` times as large (at most 1): never
 // less than a pixel a side.
 void ScaledSize(int w, int h, float scale, int& outW, int& outH);

@@ -11,6 +11,10 @@
 #include <mutex>
 #include <thread>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "platform/core/Log.h"
 #include "platform/core/Threads.h"
 #include "platform/render/PngFile.h"
@@ -29,6 +33,7 @@ constexpr uint64_t kScaledKeepFrames = 120;
 // them when that holds at most this share of its pixels: a copy nearly as large is not worth
 // the texture's own crispness under a tween. One already held smaller gives way to any smaller.
 constexpr double kShrinkBelow = 0.7;
+constexpr uint64_t kTrimAfterFrames = 30;
 // Sprite files first drawn in the same frame are decoded on up to this many threads.
 constexpr unsigned kMaxDecoders = 4;
 
@@ -500,18 +505,27 @@ TextureCache::Texture TextureCache::MakeTexture(SDL_Surface* s, int opaqueInset)
 
 void TextureCache::MakeScaled(Texture& t, ScaledCopy& copy, const CopyKey& key) {
     SDL_Surface* from = t.pixels;
-    // A texture held smaller than its art is no source for a larger copy: the file is.
+    // A texture held smaller than its art is no source for a larger copy: the file is, read
+    // straight at the copy's size where that is no larger than the art.
     SDL_Surface* whole = nullptr;
+    SDL_Surface* s = nullptr;
     if ((key.w > t.pixelW || key.h > t.pixelH) && (t.pixelW < t.w || t.pixelH < t.h)) {
         ++textureLoads_;
-        whole = ReadPngArgb((assetDir_ / "sprites" / (t.file + ".png")).string());
-        if (whole && (t.content & 1) != 0) {
-            MirrorArgb(whole->pixels, whole->pitch, whole->pixels, whole->pitch, whole->w,
-                       whole->h);
+        const std::string file = (assetDir_ / "sprites" / (t.file + ".png")).string();
+        const bool withinArt = key.w <= t.w && key.h <= t.h;
+        if (withinArt) {
+            s = ReadPngArgbAt(file, key.w, key.h);
+        } else {
+            whole = ReadPngArgb(file);
+        }
+        // Unreadable now: made from the texture after all.
+        SDL_Surface* read = withinArt ? s : whole;
+        if (read && (t.content & 1) != 0) {
+            MirrorArgb(read->pixels, read->pitch, read->pixels, read->pitch, read->w, read->h);
         }
         if (whole) from = whole;
     }
-    if (!from) {
+    if (!from && !s) {
         void* pixels = nullptr;
         int pitch = 0;
         if (SDL_LockTexture(t.tex, nullptr, &pixels, &pitch) != 0) return;
@@ -519,8 +533,12 @@ void TextureCache::MakeScaled(Texture& t, ScaledCopy& copy, const CopyKey& key) 
                                                   SDL_PIXELFORMAT_ARGB8888);
         if (!from) return SDL_UnlockTexture(t.tex);
     }
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, key.w, key.h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (s && SDL_SoftStretchLinear(from, nullptr, s, nullptr) == 0) {
+    bool ready = s != nullptr;
+    if (!s) {
+        s = SDL_CreateRGBSurfaceWithFormat(0, key.w, key.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        ready = s && SDL_SoftStretchLinear(from, nullptr, s, nullptr) == 0;
+    }
+    if (ready) {
         Tint(s, key.tint);
         const bool alphaApart = (key.tint >> 24) == 0;
         copy.tex = alphaApart ? OpaqueTexture(renderer_, s) : Upload(s);
@@ -529,7 +547,7 @@ void TextureCache::MakeScaled(Texture& t, ScaledCopy& copy, const CopyKey& key) 
     if (s) SDL_FreeSurface(s);
     if (whole) {
         SDL_FreeSurface(whole);
-    } else if (from != t.pixels) {
+    } else if (from && from != t.pixels) {
         SDL_FreeSurface(from);
         SDL_UnlockTexture(t.tex);
     }
@@ -666,6 +684,7 @@ const TextureCache::ScaledCopy* TextureCache::Settled(Texture& t, const CopyKey&
 }
 
 void TextureCache::EvictScaledCopies() {
+    GiveBackFreedMemory();
     if (frame_ % 60 != 0) return;
     for (auto& cache : textures_) {
         for (auto& [_, t] : cache) {
@@ -683,6 +702,7 @@ void TextureCache::EvictScaledCopies() {
 }
 
 void TextureCache::KeepOnly(const std::unordered_set<std::string>& keep) {
+    bool released = false;
     for (auto& cache : textures_) {
         for (auto it = cache.begin(); it != cache.end();) {
             if (keep.contains(it->first)) {
@@ -691,8 +711,21 @@ void TextureCache::KeepOnly(const std::unordered_set<std::string>& keep) {
             }
             if (it->second.tex != placeholder_.tex) it->second.Release();
             it = cache.erase(it);
+            released = true;
         }
     }
+    // The old scene's pictures lay between blocks still in use, where the allocator keeps them
+    // for itself; once the new scene's first frames have taken what they need, the rest goes
+    // back to the system.
+    if (released) trimAt_ = frame_ + kTrimAfterFrames;
+}
+
+void TextureCache::GiveBackFreedMemory() {
+    if (trimAt_ == 0 || frame_ < trimAt_) return;
+    trimAt_ = 0;
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 int TextureCache::Resident() const {

@@ -114,6 +114,7 @@ private:
     Texture Adopt(SDL_Texture* tex, int pixelW, int pixelH, int opaqueInset);
     Texture MakeTexture(SDL_Surface* s, int opaqueInset);
     void ReadArtScreen();
+    void GiveBackFreedMemory();
     void MakeScaled(Texture& t, ScaledCopy& copy, const CopyKey& key);
     SDL_Texture* Upload(SDL_Surface* s);
     void ShrinkToCopy(Texture& t);
@@ -146,6 +147,7 @@ private:
     // of it the pictures are read at on this screen.
     int artScreenW_ = 0, artScreenH_ = 0;
     float decodeScale_ = 1.f;
+    uint64_t trimAt_ = 0;  // the frame at which memory a scene change freed goes back, or 0
 };
 
 }  // namespace pd
