@@ -33,7 +33,7 @@ constexpr uint64_t kScaledKeepFrames = 120;
 // them when that holds at most this share of its pixels: a copy nearly as large is not worth
 // the texture's own crispness under a tween. One already held smaller gives way to any smaller.
 constexpr double kShrinkBelow = 0.7;
-constexpr uint64_t kTrimAfterFrames = 30;
+constexpr uint64_t kTrimAfterFrames = 120;
 // Sprite files first drawn in the same frame are decoded on up to this many threads.
 constexpr unsigned kMaxDecoders = 4;
 
@@ -143,6 +143,7 @@ struct TextureCache::Decoded {
     float scale = 1.f;                         // of the art as baked, read at
     int artW = 0, artH = 0;                    // the file's size
     int outW = 0, outH = 0;                    // the size it is read at
+    int drawnW = 0, drawnH = 0;                // the largest it is drawn at, if known
     uintmax_t fileBytes = 0;
     std::array<SDL_Surface*, 2> copies{nullptr, nullptr};
     int opaqueInset = -1;
@@ -181,6 +182,8 @@ struct TextureCache::Decoded {
         artW = reader.Width();
         artH = reader.Height();
         ScaledSize(artW, artH, scale, outW, outH);
+        outW = std::max(outW, std::min(drawnW, artW));
+        outH = std::max(outH, std::min(drawnH, artH));
     }
     void DecodeInto() {
         const int k = wanted[0] ? 0 : 1;
@@ -339,7 +342,7 @@ TextureCache::Texture& TextureCache::Get(const std::string& path, bool mirrored)
     return cache.find(path)->second;
 }
 
-void TextureCache::Want(const std::string& path, bool mirrored) {
+void TextureCache::Want(const std::string& path, bool mirrored, int drawnW, int drawnH) {
     if (path.empty() || textures_[mirrored ? 1 : 0].contains(path)) return;
     if (!warming_.empty()) {
         TakeWarmed(path);
@@ -357,6 +360,8 @@ void TextureCache::Want(const std::string& path, bool mirrored) {
         it->fileBytes = error ? 0 : bytes;
     }
     it->wanted[mirrored ? 1 : 0] = true;
+    it->drawnW = std::max(it->drawnW, drawnW);
+    it->drawnH = std::max(it->drawnH, drawnH);
 }
 
 // The largest files go first, and each one's textures are made here as soon as it is decoded:

@@ -80,7 +80,12 @@ public:
     // of the one the art was baked for (at most 1); 1 when the art names none.
     float DecodeScale() const { return decodeScale_; }
     // Notes a sprite the frame draws whose texture is not made yet; DecodeWanted reads them all.
-    void Want(const std::string& path, bool mirrored);
+    // A size it is drawn at, when known, has it read at that size where that is larger than
+    // the screen's share of the art (a picture stretched over more than its baked size).
+    void Want(const std::string& path, bool mirrored, int drawnW = 0, int drawnH = 0);
+    bool Holds(const std::string& path, bool mirrored) const {
+        return textures_[mirrored ? 1 : 0].contains(path);
+    }
     void DecodeWanted();
     // Sprite files a coming scene will draw, decoded on a worker while frames go on; their
     // textures are made a few a frame, or as soon as a frame wants one.
