@@ -17,6 +17,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/DrawList.h"
 #include "platform/render/Image.h"
+#include "platform/render/RectTransform.h"
 #include "platform/render/SdlDraw.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/TextCache.h"
@@ -168,9 +169,18 @@ struct SdlRenderer::Impl {
             textures.Want(s->sprite.path, s->flipX != (s->Object().WorldScale().x < 0));
         }
         scene.ForEach<Image>([&](Image& image) {
-            if (!image.sprite.Empty() && image.IsActiveAndEnabled()) {
-                textures.Want(image.sprite.path, false);
+            if (image.sprite.Empty() || !image.IsActiveAndEnabled() ||
+                textures.Holds(image.sprite.path, false)) {
+                return;
             }
+            // Read at the size it is laid out at, which no scaled copy then has to be made for.
+            int w = 0, h = 0;
+            if (const auto* rt = image.Object().GetComponent<RectTransform>()) {
+                const RectTransform::Rect r = rt->ScreenRect();
+                w = static_cast<int>(std::lround(r.w));
+                h = static_cast<int>(std::lround(r.h));
+            }
+            textures.Want(image.sprite.path, false, w, h);
         });
     }
 
@@ -265,10 +275,10 @@ void SdlRenderer::Render(Engine& engine) {
         m.textures.FinishDecodes();
         m.textures.FinishCollected();
     }
-    m.textures.BeginFrame(engine.GetLog());
-    m.texts.BeginFrame(engine.GetLog());
     m.screenW = engine.ScreenWidth();
     m.screenH = engine.ScreenHeight();
+    m.textures.BeginFrame(engine.GetLog(), m.screenW, m.screenH);
+    m.texts.BeginFrame(engine.GetLog());
     m.FitOutput();
     int lw = 0, lh = 0;
     SDL_RenderGetLogicalSize(m.renderer, &lw, &lh);

@@ -199,8 +199,10 @@ TEST_F(ChangesOnlyTest, EveryFrameMatchesTheWholeRedrawAsTheSceneChanges) {
 // frame again meanwhile, then the new scene as it looks once settled; where it may not, it draws
 // that at once.
 TEST_F(ChangesOnlyTest, ANewSceneShowsTheLastFrameUntilItsCopiesAreInThenLooksSettled) {
-    Start(270, 480);
-    Output held(GetEngine(), 270, 480, true);
+    // At the size the art was baked for: on a smaller screen, a picture held small and drawn
+    // larger waits for a copy read from its file, which no change reads at once.
+    Start(1080, 1920);
+    Output held(GetEngine(), 1080, 1920, true);
     ASSERT_TRUE(held.renderer);
     held.renderer->SetHoldNewScenes(true);
     LoadSceneJson(R"({"scene": "Before", "objects": [
