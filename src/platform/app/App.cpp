@@ -44,6 +44,9 @@ constexpr double kHeadlessDefaultSeconds = 10.0;
 // Another copy of the game holds the data folder.
 constexpr int kExitDataFolderInUse = 3;
 constexpr float kFrame = 1.f / 60.f;
+// With --frame-timing, a frame whose own work takes longer is logged with its split: past
+// this, a busy machine's late wake makes it miss its slot.
+constexpr double kLongWork = 0.010;
 // Frame lengths are floats; a stop time a hair past the clock has still been reached.
 constexpr double kClockSlack = 1e-6;
 
@@ -293,10 +296,16 @@ private:
         WindowPresenter(AppRun& run, Engine& engine, Window& window)
             : run_(run), engine_(engine), window_(window) {}
         void Present() override {
+            const Uint64 start = SDL_GetPerformanceCounter();
             window_.BeginFrame();
             run_.renderer_->Render(engine_);
             if (run_.shot_.Due(engine_)) run_.shot_.Take(window_.Renderer(), engine_.GetLog());
+            const Uint64 drawn = SDL_GetPerformanceCounter();
             window_.Present();
+            const Uint64 shown = SDL_GetPerformanceCounter();
+            const auto frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+            drawSeconds_ = static_cast<double>(drawn - start) / frequency;
+            showSeconds_ = static_cast<double>(shown - drawn) / frequency;
             presented_ = true;
             const std::string& scene = engine_.GetScene().Name();
             if (!firstShown_ || !shownScenes_.contains(scene)) {
@@ -320,6 +329,9 @@ private:
         bool TakePresented() { return std::exchange(presented_, false); }
 
         bool Shown() const { return firstShown_; }
+        // The last frame presented: how long it took to draw, and to show.
+        double DrawSeconds() const { return drawSeconds_; }
+        double ShowSeconds() const { return showSeconds_; }
 
     private:
         AppRun& run_;
@@ -327,6 +339,8 @@ private:
         Window& window_;
         bool firstShown_ = false;
         bool presented_ = false;
+        double drawSeconds_ = 0;
+        double showSeconds_ = 0;
         std::unordered_set<std::string> shownScenes_;
     };
 
@@ -425,6 +439,7 @@ private:
         Runtime& engine = w.engine;
         if (engine.QuitRequested()) return false;
         if (QuitSignals::Received()) engine.Quit();
+        const Uint64 polling = SDL_GetPerformanceCounter();
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT) {
@@ -444,15 +459,36 @@ private:
         const double dt = w.firstFrame ? kFrame : static_cast<double>(now - w.last) / w.frequency;
         w.firstFrame = false;
         w.last = now;
+        const FrameWorkCounts before = options_.frameTiming ? Counts(engine) : FrameWorkCounts{};
         engine.Frame(static_cast<float>(dt));
         if (options_.frameTiming) {
+            const double events = static_cast<double>(now - polling) / w.frequency;
             const double work =
-                static_cast<double>(SDL_GetPerformanceCounter() - now) / w.frequency;
+                static_cast<double>(SDL_GetPerformanceCounter() - now) / w.frequency + events;
+            if (work > kLongWork && w.presenter.Shown()) {
+                const FrameBreakdown b{events, engine.LastSplit(), w.presenter.DrawSeconds(),
+                                       w.presenter.ShowSeconds()};
+                engine.GetLog().Info(LongFrameLine(w.timing.Frames() + 1,
+                                                   engine.Time().unscaledTime, work, b, before,
+                                                   Counts(engine)));
+            }
             w.timing.AfterFrame(engine, dt, work, w.presenter.Shown());
             w.changes.AfterFrame(engine, work);
             if (w.timing.Frames() % 3600 == 0) engine.GetLog().Info(w.timing.Summary());
         }
         return !(options_.seconds && engine.Time().unscaledTime + kClockSlack >= *options_.seconds);
+    }
+
+    FrameWorkCounts Counts(Runtime& engine) const {
+        FrameWorkCounts c;
+        if (renderer_) {
+            c.textRenders = renderer_->TextRenders();
+            c.textureLoads = renderer_->TextureLoads();
+            c.texturesMade = renderer_->TexturesMade();
+        }
+        c.clipDecodes = engine.Audio().Decodes();
+        c.objects = engine.GetScene().ObjectCount();
+        return c;
     }
 
     struct RendererDeleter {

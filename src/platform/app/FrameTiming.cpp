@@ -57,6 +57,24 @@ void FrameTiming::AfterFrame(Engine& engine, double gap, double work, bool shown
     }
 }
 
+std::string LongFrameLine(uint64_t frame, double gameTime, double work, const FrameBreakdown& b,
+                          const FrameWorkCounts& before, const FrameWorkCounts& after) {
+    const FrameSplit& s = b.split;
+    char line[400];
+    std::snprintf(
+        line, sizeof line,
+        "frame timing: long frame %llu at %.2f s: work %.2f ms (events %.2f, input %.2f, physics "
+        "%.2f in %llu steps, update %.2f, waiting %.2f, end %.2f, draw %.2f, show %.2f); texts "
+        "rendered %d, pictures read %d, textures made %d, clips decoded %d, objects %zu -> %zu",
+        static_cast<unsigned long long>(frame), gameTime, work * 1000.0, b.events * 1000.0,
+        s.input * 1000.0, s.physics * 1000.0, static_cast<unsigned long long>(s.steps),
+        s.update * 1000.0, s.waiting * 1000.0, s.end * 1000.0, b.draw * 1000.0, b.show * 1000.0,
+        after.textRenders - before.textRenders, after.textureLoads - before.textureLoads,
+        after.texturesMade - before.texturesMade, after.clipDecodes - before.clipDecodes,
+        before.objects, after.objects);
+    return line;
+}
+
 std::string FrameTiming::Summary() const {
     const double mean = counted_ > 0 ? total_ / static_cast<double>(counted_) : 0.0;
     char line[300];

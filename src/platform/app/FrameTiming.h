@@ -3,11 +3,34 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/app/Runtime.h"
 #include "platform/core/Math.h"
 
 namespace pd {
 
 class Engine;
+
+// Work a frame may do that costs time, counted before it and after it.
+struct FrameWorkCounts {
+    int textRenders = 0;
+    int textureLoads = 0;
+    int texturesMade = 0;
+    int clipDecodes = 0;
+    size_t objects = 0;
+};
+
+// Where a frame's time went. events: polling the device's events before it; draw and show:
+// the presenter's two halves.
+struct FrameBreakdown {
+    double events = 0;
+    FrameSplit split;
+    double draw = 0;
+    double show = 0;
+};
+
+// A line for a frame whose own work ran long: where its time went, and what it did.
+std::string LongFrameLine(uint64_t frame, double gameTime, double work, const FrameBreakdown& b,
+                          const FrameWorkCounts& before, const FrameWorkCounts& after);
 
 // Watches a windowed run for judder: how long frames take from one to the next, and how often
 // a moving body is drawn where it was drawn the frame before.

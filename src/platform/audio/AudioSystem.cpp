@@ -176,6 +176,7 @@ Mix_Chunk* AudioSystem::Decoded(Clip& clip, const std::string& path) {
     SDL_RWops* in = SDL_RWFromFile(clip.file.c_str(), "rb");
     clip.chunk = in ? Mix_LoadWAV_RW(in, 0) : nullptr;
     if (in) SDL_RWclose(in);
+    if (clip.chunk) ++decodes_;
     if (!clip.chunk) {
         engine_.GetLog().Error("audio: cannot load clip \"" + path + "\" from " +
                                clip.file.string() + ": " + Mix_GetError() + "; it plays silence");

@@ -54,6 +54,8 @@ public:
     void SetLogEvents(bool on) { logEvents_ = on; }
     // Channels sounding now, paused ones included: the device's own count when there is one.
     int ActiveChannels() const;
+    // Clips decoded whole so far: a decode on a frame of play is a hitch.
+    int Decodes() const { return decodes_; }
 
 private:
     friend class AudioSource;
@@ -100,6 +102,7 @@ private:
     bool sdlAudio_ = false;  // we hold a reference on SDL's audio subsystem
     bool paused_ = false;
     bool logEvents_ = false;
+    int decodes_ = 0;
     double pausedAt_ = 0;
     double pausedFor_ = 0;
     std::vector<Channel> channels_;
