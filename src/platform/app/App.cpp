@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -25,6 +27,7 @@
 #include "platform/app/Runtime.h"
 #include "platform/app/SceneChangeTiming.h"
 #include "platform/app/StateDump.h"
+#include "platform/app/WakeMargin.h"
 #include "platform/app/Window.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/DataDirLock.h"
@@ -383,6 +386,7 @@ private:
         bool firstFrame = true;
         FrameTiming timing;
         SceneChangeTiming changes;
+        WakeMargin wakeMargin;
         Windowed(AppRun& run, Runtime& e, Window& w)
             : engine(e), window(w), life(e), input(e.GetInput()), presenter(run, e, w) {}
     };
@@ -417,9 +421,20 @@ private:
             deadline += frameTicks;
             Uint64 t = SDL_GetPerformanceCounter();
             if (t >= deadline + frameTicks || !windowed_->presenter.TakePresented()) deadline = t;
+            const double frequency = windowed_->frequency;
+            WakeMargin& margin = windowed_->wakeMargin;
             while (t < deadline) {
-                const double left = static_cast<double>(deadline - t) / windowed_->frequency;
-                if (left > 0.002) SDL_Delay(static_cast<Uint32>((left - 0.0015) * 1000.0));
+                const double left = static_cast<double>(deadline - t) / frequency;
+                // How late sleeps wake decides how long before the slot the spin begins.
+                if (left > margin.Seconds() + 0.0005) {
+                    const double nap = left - margin.Seconds();
+                    std::this_thread::sleep_for(
+                        std::chrono::microseconds(static_cast<long long>(nap * 1e6)));
+                    const Uint64 woke = SDL_GetPerformanceCounter();
+                    margin.Woke(static_cast<double>(woke - t) / frequency - nap);
+                    t = woke;
+                    continue;
+                }
                 t = SDL_GetPerformanceCounter();
             }
         }
