@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <unordered_set>
@@ -30,6 +31,7 @@ struct SdlRenderer::Impl {
     UiPainter ui;
     int screenW = 0, screenH = 0;
     uint64_t preparedSeen = 0;
+    uint64_t frame = 0;
     std::string sceneName;  // of the scene last drawn
     // The pictures warmed for the scene prepared next, its templates' among them: they are the
     // new scene's too once it starts, though no object of it shows them yet.
@@ -201,7 +203,9 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, std::filesystem::path assetDir)
 SdlRenderer::~SdlRenderer() = default;
 
 void SdlRenderer::Render(Engine& engine) {
+    const auto start = std::chrono::steady_clock::now();
     Impl& m = *impl_;
+    ++m.frame;
     m.textures.BeginFrame(engine.GetLog());
     m.texts.BeginFrame(engine.GetLog());
     m.screenW = engine.ScreenWidth();
@@ -249,6 +253,12 @@ void SdlRenderer::Render(Engine& engine) {
         m.textures.Draw(list, *p.texture, p.dst, p.color);
     }
     m.Present(lw != 0);
+    // Hidden texts are made ahead in frames with time to spare: a popup or card would make
+    // them all in the frame it shows.
+    constexpr auto kQuietFrame = std::chrono::milliseconds(4);
+    if (m.frame % 10 == 0 && std::chrono::steady_clock::now() - start < kQuietFrame) {
+        m.ui.WarmHiddenTexts(scene);
+    }
     m.texts.Evict();
     m.textures.EvictScaledCopies();
 }
