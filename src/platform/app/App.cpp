@@ -383,6 +383,7 @@ private:
         double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
         Uint64 last = SDL_GetPerformanceCounter();
         Uint64 frameStart = 0;
+        Uint64 lastPolling = 0;  // when the last frame began, its events polled first
         bool firstFrame = true;
         FrameTiming timing;
         SceneChangeTiming changes;
@@ -423,6 +424,7 @@ private:
             if (t >= deadline + frameTicks || !windowed_->presenter.TakePresented()) deadline = t;
             const double frequency = windowed_->frequency;
             WakeMargin& margin = windowed_->wakeMargin;
+            const bool waits = t < deadline;
             while (t < deadline) {
                 const double left = static_cast<double>(deadline - t) / frequency;
                 // How late sleeps wake decides how long before the slot the spin begins.
@@ -436,6 +438,11 @@ private:
                     continue;
                 }
                 t = SDL_GetPerformanceCounter();
+            }
+            if (options_.frameTiming && waits) {
+                const double late =
+                    t > deadline ? static_cast<double>(t - deadline) / frequency : 0.0;
+                windowed_->timing.Waited(late, margin.Seconds());
             }
         }
         if (options_.frameTiming) engine.GetLog().Info(windowed_->timing.Summary());
@@ -487,7 +494,13 @@ private:
                                                    engine.Time().unscaledTime, work, b, before,
                                                    Counts(engine)));
             }
-            w.timing.AfterFrame(engine, dt, work, w.presenter.Shown());
+            // A frame's length counts from the start of one frame's polling to the next's, which
+            // is where the wait for the slot ends.
+            const double gap = w.lastPolling == 0
+                                   ? dt
+                                   : static_cast<double>(polling - w.lastPolling) / w.frequency;
+            w.lastPolling = polling;
+            w.timing.AfterFrame(engine, gap, work, w.presenter.Shown());
             w.changes.AfterFrame(engine, work);
             if (w.timing.Frames() % 3600 == 0) engine.GetLog().Info(w.timing.Summary());
         }

@@ -42,6 +42,9 @@ public:
     // now. The first frame drawn makes every picture for the first time: its length, and those
     // of the frames before it, are not counted.
     void AfterFrame(Engine& engine, double gap, double work, bool shown);
+    // How far past its slot the wait before a frame ended (0 when on time), and the spin margin
+    // the wait used: a frame woken late is told apart as a sleep's or a spin's lateness.
+    void Waited(double late, double margin);
     std::string Summary() const;
 
     uint64_t Frames() const { return frames_; }
@@ -62,6 +65,11 @@ private:
     uint64_t stoodStill_ = 0;  // frames in which some moving body was drawn in the same place
     uint64_t slow_ = 0;        // gaps over one 60 Hz frame (16.7 ms)
     uint64_t slowWork_ = 0;    // of those, the ones whose frame's own work took that long
+    uint64_t lateSmall_ = 0;   // waits that ended past the slot by up to 0.5 ms
+    uint64_t lateMid_ = 0;     // by 0.5 to 2 ms
+    uint64_t lateBig_ = 0;     // by more
+    double latest_ = 0;        // the longest
+    double margin_ = 0;
     double lastWork_ = 0;
     double longestWork_ = 0;
     double longest_ = 0;

@@ -32,6 +32,8 @@ struct SdlRenderer::Impl {
     int screenW = 0, screenH = 0;
     uint64_t preparedSeen = 0;
     uint64_t frame = 0;
+    std::vector<std::string> hidden;  // the pictures the scene hides at its start
+    uint64_t warmHiddenAt = 0;
     std::string sceneName;  // of the scene last drawn
     // The pictures warmed for the scene prepared next, its templates' among them: they are the
     // new scene's too once it starts, though no object of it shows them yet.
@@ -136,6 +138,19 @@ struct SdlRenderer::Impl {
         warmedScene.clear();
         warmedPaths.clear();
         textures.KeepOnly(named);
+        // What the scene hides at first (a popup, a panel shown at a lost life) is read on the
+        // worker once its first frames are drawn, not in the frame that shows it.
+        hidden.clear();
+        scene.ForEach<Sprite>([&](Sprite& s) {
+            if (!s.sprite.Empty() && !s.IsActiveAndEnabled()) hidden.push_back(s.sprite.path);
+        });
+        scene.ForEach<Image>([&](Image& image) {
+            if (!image.sprite.Empty() && !image.IsActiveAndEnabled()) {
+                hidden.push_back(image.sprite.path);
+            }
+        });
+        constexpr uint64_t kWarmHiddenAfter = 30;
+        warmHiddenAt = frame + kWarmHiddenAfter;
     }
 
     // Every sprite and UI image this frame may draw, read ahead of drawing.
@@ -227,6 +242,10 @@ void SdlRenderer::Render(Engine& engine) {
             m.warmedPaths = SpritePathsOf(*next, engine.TemplateCache());
             m.textures.Warm(m.warmedPaths);
         }
+    }
+    if (m.frame == m.warmHiddenAt && !m.hidden.empty()) {
+        m.textures.Warm(m.hidden);
+        m.hidden.clear();
     }
     if (camera) m.PlaceSprites(*camera, engine.Time().stepFraction, engine.Time().timeScale > 0);
     int lw = 0, lh = 0;
