@@ -13,11 +13,17 @@ namespace pd {
 
 namespace {
 constexpr double kFrameBudget = 1.0 / 60.0;
+constexpr uint64_t kSceneChangeFrames = 30;
 constexpr float kMoving = 0.05f;  // units/s; slower than this a body counts as resting
 }  // namespace
 
 void FrameTiming::AfterFrame(Engine& engine, double gap, double work, bool shown) {
     ++frames_;
+    // A load happens at the end of a frame, so this frame ran the old scene and drew the new.
+    if (engine.GetScene().Name() != scene_) {
+        scene_ = engine.GetScene().Name();
+        sceneChangedAt_ = frames_;
+    }
     if (countFrom_ != 0 && frames_ >= countFrom_) {
         ++counted_;
         total_ += gap;
@@ -25,6 +31,9 @@ void FrameTiming::AfterFrame(Engine& engine, double gap, double work, bool shown
         longestWork_ = std::max(longestWork_, lastWork_);
         if (gap > kFrameBudget + 1e-4) {
             ++slow_;
+            if (sceneChangedAt_ != 0 && frames_ <= sceneChangedAt_ + kSceneChangeFrames) {
+                ++slowAtChange_;
+            }
             if (lastWork_ > kFrameBudget + 1e-4) ++slowWork_;
         }
     }
@@ -88,14 +97,16 @@ std::string FrameTiming::Summary() const {
     std::snprintf(
         line, sizeof line,
         "frame timing: %llu frames, mean %.2f ms, longest %.2f ms, %llu over 16.7 ms "
-        "(%llu by the frame's own work, the rest woken late), longest work %.2f ms, "
+        "(%llu by the frame's own work, the rest woken late; %llu within half a second "
+        "of a scene change), longest work %.2f ms, "
         "%llu with a moving body drawn in place; waits past the slot: %llu by up to "
         "0.5 ms, %llu by 0.5-2 ms, %llu by more (longest %.2f ms), spin margin %.2f ms",
         static_cast<unsigned long long>(frames_), mean * 1000.0, longest_ * 1000.0,
         static_cast<unsigned long long>(slow_), static_cast<unsigned long long>(slowWork_),
-        longestWork_ * 1000.0, static_cast<unsigned long long>(stoodStill_),
-        static_cast<unsigned long long>(lateSmall_), static_cast<unsigned long long>(lateMid_),
-        static_cast<unsigned long long>(lateBig_), latest_ * 1000.0, margin_ * 1000.0);
+        static_cast<unsigned long long>(slowAtChange_), longestWork_ * 1000.0,
+        static_cast<unsigned long long>(stoodStill_), static_cast<unsigned long long>(lateSmall_),
+        static_cast<unsigned long long>(lateMid_), static_cast<unsigned long long>(lateBig_),
+        latest_ * 1000.0, margin_ * 1000.0);
     return line;
 }
 

@@ -51,6 +51,7 @@ public:
     uint64_t StoodStill() const { return stoodStill_; }
     uint64_t SlowFrames() const { return slow_; }
     uint64_t SlowWork() const { return slowWork_; }
+    uint64_t SlowAtSceneChange() const { return slowAtChange_; }
     double LongestGap() const { return longest_; }
 
 private:
@@ -62,13 +63,16 @@ private:
     uint64_t frames_ = 0;
     uint64_t countFrom_ = 0;  // the first frame whose gap counts (0: none drawn yet)
     uint64_t counted_ = 0;
-    uint64_t stoodStill_ = 0;  // frames in which some moving body was drawn in the same place
-    uint64_t slow_ = 0;        // gaps over one 60 Hz frame (16.7 ms)
-    uint64_t slowWork_ = 0;    // of those, the ones whose frame's own work took that long
-    uint64_t lateSmall_ = 0;   // waits that ended past the slot by up to 0.5 ms
-    uint64_t lateMid_ = 0;     // by 0.5 to 2 ms
-    uint64_t lateBig_ = 0;     // by more
-    double latest_ = 0;        // the longest
+    uint64_t stoodStill_ = 0;      // frames in which some moving body was drawn in the same place
+    uint64_t slow_ = 0;            // gaps over one 60 Hz frame (16.7 ms)
+    uint64_t slowWork_ = 0;        // of those, the ones whose frame's own work took that long
+    std::string scene_;            // the scene of the last frame
+    uint64_t sceneChangedAt_ = 0;  // the frame that loaded the current scene
+    uint64_t slowAtChange_ = 0;    // slow frames within half a second of a scene change
+    uint64_t lateSmall_ = 0;       // waits that ended past the slot by up to 0.5 ms
+    uint64_t lateMid_ = 0;         // by 0.5 to 2 ms
+    uint64_t lateBig_ = 0;         // by more
+    double latest_ = 0;            // the longest
     double margin_ = 0;
     double lastWork_ = 0;
     double longestWork_ = 0;
