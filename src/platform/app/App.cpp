@@ -399,6 +399,15 @@ private:
         engine.SetRenderer(renderer_.get());
         engine.SetPresenter(&windowed_->presenter);
         engine.GetDevice().SetScreenNeverSleeps(true);
+        // The frames wait on a clock: at the ordinary priority a busy system wakes them late by
+        // several milliseconds, more than any spin before the slot covers. Where the system does
+        // not allow it, the frames run as they are.
+        if (SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH) == 0) {
+            engine.GetLog().Info("app: frames run at high priority");
+        } else {
+            engine.GetLog().Info(std::string("app: frames run at the ordinary priority: ") +
+                                 SDL_GetError());
+        }
 #ifdef __EMSCRIPTEN__
         // The browser calls each frame from its own loop (requestAnimationFrame) and this call
         // never returns: it unwinds the stack to hand control back, so everything the frames

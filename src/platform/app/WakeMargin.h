@@ -10,7 +10,8 @@ namespace pd {
 class WakeMargin {
 public:
     static constexpr double kLeast = 0.0015;  // seconds
-    static constexpr double kMost = 0.004;    // a quarter of a frame at most is spun
+    static constexpr double kMost = 0.003;    // past this a wake is late by preemption: spinning
+                                              // longer takes time from the rest of the system
     static constexpr double kSpare = 0.0005;  // over the latest late wake seen
 
     double Seconds() const { return margin_; }

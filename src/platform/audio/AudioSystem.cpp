@@ -105,6 +105,8 @@ struct AudioSystem::Ahead {
     Ahead& operator=(const Ahead&) = delete;
 
     void Run() {
+        // Made from the frames' thread, it would share their raised priority.
+        SDL_SetThreadPriority(SDL_THREAD_PRIORITY_NORMAL);
         std::unique_lock lock(mutex);
         for (;;) {
             changed.wait(lock, [&] { return stop || !queue.empty(); });

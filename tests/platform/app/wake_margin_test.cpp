@@ -16,7 +16,7 @@ TEST(WakeMarginTest, CoversLateWakesWithinItsBoundsAndRecovers) {
     };
     const Case cases[] = {
         {0.0001, WakeMargin::kLeast},         // a quiet machine
-        {0.003, 0.003 + WakeMargin::kSpare},  // a busy one
+        {0.002, 0.002 + WakeMargin::kSpare},  // a busy one
         {0.020, WakeMargin::kMost},           // a stall: capped
         {-0.5, WakeMargin::kLeast},           // a clock that stepped back
         {std::nan(""), WakeMargin::kLeast},
@@ -28,9 +28,9 @@ TEST(WakeMarginTest, CoversLateWakesWithinItsBoundsAndRecovers) {
     }
 
     WakeMargin m;
-    m.Woke(0.003);
+    m.Woke(0.002);
     m.Woke(0.0);
-    EXPECT_GT(m.Seconds(), 0.003) << "one on-time wake does not forget a late one";
+    EXPECT_GT(m.Seconds(), 0.002) << "one on-time wake does not forget a late one";
     for (int i = 0; i < 60 * 60; ++i) m.Woke(0.0002);
     EXPECT_NEAR(m.Seconds(), WakeMargin::kLeast, 1e-9) << "a minute of on-time wakes";
 }
