@@ -581,8 +581,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const GameInfo& game,
     for (const GameInfo::Flag& flag : game.flags) cli.add_flag(flag.name, *flag.value, flag.help);
     cli.add_option("--record", o.record, "Write this session's input as a script to this file");
     cli.add_flag("--frame-timing", o.frameTiming,
-                 "Windowed: log frame gaps, frames where a moving body was drawn in place, and "
-                 "the longest frame at each scene change");
+                 "Windowed: log frame gaps, frames where a moving body was drawn in place, "
+                 "the longest frame at each scene change, and where the time of each frame "
+                 "whose work passes 10 ms went");
     std::string windowSize;
     cli.add_option("--window-size", windowSize,
                    "Windowed: the window's size in pixels, WIDTHxHEIGHT (default: a phone "
