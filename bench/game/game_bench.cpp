@@ -205,8 +205,9 @@ struct Census {
 
 // What the engine's world holds and when, written down from an untimed run of the match, so the
 // bare side can simulate the same world: the bodies with their shapes, made and destroyed at the
-// same steps (cannon balls, lost balls left on the floor until the restart, stars), and static
-// bodies moved or switched where the game moved or switched them.
+// same steps (cannon balls, lost balls left on the floor until the restart, stars), static
+// bodies moved or switched where the game moved or switched them, and continuous collision
+// switched where the game switched it (a lost ball has none).
 class WorldLog {
 public:
     struct Shape {
@@ -215,11 +216,11 @@ public:
         float friction = 0, restitution = 0, density = 0;
     };
     struct Event {
-        enum Kind { Made, Gone, Moved, Switched } kind;
+        enum Kind { Made, Gone, Moved, Switched, Bullet } kind;
         uint64_t step = 0;  // applied before this step
         size_t body = 0;    // index into bodies()
         b2Vec2 at;
-        bool enabled = true;
+        bool enabled = true;  // Switched: on or off; Bullet: continuous collision or not
     };
     struct BodyCopy {
         b2BodyDef def;
@@ -260,6 +261,7 @@ private:
         size_t index;
         b2Vec2 at;
         bool enabled;
+        bool bullet;
     };
 
     static ObjectId Owner(b2Body& b) {
@@ -277,7 +279,7 @@ private:
             const Key key{b, Owner(*b)};
             auto was = seen_.find(key);
             Seen s{was == seen_.end() ? bodies_.size() : was->second.index, b->GetPosition(),
-                   b->IsEnabled()};
+                   b->IsEnabled(), b->IsBullet()};
             if (was == seen_.end()) {
                 if (!Copy(*b)) return false;
                 events_.push_back({Event::Made, step, s.index, s.at, s.enabled});
@@ -286,6 +288,9 @@ private:
             }
             if (was != seen_.end() && s.enabled != was->second.enabled) {
                 events_.push_back({Event::Switched, step, s.index, s.at, s.enabled});
+            }
+            if (was != seen_.end() && s.bullet != was->second.bullet) {
+                events_.push_back({Event::Bullet, step, s.index, s.at, s.bullet});
             }
             now.emplace(key, s);
         }
@@ -388,6 +393,9 @@ private:
                 break;
             case WorldLog::Event::Switched:
                 body->SetEnabled(e.enabled);
+                break;
+            case WorldLog::Event::Bullet:
+                body->SetBullet(e.enabled);
                 break;
         }
     }
@@ -611,8 +619,8 @@ BENCHMARK(BM_FrameWithObjects)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// The match with N lost balls at rest on the floor, as the floor leaves them: untagged and
-// out of play, their bodies still in the world.
+// The match with N lost balls at rest on the floor, as the floor leaves them: untagged, out of
+// play and without continuous collision, their bodies still in the world.
 void BM_FrameWithLostBalls(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     for (auto _ : state) {
@@ -630,6 +638,7 @@ void BM_FrameWithLostBalls(benchmark::State& state) {
             const float y = -6.6f + 0.72f * static_cast<float>(i / 11);
             SceneObject* ball = scene.Instantiate(launcher->Ball[0], {x, y, 0});
             ball->SetTag("Untagged");
+            if (auto* body = ball->GetComponent<Body>()) body->SetBullet(false);
         }
         m.Frames(180);  // let the pile settle
         state.counters["median_us"] = MedianFrame(m, 60 * 60);

@@ -53,8 +53,11 @@ SceneObject* Autoplay::Keep(ObjectRef& ref, const char* name) const {
 }
 
 Autoplay::Aim Autoplay::ChooseAim(float landingX, float contactY) const {
+    return ChooseAim(Keep(paddle_, "Paddle"), landingX, contactY);
+}
+
+Autoplay::Aim Autoplay::ChooseAim(SceneObject* paddle, float landingX, float contactY) const {
     Aim best;
-    SceneObject* paddle = Keep(paddle_, "Paddle");
     auto* bounce = paddle ? paddle->GetComponent<PaddleCollision>() : nullptr;
     if (!bounce) return best;
     const float g = engine_.Physics().Gravity().y;
@@ -115,11 +118,16 @@ void Autoplay::Tally() {
     const int score = DunksCounter::DunksCount;
     if (score > score_) log.Info("autoplay: dunk, score " + std::to_string(score));
     score_ = score;
-    const int stars = engine_.Prefs().GetInt(starsKey_);
-    if (stars > stars_ && stars_ >= 0) {
-        log.Info("autoplay: star collected, " + std::to_string(stars) + " in all");
+    // The saved total is read again only once something in the store has changed.
+    const PrefStore& prefs = engine_.Prefs();
+    if (prefs.Changes() != prefsSeen_) {
+        prefsSeen_ = prefs.Changes();
+        const int stars = prefs.GetInt(starsKey_);
+        if (stars > stars_ && stars_ >= 0) {
+            log.Info("autoplay: star collected, " + std::to_string(stars) + " in all");
+        }
+        stars_ = stars;
     }
-    stars_ = stars;
     const int lives = FloorBallFree::Counter;
     if (lives < lives_) log.Info("autoplay: ball lost, lives " + std::to_string(lives));
     lives_ = lives;
@@ -151,12 +159,17 @@ void Autoplay::Drive() {
     // A popup takes the court's touches until it is answered: like a player, say "Not now".
     if (AnswerPopup()) return;
     Scene& scene = engine_.GetScene();
-    // The camera search walks every component; the camera stays until the scene goes.
-    Camera* camera = camera_.Get<Camera>();
+    // The camera search walks every component; the camera stays until the scene goes. Its
+    // component is asked for again only once a component came or went.
+    Camera* camera = cameraComponentsEpoch_ == scene.ComponentsEpoch() && camera_.Get()
+                         ? cameraComponent_
+                         : camera_.Get<Camera>();
     if (!camera) {
         camera = Camera::Main(scene);
         camera_ = ObjectRef::To(camera ? &camera->Object() : nullptr);
     }
+    cameraComponent_ = camera;
+    cameraComponentsEpoch_ = scene.ComponentsEpoch();
     SceneObject* launcherObject = Keep(launcher_, "BallGenerate");
     SceneObject* paddle = Keep(paddle_, "Paddle");
     if (!camera || !launcherObject || !paddle) return;
@@ -212,7 +225,7 @@ void Autoplay::Drive() {
         falling_ = falling;
         if (t >= 0 && p.y >= contactY - 0.05f) {
             const float landingX = p.x + v.x * t;
-            targetX = landingX + ChooseAim(landingX, contactY).offset + slip_;
+            targetX = landingX + ChooseAim(paddle, landingX, contactY).offset + slip_;
         } else {
             targetX = p.x;  // below the line already: nothing to save, just follow
         }

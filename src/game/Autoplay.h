@@ -33,6 +33,7 @@ public:
     Aim ChooseAim(float landingX, float contactY) const;
 
 private:
+    Aim ChooseAim(SceneObject* paddle, float landingX, float contactY) const;
     void Hold(Camera& camera, float worldX, float worldY);
     // The object the ref holds while it is active, else the one of that name (then kept).
     SceneObject* Keep(ObjectRef& ref, const char* name) const;
@@ -49,6 +50,8 @@ private:
     float slip_ = 0;          // this catch's error in world units
     float fingerX_ = 0;
     ObjectRef camera_;
+    Camera* cameraComponent_ = nullptr;  // camera_'s, while the scene's components stay
+    uint64_t cameraComponentsEpoch_ = 0;
     // What it plays with, found by name once and kept while they last.
     mutable ObjectRef launcher_, paddle_, baskets_[2];
     double gameOverSince_ = -1;
@@ -58,6 +61,7 @@ private:
     int score_ = 0;
     int stars_ = -1;                               // the saved total when first seen is no new star
     const std::string starsKey_{PrefKeys::Stars};  // asked every frame: made once
+    uint64_t prefsSeen_ = ~uint64_t{0};            // the store's change count at the last read
     int lives_ = 3;
 };
 

@@ -38,17 +38,19 @@ void WholeGameAutoplay::Note(const std::string& line) {
 
 std::vector<WholeGameAutoplay::Reachable> WholeGameAutoplay::ReachableButtons() const {
     std::vector<Reachable> out;
-    UiSystem& ui = engine_.Ui();
-    engine_.GetScene().ForEach<Button>([&](Button& b) {
+    // One walk of the UI answers for every button: nothing moves while they are looked at.
+    const std::vector<UiSystem::Target> targets = engine_.Ui().Targets();
+    for (Component* c : engine_.GetScene().ComponentsOf<Button>()) {
+        auto& b = static_cast<Button&>(*c);
         SceneObject& o = b.Object();
-        if (!o.ActiveInHierarchy() || !b.IsEnabled() || !b.IsInteractable()) return;
+        if (!o.ActiveInHierarchy() || !b.IsEnabled() || !b.IsInteractable()) continue;
         auto* rt = o.GetComponent<RectTransform>();
-        if (!rt) return;
-        const Vec2 c = rt->ScreenRect().Center();
+        if (!rt) continue;
+        const Vec2 centre = rt->ScreenRect().Center();
         // Only what a finger on that point would really press counts.
-        if (ui.ButtonAt(c) != &b) return;
-        out.push_back({o.Name(), &b, c});
-    });
+        if (UiSystem::ButtonAt(targets, centre) != &b) continue;
+        out.push_back({o.Name(), &b, centre});
+    }
     return out;
 }
 
@@ -107,9 +109,9 @@ void WholeGameAutoplay::PlanMatchBreak() {
 }
 
 bool WholeGameAutoplay::Shop(int tab, const std::vector<Reachable>& all) {
-    Store* store = nullptr;
-    engine_.GetScene().ForEach<Store>([&](Store& s) { store = &s; });
-    if (!store) return true;
+    const std::vector<Component*>& stores = engine_.GetScene().ComponentsOf<Store>();
+    if (stores.empty()) return true;
+    auto* store = static_cast<Store*>(stores.back());
     static const char* const kTabs[] = {"BallTab", "CannonTab", "PaddleTab"};
     SceneObject* panel = tab < static_cast<int>(store->ShopPanels.size())
                              ? store->ShopPanels[static_cast<size_t>(tab)].Get()

@@ -9,6 +9,7 @@
 #include "match/LifeController.h"
 #include "platform/core/Engine.h"
 #include "platform/device/Device.h"
+#include "platform/physics/Body.h"
 #include "platform/physics/Collider.h"
 #include "services/LeaderBoardController.h"
 
@@ -28,6 +29,10 @@ void FloorBallFree::OnTriggerEnter(Collider& other) {
     Scene& scene = GetScene();
     ball.SetParent(nullptr);
     ball.SetTag("Untagged");
+    // Out of play it only lies on the floor: continuous collision, there to keep a ball in
+    // flight from passing through the paddle and the rims, would make every ball of a pile
+    // sweep against every other one each step.
+    if (auto* body = ball.GetComponent<Body>()) body->SetBullet(false);
     GetEngine().GetDevice().Vibrate();
     if (SceneObject* heart = scene.Find("HeartShowLife")) heart->SetPosition({50, 50, 0});
     GetLog().Info("Ball children " + std::to_string(ball.ChildCount()));

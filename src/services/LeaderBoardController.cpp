@@ -5,6 +5,9 @@
 #include "platform/device/Device.h"
 #include "platform/games/GamesSystem.h"
 #include "platform/prefs/PrefStore.h"
+#include "platform/render/Canvas.h"
+#include "platform/render/Image.h"
+#include "platform/render/RectTransform.h"
 #include "services/GPGSIds.h"
 
 namespace pd {
@@ -26,7 +29,52 @@ void RunOrNote(const WeakAction& action, Log& log, const char* what) {
                  " arrived after its receiver was gone; dropped");
 }
 
+// A popup or panel keeps touches from what lies beneath with a backdrop stretched over its
+// whole canvas; nothing else in the game's interfaces is that large and takes touches.
+bool IsBackdrop(const Image& image) {
+    if (!image.raycastTarget || !image.IsActiveAndEnabled()) return false;
+    for (const SceneObject* o = &image.Object(); o; o = o->Parent()) {
+        if (o->GetComponent<Canvas>()) return true;
+        const auto* rect = o->GetComponent<RectTransform>();
+        if (!rect || rect->anchorMin != Vec2{0, 0} || rect->anchorMax != Vec2{1, 1} ||
+            rect->size.x < 0 || rect->size.y < 0) {
+            return false;
+        }
+    }
+    return false;
+}
+
+bool Within(const SceneObject& o, const SceneObject* root) {
+    for (const SceneObject* p = &o; p; p = p->Parent()) {
+        if (p == root) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+bool LeaderBoardController::AnotherPopupIsUp() const {
+    // Our own popups are left out: the no-internet popup is what the invitation brings offline.
+    for (const Image* image : GetScene().AllOf<Image>()) {
+        if (IsBackdrop(*image) && !Within(image->Object(), &Object())) return true;
+    }
+    return false;
+}
+
+void LeaderBoardController::Update() {
+    SceneObject* invitation = askToJoinLeaderBoardPanel.Get();
+    const bool shown = invitation && invitation->ActiveSelf();
+    if (!invitationWaits_ && !shown) return;
+    const bool covered = AnotherPopupIsUp();
+    if (invitationWaits_ && !covered) {
+        AskToJoinLeaderBoard();
+    } else if (shown && covered) {
+        // Something opened since it came (the exit popup under the back key, an ad): it steps
+        // back rather than stand over it, and comes again once it has gone.
+        invitation->SetActive(false);
+        invitationWaits_ = true;
+    }
+}
 
 void LeaderBoardController::OnCreated() {
     Engine& engine = GetEngine();
@@ -82,6 +130,10 @@ void LeaderBoardController::LoginGooglePlay(WeakAction successEvent, WeakAction 
 }
 
 void LeaderBoardController::AskToJoinLeaderBoard() {
+    // Shown over the shop, the settings or the exit popup, it would take the touch meant for
+    // them: it waits until they have closed.
+    invitationWaits_ = AnotherPopupIsUp();
+    if (invitationWaits_) return;
     Shown(loginButton, false);
     if (GetEngine().GetDevice().NetworkReachable()) {
         Shown(askToJoinLeaderBoardPanel, true);
@@ -95,6 +147,7 @@ void LeaderBoardController::internetNotAvailable() {
 }
 
 void LeaderBoardController::CloseNoInternetPanel() {
+    invitationWaits_ = false;
     Shown(loginButton, true);
     Shown(showLeaderBoardPopUpButton, false);
     Shown(internetNotReachablePopup, false);
@@ -108,6 +161,7 @@ void LeaderBoardController::LoginBuutonCall() {
 }
 
 void LeaderBoardController::LoginSuccessfull() {
+    invitationWaits_ = false;  // a sign-in tried answers an invitation still waiting
     Shown(showLeaderBoardPopUpButton, true);
     Shown(askToJoinLeaderBoardPanel, false);
     Shown(loginButton, false);
@@ -116,6 +170,7 @@ void LeaderBoardController::LoginSuccessfull() {
 }
 
 void LeaderBoardController::LoginFailed() {
+    invitationWaits_ = false;
     SceneObject* message = loginFailedMessage.Get();
     if (message && !message->ActiveSelf()) {
         message->SetActive(true);

@@ -46,9 +46,16 @@ public:
 
     void OnCreated() override;
     void OnDestroyed() override;
+    void Update() override;
 
     static void Describe(ComponentSchema<LeaderBoardController>& s);
     static void ResetClassFields();
+
+private:
+    // Whether a popup or panel of another part of the game is up.
+    bool AnotherPopupIsUp() const;
+
+    bool invitationWaits_ = false;  // the invitation is due and waits for the screen to clear
 };
 
 }  // namespace pd

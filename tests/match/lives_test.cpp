@@ -1,9 +1,13 @@
+#include <box2d/box2d.h>
+
 #include <functional>
 
 #include "match/DunksCounter.h"
 #include "match/GamePlay.h"
 #include "match/LifeController.h"
 #include "match/MatchScene.h"
+
+#include "platform/physics/Body.h"
 #include "platform/physics/Collider.h"
 
 namespace pd::test {
@@ -49,6 +53,12 @@ TEST_F(MatchScene, ALostBallIsUntaggedAndCountsOnce) {
     SceneObject& ball = LoseBall();
     EXPECT_EQ(ball.Tag(), "Untagged");
     EXPECT_EQ(ball.Parent(), nullptr);
+    // It lies on the floor as a body still, without the sweeps a ball in flight needs.
+    auto* body = ball.GetComponent<Body>();
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(body->B2(), nullptr);
+    EXPECT_FALSE(body->B2()->IsBullet());
+    EXPECT_TRUE(body->B2()->IsEnabled());
     // It bounces out of the floor's area and back in: ignored.
     Teleport(ball, {0, -2, 0});
     Advance(1.5);

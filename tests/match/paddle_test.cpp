@@ -89,6 +89,33 @@ TEST_F(MatchScene, ThePaddleStandsStillAfterTheGameOver) {
     Release();
 }
 
+// A finger that jumps across the court within one physics step: a ball sunk into the paddle's
+// line between the paddle and the finger is struck on the way, not passed through.
+TEST_F(MatchScene, AFingerJumpingAcrossStrikesTheBallInThePaddlesWay) {
+    TapScreen();
+    Launcher().CancelInvokes();  // no cannon balls, but the paddle may move
+    if (SceneObject* cannonBall = BallInFlight()) GetScene().Destroy(cannonBall);
+    const float lineTop = -3.29f + 0.18f;
+    for (const float side : {1.f, -1.f}) {
+        for (const float x : {-1.5f, 0.f, 1.5f}) {
+            SCOPED_TRACE(testing::Message() << "ball at " << x << ", paddle going " << side);
+            const Vec2 from = ScreenAt(-3.28f * side, -3.f);
+            Press(from.x, from.y);
+            Frames(4);
+            SceneObject& ball = MakeBall(0, {x, lineTop + 0.35f - 0.08f, 0});
+            const Vec2 to = ScreenAt(3.28f * side, -3.f);
+            Move(to.x, to.y);
+            Bounce().RightLeftMove = 99;
+            Frames(2);
+            EXPECT_NE(Bounce().RightLeftMove, 99) << "no strike";
+            EXPECT_GT((ball.Position().x - x) * side, 1.f) << "carried along";
+            Release();
+            GetScene().Destroy(&ball);
+            Frames(1);
+        }
+    }
+}
+
 // Tuning: a centre strike sends the ball up and back onto a paddle that has not moved.
 TEST_F(MatchScene, ACentreStrikeComesBackWithinReach) {
     Launcher().SetEnabled(false);

@@ -8,12 +8,13 @@ namespace {
 
 class ConsentPanel : public MenuScene {
 protected:
-    // After the agreement was answered with "Not now", so only this panel decides.
+    // A start with the agreement answered in an earlier run and consent never asked: only this
+    // panel is up, and the ads have started without waiting for it.
     void StartAtThePanel() {
         Prefs().SetInt("Agreed", 1);
         StartMenu();
         ASSERT_TRUE(Shown("ConsentPanel"));
-        ASSERT_EQ(Initializations(), 0) << "the menu starts the ads for an answered agreement";
+        ASSERT_EQ(Initializations(), 1) << "the menu starts the ads for an answered agreement";
     }
     // Every ad request made once the client is up, personalised or not.
     std::vector<bool> NonPersonalised() {
@@ -33,9 +34,7 @@ TEST_F(ConsentPanel, TheAnswersKeepConsentAndStartTheAdsOnce) {
                          Case{"ShowPrivacy", std::nullopt, true}}) {
         SCOPED_TRACE(c.button);
         FreshInstall();
-        Prefs().SetInt("Agreed", 1);
-        StartMenu();
-        EXPECT_TRUE(Shown("ConsentPanel"));
+        StartAtThePanel();
         Press(c.button);
         Advance(1);
         EXPECT_EQ(Shown("ConsentPanel"), c.panelShown);
@@ -49,6 +48,7 @@ TEST_F(ConsentPanel, TheAnswersKeepConsentAndStartTheAdsOnce) {
             continue;
         }
         EXPECT_EQ(Prefs().GetInt("ConsentSet"), *c.stored);
+        EXPECT_EQ(Initializations(), 1) << "the answer starts them no second time";
         ASSERT_FALSE(Ads().Loads().empty());
         for (bool npa : NonPersonalised()) EXPECT_EQ(npa, *c.stored != 1);
 

@@ -6,6 +6,7 @@
 #include "menus/LoadingScene.h"
 #include "menus/MainMenu.h"
 #include "menus/MenuScene.h"
+#include "platform/render/RectTransform.h"
 #include "platform/render/Text.h"
 
 namespace pd::test {
@@ -219,6 +220,94 @@ TEST_F(MainMenuScene, PlayStopsTheFireworksAndTheLoadingScreenLeadsToTheMatch) {
 
 // A save from a newer version is kept as it is and nothing is saved: the player is told, above
 // the agreement the missing values bring back, once a session, and a tap on OK closes it.
+// The leaderboard's invitation falls due 3 s after the start. Over an open panel or popup it
+// would take the touch meant for that; it waits, and comes once the screen is clear again.
+TEST_F(MainMenuScene, TheInvitationWaitsForAnOpenPanelAndComesWhenItCloses) {
+    struct Cover {
+        const char* open;  // null: the back key
+        const char* shown;
+        const char* close;
+        double after;  // the settings stop the game's clock, and the invitation's with it
+    };
+    for (const Cover c : {Cover{"ShopBtn", "ShopPanel", "PanalClose", 0.2},
+                          Cover{"SettingsBtn", "MaskingImage", "SettingsBtn", 1.2},
+                          Cover{nullptr, "ExitPopBg", "NoButton", 0.2},
+                          Cover{"LeaderboardBtn", "LeaderboardPanel", "LeaderboardPanalClose", 0.2},
+                          Cover{"PrivacyBtn", "PrivacyBox", "OKBtn", 0.2}}) {
+        SCOPED_TRACE(c.shown);
+        FreshInstall();
+        Prefs().SetInt("Agreed", 1);
+        Prefs().SetInt("ConsentSet", 1);
+        StartMenu();
+        // Offline the same moment brings the no-internet popup instead.
+        auto invited = [&] {
+            return Shown("AskToJoinLeaderBoardPanel") || Shown("InternetNotReachablePopup");
+        };
+        auto tap = [&](const char* name) {
+            const Vec2 at = Get(name).GetComponent<RectTransform>()->ScreenRect().Center();
+            Tap(at.x, at.y);
+        };
+        Advance(2);
+        if (c.open) {
+            tap(c.open);
+        } else {
+            HoldBack(true);
+            Frames(2);
+            HoldBack(false);
+        }
+        Advance(0.2);
+        ASSERT_TRUE(Shown(c.shown));
+        Advance(3);
+        EXPECT_FALSE(invited()) << "over the open panel";
+
+        // The finger reaches the panel's own close button, and the invitation follows.
+        tap(c.close);
+        Advance(c.after);
+        EXPECT_FALSE(Shown(c.shown));
+        EXPECT_TRUE(invited()) << "once the panel has closed";
+    }
+    // Nothing covering it: it comes on time, as ever.
+    FreshInstall();
+    Prefs().SetInt("Agreed", 1);
+    Prefs().SetInt("ConsentSet", 1);
+    StartMenu();
+    Advance(3.1);
+    EXPECT_TRUE(Shown("AskToJoinLeaderBoardPanel") || Shown("InternetNotReachablePopup"));
+}
+
+// The back key opens the exit popup beneath the invitation: the invitation steps back so the
+// popup is seen and answered, and comes again after it; after a sign-in tried, it does not.
+TEST_F(MainMenuScene, TheInvitationStepsBackForWhatOpensOverItAndReturnsUnlessAnswered) {
+    PD_NEEDS_NETWORK();
+    Prefs().SetInt("Agreed", 1);
+    Prefs().SetInt("ConsentSet", 1);
+    StartMenu();
+    Advance(3.1);
+    ASSERT_TRUE(Shown("AskToJoinLeaderBoardPanel"));
+    HoldBack(true);
+    Frames(2);
+    HoldBack(false);
+    Frames(1);
+    EXPECT_TRUE(Shown("ExitPopBg"));
+    EXPECT_FALSE(Shown("AskToJoinLeaderBoardPanel"));
+    const Vec2 no = Get("NoButton").GetComponent<RectTransform>()->ScreenRect().Center();
+    Tap(no.x, no.y);
+    Frames(2);
+    EXPECT_FALSE(Shown("ExitPopBg"));
+    EXPECT_TRUE(Shown("AskToJoinLeaderBoardPanel"));
+
+    // Its own answer brings the account chooser over it; a cancelled sign-in has answered it.
+    Press("Join");
+    Advance(0.1);
+    ASSERT_TRUE(Games().ChooserShown());
+    Press("Cancel");
+    Advance(1);
+    EXPECT_FALSE(Games().ChooserShown());
+    EXPECT_TRUE(Shown("LoginFailedMessage"));
+    Advance(3);
+    EXPECT_FALSE(Shown("AskToJoinLeaderBoardPanel"));
+}
+
 TEST_F(MainMenuScene, ASaveFromANewerVersionIsToldOnceAndClosedByItsButton) {
     const std::string newer = R"({"format": 2, "values": {"Agreed": {"i": 1}}})";
     engine_.reset();

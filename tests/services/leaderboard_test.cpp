@@ -105,6 +105,47 @@ TEST_F(Leaderboard, RefusedSignInShowsTheFailureForTwoAndAHalfSecondsOnce) {
     EXPECT_FALSE(On(C().loginFailedMessage));
 }
 
+// The game's own popups cover the screen with a backdrop that takes every touch; while one is
+// up the invitation waits. A sign-in tried meanwhile answers it, whatever its outcome.
+TEST_F(Leaderboard, TheInvitationWaitsUnderAPopupAndASignInMeanwhileAnswersIt) {
+    PD_NEEDS_NETWORK();
+    for (const char* answer : {"refuse", "accept"}) {
+        SCOPED_TRACE(answer);
+        Relaunch();
+        SetOptions("fill", answer);
+        LoadSceneJson(R"({"scene": "Menu", "objects": [{"template": "LeaderboardPanels"},
+            {"name": "Popup", "components": {"Canvas": {"order": 10}}, "children": [
+              {"name": "Dim", "components": {"Image": {},
+                "RectTransform": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]}}}]}]})");
+        SceneObject& dim = Get("Dim");
+        Advance(3.1);
+        EXPECT_FALSE(On(C().askToJoinLeaderBoardPanel));
+        EXPECT_TRUE(On(C().loginButton)) << "nothing of the invitation happened yet";
+
+        C().LoginBuutonCall();
+        Advance(kDelay + 0.05);
+        EXPECT_EQ(LeaderBoardController::playServicesLogined, std::string(answer) == "accept");
+        dim.SetActive(false);
+        Advance(1);
+        EXPECT_FALSE(On(C().askToJoinLeaderBoardPanel));
+    }
+}
+
+// Its own no-internet popup, up from an earlier try, is what the invitation would bring anyway:
+// the invitation does not wait for it to close and bring it back.
+TEST_F(Leaderboard, OfflineTheNoInternetPopupIsClosedOnceWhenTheInvitationFallsDueUnderIt) {
+    SetOptions("fill", "accept", /*offline=*/true);
+    LoadSceneJson(kMenu);
+    Advance(1);
+    C().LoginBuutonCall();
+    ASSERT_TRUE(On(C().internetNotReachablePopup));
+    Advance(2.5);
+    Press("Ok");
+    Advance(1);
+    EXPECT_FALSE(On(C().internetNotReachablePopup));
+    EXPECT_TRUE(On(C().loginButton));
+}
+
 TEST_F(Leaderboard, NothingIsSubmittedOrShownWhileSignedOut) {
     LoadSceneJson(kMenu);
     C().SubmitScoresAllGooglePlay();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <typeinfo>
 #include <unordered_map>
@@ -100,7 +101,7 @@ public:
     void ForEach(const std::function<void(T&)>& fn) const {
         for (size_t i = 0, n = all_.size(); i < n; ++i) {
             if (all_[i]->destroyed_) continue;
-            if (auto* t = dynamic_cast<T*>(all_[i])) fn(*t);
+            if (auto* t = As<T>(all_[i])) fn(*t);
         }
     }
     const std::vector<Component*>& AllComponents() const { return all_; }
@@ -108,18 +109,25 @@ public:
     // kept until a component is added or removed, so a question asked every frame stays cheap.
     template <class T>
     std::vector<T*> AllOf() const {
+        const std::vector<Component*>& items = ComponentsOf<T>();
+        std::vector<T*> out;
+        out.reserve(items.size());
+        for (Component* c : items) out.push_back(static_cast<T*>(c));
+        return out;
+    }
+    // The same list without a copy: each element is a T. It holds until a component is added
+    // or removed, so a caller that might do either must take AllOf instead.
+    template <class T>
+    const std::vector<Component*>& ComponentsOf() const {
         TypedList& list = byType_[std::type_index(typeid(T))];
         if (list.epoch != componentsEpoch_) {
             list.items.clear();
             for (Component* c : all_) {
-                if (!c->destroyed_ && dynamic_cast<T*>(c)) list.items.push_back(c);
+                if (!c->destroyed_ && As<T>(c)) list.items.push_back(c);
             }
             list.epoch = componentsEpoch_;
         }
-        std::vector<T*> out;
-        out.reserve(list.items.size());
-        for (Component* c : list.items) out.push_back(static_cast<T*>(c));
-        return out;
+        return list.items;
     }
 
     // For the scene loader and objects.
@@ -128,6 +136,14 @@ public:
     void Apply(const SceneDef& def);
 
 private:
+    // What a cast answers, from the answer kept for the component's registered type.
+    template <class T>
+    static T* As(Component* c) {
+        if constexpr (std::is_base_of_v<Component, T>) {
+            if (c->kinship_) return c->kinship_->Is<T>(*c) ? static_cast<T*>(c) : nullptr;
+        }
+        return dynamic_cast<T*>(c);
+    }
     void Unlink(SceneObject* object);
     void MarkTree(SceneObject* object, std::vector<SceneObject*>& out);
     void FinishDestroy(SceneObject* object);

@@ -37,6 +37,11 @@ Vec2 Body::Position() const {
     return {p.x, p.y};
 }
 
+void Body::SetBullet(bool on) {
+    bullet = on;
+    if (body_) body_->SetBullet(on);
+}
+
 void Body::OnCreated() {
     GetEngine().Physics().AddBody(*this);
 }

@@ -29,10 +29,13 @@ public:
     void SetVelocity(Vec2 v);
     // Kinematic bodies: arrive at the target by the end of the next physics step, pushing what
     // is in the way; without a new target the step after, the body stops. Any distance is
-    // covered in one step. A dynamic body gets the velocity that would take it there; a static
+    // covered in one step, swept the whole way (up to 8 units) so nothing along it is passed
+    // through. A dynamic body gets the velocity that would take it there; a static
     // body is placed there.
     void MovePosition(Vec2 target);
     Vec2 Position() const;
+    // Continuous collision with other moving bodies, switched at once.
+    void SetBullet(bool on);
     b2Body* B2() const { return body_; }
 
     void OnCreated() override;

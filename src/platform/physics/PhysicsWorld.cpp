@@ -18,9 +18,12 @@ namespace {
 
 constexpr int kVelocityIterations = 8;
 constexpr int kPositionIterations = 3;
-// Box2D clamps a step's travel to b2_maxTranslation; a move target farther than this is
-// reached by placing the body this close first, so it still arrives (and pushes) in the step.
+// Box2D clamps a step's travel to b2_maxTranslation, and a body that jumps farther than its
+// own size between two looks passes through what lies between. A move target farther than this
+// splits the step into Box2D steps short enough to sweep the whole way; only beyond
+// kMaxSubsteps of them is the body placed closer first.
 constexpr float kMaxReach = 0.5f * b2_maxTranslation;
+constexpr int kMaxSubsteps = 8;
 
 b2BodyType ToB2(BodyType t) {
     switch (t) {
@@ -348,8 +351,10 @@ void PhysicsWorld::NoteTouching(Collider& collider) {
 
 void PhysicsWorld::Step(float dt) {
     if (!(dt > 0)) return;
-    BeforeStep(dt);
-    world_->Step(dt, kVelocityIterations, kPositionIterations);
+    const int substeps = BeforeStep(dt);
+    for (int i = 0; i < substeps; ++i) {
+        world_->Step(dt / static_cast<float>(substeps), kVelocityIterations, kPositionIterations);
+    }
     if (carryingOver_) {
         // A contact that did not go on in this step has ended: a later one is a new entry.
         for (Collider* c : colliders_) c->carriedOver_.clear();
@@ -371,10 +376,11 @@ bool PhysicsWorld::Unchanged(const Collider& c) {
     return body || !c.ownBody_ || object.Position().XY() == c.lastWritten_;
 }
 
-void PhysicsWorld::BeforeStep(float dt) {
+int PhysicsWorld::BeforeStep(float dt) {
     // Nothing moved, switched, added or removed by game code since the last step: bodies and
     // colliders are as physics left them, and only the move targets need handling.
     const bool settled = engine_.GetScene().StateEpoch() == settledAt_;
+    int substeps = 1;
     for (Body* b : bodies_) {
         b2Body* body = b->body_;
         if (!settled) {
@@ -395,9 +401,15 @@ void PhysicsWorld::BeforeStep(float dt) {
             const b2Vec2 target(b->moveTarget_.x, b->moveTarget_.y);
             b2Vec2 delta = target - body->GetPosition();
             const float length = delta.Length();
-            if (length > kMaxReach) {
-                body->SetTransform(target - (kMaxReach / length) * delta, 0.f);
+            const bool kinematic = b->type == BodyType::Kinematic;
+            const float reach = kinematic ? kMaxReach * kMaxSubsteps : kMaxReach;
+            if (length > reach) {
+                body->SetTransform(target - (reach / length) * delta, 0.f);
                 delta = target - body->GetPosition();
+            }
+            if (kinematic && length > kMaxReach) {
+                const float swept = std::min(length, reach);
+                substeps = std::max(substeps, static_cast<int>(std::ceil(swept / kMaxReach)));
             }
             body->SetLinearVelocity((1.f / dt) * delta);
             b->arriving_ = b->type == BodyType::Kinematic;
@@ -408,10 +420,11 @@ void PhysicsWorld::BeforeStep(float dt) {
         const b2Vec2 start = body->GetPosition();
         b->stepStart_ = {start.x, start.y};
     }
-    if (settled) return;
+    if (settled) return substeps;
     for (Collider* c : colliders_) {
         if (!Unchanged(*c)) SyncCollider(*c, false);
     }
+    return substeps;
 }
 
 void PhysicsWorld::AfterStep() {

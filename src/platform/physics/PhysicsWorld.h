@@ -79,7 +79,8 @@ private:
     // Wakes a moved or reshaped body, or for a static one the bodies it touches or overlaps.
     void Wake(b2Body& body);
 
-    void BeforeStep(float dt);
+    // Returns how many Box2D steps the step takes: more when a kinematic body jumps far.
+    int BeforeStep(float dt);
     void AfterStep();
     void Deliver();
     bool StillValid(const PendingContact& c) const;

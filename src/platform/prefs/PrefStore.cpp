@@ -64,6 +64,7 @@ bool PrefStore::Open(const std::filesystem::path& dataDir) {
     opened_ = true;
     file_ = (dataDir.empty() ? std::filesystem::path(".") : dataDir) / "prefs.json";
     entries_.clear();
+    ++changes_;
     dirty_ = false;
 
     bool startFailing = false;
@@ -119,6 +120,7 @@ void PrefStore::LoadFile() {
             PrefDecodeResult decoded = DecodePrefs(read.bytes);
             if (decoded.status == PrefDecodeResult::Status::Ok) {
                 entries_ = std::move(decoded.entries);
+                ++changes_;
                 return;
             }
             if (decoded.status == PrefDecodeResult::Status::Newer) {
@@ -193,6 +195,7 @@ void PrefStore::Set(const std::string& key, PrefValue value) {
         }
         entries_.emplace(it, key, value);
     }
+    ++changes_;
     dirty_ = true;
 }
 

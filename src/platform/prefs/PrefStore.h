@@ -57,6 +57,9 @@ public:
     // key keeps its old value.
     void SetInt(const std::string& key, int value);
     void SetFloat(const std::string& key, float value);
+    // Counts changes of any value, for a reader that asks every frame: equal counts mean
+    // every value reads as it did.
+    uint64_t Changes() const { return changes_; }
 
     // Every value, sorted by key, for state dumps.
     PrefEntries Entries() const { return entries_; }
@@ -114,7 +117,8 @@ private:
     bool saveBlocked_ = false;  // the file on disk must not be replaced this session
     bool keptNewer_ = false;    // ...because a newer build wrote it
     bool newerNoticeTaken_ = false;
-    bool dirty_ = false;                 // changed since the last hand-over
+    bool dirty_ = false;  // changed since the last hand-over
+    uint64_t changes_ = 0;
     std::atomic<bool> logSaves_{false};  // read by the writer
     bool saving_ = false;                // saves are taken: by the writer, or on the spot
     bool failingHere_ = false;           // saves on the spot: the last one failed

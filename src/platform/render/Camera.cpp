@@ -34,11 +34,12 @@ Vec3 Camera::WorldToScreen(Vec3 world) const {
 }
 
 Camera* Camera::Main(Scene& scene) {
-    Camera* found = nullptr;
-    scene.ForEach<Camera>([&](Camera& c) {
-        if (!found && c.IsActiveAndEnabled() && c.Object().CompareTag("MainCamera")) found = &c;
-    });
-    return found;
+    for (Component* c : scene.ComponentsOf<Camera>()) {
+        auto* camera = static_cast<Camera*>(c);
+        if (camera->IsActiveAndEnabled() && camera->Object().CompareTag("MainCamera"))
+            return camera;
+    }
+    return nullptr;
 }
 
 void Camera::Describe(ComponentSchema<Camera>& s) {

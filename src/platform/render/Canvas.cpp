@@ -50,7 +50,8 @@ void Canvas::Walk(const Visitor& visit) const {
 
 std::vector<Canvas*> Canvas::Drawn(Scene& scene) {
     std::vector<Canvas*> out;
-    for (Canvas* c : scene.AllOf<Canvas>()) {
+    for (Component* component : scene.ComponentsOf<Canvas>()) {
+        auto* c = static_cast<Canvas*>(component);
         if (!c->IsActiveAndEnabled()) continue;
         bool nested = false;
         for (SceneObject* o = c->Object().Parent(); o && !nested; o = o->Parent()) {

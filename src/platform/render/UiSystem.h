@@ -1,7 +1,10 @@
 #pragma once
+#include <vector>
 #include "platform/core/Engine.h"
 #include "platform/core/Math.h"
 #include "platform/core/ObjectRef.h"
+
+#include "platform/render/RectTransform.h"
 
 namespace pd {
 
@@ -24,6 +27,15 @@ public:
     // The button that element belongs to (itself or its nearest ancestor with one), pressable
     // or not, or null.
     Button* ButtonAt(Vec2 screen) const;
+    // Everything that takes touches on the screen as it is now, in drawing order: one walk of
+    // the UI that answers HitAt and ButtonAt for many points, while nothing moves.
+    struct Target {
+        SceneObject* object;
+        RectTransform::Rect screen;
+    };
+    std::vector<Target> Targets() const;
+    static SceneObject* HitAt(const std::vector<Target>& targets, Vec2 screen);
+    static Button* ButtonAt(const std::vector<Target>& targets, Vec2 screen);
     // Whether the primary touch (down, or lifted this frame) is over a button, for game code
     // that must leave such touches to the UI.
     bool TouchOverUi() const;
@@ -35,6 +47,8 @@ public:
     bool TouchOwnedByUi() const;
 
 private:
+    static Button* ButtonOf(SceneObject* hit);
+
     Engine& engine_;
     ObjectRef pressed_;
     bool owned_ = false;  // the touch now began on the UI

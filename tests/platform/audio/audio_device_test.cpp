@@ -10,6 +10,33 @@ namespace pd {
 namespace {
 
 constexpr const char* kRecordOnlyPrefix = "audio: no sound device (";
+// Bytes of output that the buffers between the mixer and the disk driver's file may hold.
+constexpr size_t kMargin = 16384;
+
+// What the disk driver wrote: the mixed output as 16-bit samples, read once the device has
+// closed the file. Byte offsets taken while it played mark where to listen.
+class DiskOutput {
+public:
+    explicit DiskOutput(const std::filesystem::path& file) : pcm_(Written(file) / 2) {
+        std::ifstream in(file, std::ios::binary);
+        in.read(reinterpret_cast<char*>(pcm_.data()), static_cast<std::streamsize>(Bytes()));
+    }
+    static size_t Written(const std::filesystem::path& file) {
+        return static_cast<size_t>(std::filesystem::file_size(file));
+    }
+    size_t Bytes() const { return pcm_.size() * 2; }
+    // The loudest sample between two byte offsets.
+    int Loudest(size_t fromByte, size_t toByte) const {
+        int peak = 0;
+        for (size_t i = fromByte / 2; i < std::min(toByte / 2, pcm_.size()); ++i) {
+            peak = std::max(peak, std::abs(static_cast<int>(pcm_[i])));
+        }
+        return peak;
+    }
+
+private:
+    std::vector<int16_t> pcm_;
+};
 
 class AudioDevice : public test::AudioFixture {
 protected:
@@ -110,36 +137,25 @@ TEST_F(AudioDevice, VolumeChangesAreHeardAtOnceOnTheClipAndItsOneShots) {
     s.Play();
     s.PlayOneShot({"Long"});
 
-    auto written = [&] { return static_cast<size_t>(std::filesystem::file_size(out)); };
     test::SleepSeconds(0.4);
-    const size_t up = written();
+    const size_t up = DiskOutput::Written(out);
     s.SetVolume(1.f);  // music switched back on, part-way through
     s.PlayOneShot({"Long"});
     test::SleepSeconds(0.4);
-    const size_t down = written();
+    const size_t down = DiskOutput::Written(out);
     s.SetVolume(0.f);  // both one-shots still sounding: they go quiet with the clip
     test::SleepSeconds(0.4);
     EXPECT_TRUE(s.IsPlaying());
     EXPECT_EQ(Channels(), 3);
     engine_.reset();  // closes the device and the file
 
-    std::ifstream in(out, std::ios::binary);
-    std::vector<int16_t> pcm(std::filesystem::file_size(out) / 2);
-    in.read(reinterpret_cast<char*>(pcm.data()), static_cast<std::streamsize>(pcm.size() * 2));
-    auto loudest = [&](size_t fromByte, size_t toByte) {
-        int peak = 0;
-        for (size_t i = fromByte / 2; i < std::min(toByte / 2, pcm.size()); ++i) {
-            peak = std::max(peak, std::abs(static_cast<int>(pcm[i])));
-        }
-        return peak;
-    };
-    constexpr size_t kMargin = 16384;
+    const DiskOutput heard(out);
     ASSERT_GT(up, 2 * kMargin);
     ASSERT_GT(down, up + 2 * kMargin);
-    ASSERT_GT(pcm.size() * 2, down + 2 * kMargin);
-    EXPECT_EQ(loudest(0, up - kMargin), 0);
-    EXPECT_GT(loudest(up + kMargin, down - kMargin), 8000);
-    EXPECT_EQ(loudest(down + kMargin, pcm.size() * 2), 0);
+    ASSERT_GT(heard.Bytes(), down + 2 * kMargin);
+    EXPECT_EQ(heard.Loudest(0, up - kMargin), 0);
+    EXPECT_GT(heard.Loudest(up + kMargin, down - kMargin), 8000);
+    EXPECT_EQ(heard.Loudest(down + kMargin, heard.Bytes()), 0);
 }
 
 // Long music streams from its file through the mixer's one music stream. It must behave as any
@@ -157,10 +173,9 @@ TEST_F(AudioDevice, StreamedMusicIsHeardFollowsItsSourceAndLetsASecondOnePlay) {
     AudioSource& a = Source("A");
     AudioSource& b = Source("B");
     EXPECT_NEAR(Audio().ClipLength({music}), 21.0, 0.01);
-    auto written = [&] { return static_cast<size_t>(std::filesystem::file_size(out)); };
     a.Play();
     test::SleepSeconds(0.4);
-    const size_t second = written();
+    const size_t second = DiskOutput::Written(out);
     b.Play();
     EXPECT_TRUE(a.IsPlaying());
     EXPECT_TRUE(b.IsPlaying());
@@ -174,7 +189,7 @@ TEST_F(AudioDevice, StreamedMusicIsHeardFollowsItsSourceAndLetsASecondOnePlay) {
     EXPECT_TRUE(b.IsPlaying());
     EXPECT_EQ(Channels(), 1);
     test::SleepSeconds(0.3);
-    const size_t quiet = written();
+    const size_t quiet = DiskOutput::Written(out);
     b.SetVolume(0.f);
     test::SleepSeconds(0.4);
     a.SetVolume(0.f);
@@ -183,21 +198,11 @@ TEST_F(AudioDevice, StreamedMusicIsHeardFollowsItsSourceAndLetsASecondOnePlay) {
     EXPECT_EQ(Channels(), 2);
     engine_.reset();
 
-    std::ifstream in(out, std::ios::binary);
-    std::vector<int16_t> pcm(std::filesystem::file_size(out) / 2);
-    in.read(reinterpret_cast<char*>(pcm.data()), static_cast<std::streamsize>(pcm.size() * 2));
-    auto loudest = [&](size_t fromByte, size_t toByte) {
-        int peak = 0;
-        for (size_t i = fromByte / 2; i < std::min(toByte / 2, pcm.size()); ++i) {
-            peak = std::max(peak, std::abs(static_cast<int>(pcm[i])));
-        }
-        return peak;
-    };
-    constexpr size_t kMargin = 16384;
+    const DiskOutput heard(out);
     ASSERT_GT(second, 2 * kMargin);
-    ASSERT_GT(pcm.size() * 2, quiet + 2 * kMargin);
-    EXPECT_GT(loudest(kMargin, second - kMargin), 8000);  // the stream alone
-    EXPECT_EQ(loudest(quiet + 2 * kMargin, pcm.size() * 2), 0);
+    ASSERT_GT(heard.Bytes(), quiet + 2 * kMargin);
+    EXPECT_GT(heard.Loudest(kMargin, second - kMargin), 8000);  // the stream alone
+    EXPECT_EQ(heard.Loudest(quiet + 2 * kMargin, heard.Bytes()), 0);
 }
 
 }  // namespace

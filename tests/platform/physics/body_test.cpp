@@ -154,6 +154,25 @@ TEST_F(PhysicsTest, JumpAcrossTheFieldStillHitsWhatLiesAtTheTarget) {
     EXPECT_GT(BodyOf("Ball").Velocity().x, 10.f);
 }
 
+TEST_F(PhysicsTest, JumpAcrossTheFieldStrikesWhatLiesAlongTheWay) {
+    // Balls the paddle passes on its way, side on and resting on its top edge: a paddle placed
+    // most of the way at once went through them untouched.
+    struct InPath {
+        float x;
+        float y;
+    };
+    for (const InPath b : {InPath{-1.5f, -3.29f}, InPath{0, -3.29f}, InPath{1.5f, -3.29f},
+                           InPath{0, -3.29f + 0.15f + 0.2f}}) {
+        SCOPED_TRACE(testing::Message() << "ball at " << b.x << ", " << b.y);
+        LoadObjects(BallAt(b.x, b.y, R"("gravityScale": 0)") + "," + PaddleAt(-3.5f, -3.29f));
+        BodyOf("Paddle").MovePosition({3.5f, -3.29f});
+        Step();
+        EXPECT_EQ(Get("Paddle").Position().x, 3.5f);
+        EXPECT_EQ(ProbeOf("Ball").collisions, std::vector<std::string>{"Paddle"});
+        EXPECT_GT(Get("Ball").Position().x, b.x + 1.f) << "carried along";
+    }
+}
+
 // Game code moves objects; their bodies are placed there before the next step.
 TEST_F(PhysicsTest, ObjectsMovedByGameCodeTakeTheirBodiesAlong) {
     LoadObjects(R"({"name": "Launcher", "position": [0, 5], "children": [)" +

@@ -160,6 +160,33 @@ TEST_F(PrefStoreTest, SavesOnlyWhenSomethingChanged) {
     EXPECT_EQ(store.LastWritten(), store.Entries());
 }
 
+// A reader that skips its reads while the change count stands still must miss no change: a
+// new value, a type change and a loaded file count; the same value and a refused key do not.
+TEST_F(PrefStoreTest, TheChangeCountMovesExactlyWhenAValueReadsDifferently) {
+    WriteBytes(File(), R"({"format": 1, "values": {"stars": {"i": 4}}})");
+    PrefStore store(log_);
+    const uint64_t before = store.Changes();
+    ASSERT_TRUE(store.Open(dir_));
+    ASSERT_EQ(store.GetInt("stars"), 4);
+    uint64_t seen = store.Changes();
+    EXPECT_NE(seen, before);
+    const auto moved = [&] {
+        const bool m = store.Changes() != seen;
+        seen = store.Changes();
+        return m;
+    };
+    store.SetInt("stars", 4);
+    EXPECT_FALSE(moved());
+    store.SetInt("stars", 5);
+    EXPECT_TRUE(moved());
+    store.SetFloat("stars", 5.f);
+    EXPECT_TRUE(moved());
+    store.SetInt("", 1);
+    EXPECT_FALSE(moved());
+    store.SetInt("new", 0);
+    EXPECT_TRUE(moved()) << "a key made reads as it did (0), yet it now exists";
+}
+
 // A crash test trusts these lines: each one is logged only once its values are on disk.
 TEST_F(PrefStoreTest, SavesCanBeLoggedWithTheValuesOnDisk) {
     PrefStore store(log_);

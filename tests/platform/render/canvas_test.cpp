@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "platform/render/Ui.h"
 #include "platform/tween/Tween.h"
@@ -216,6 +217,39 @@ TEST_F(CanvasTest, ElementDrawnOverItsChildrenComesAfterThemInTheWalk) {
     UiSystem& ui = GetEngine().Ui();
     EXPECT_EQ(ui.ButtonAt(RectOf("Gear").Center()), Get("Gear").GetComponent<Button>());
     EXPECT_EQ(ui.ButtonAt(RectOf("Plain").Center()), Get("Front").GetComponent<Button>());
+}
+
+// One list of what takes touches answers every point as a walk of the UI for that point does:
+// canvases in their order, an image that hides the button below, buttons switched off.
+TEST_F(CanvasTest, TouchTargetsAnswerEveryPointAsTheWalkDoes) {
+    LoadSceneJson(R"({"scene": "T", "objects": [
+      {"name": "Top", "components": {"Canvas": {"order": 2}}, "children": [
+        {"name": "Veil", "components": {"RectTransform": {"position": [-200, 0], "size": [300, 300]},
+          "Image": {"raycastTarget": true}}},
+        {"name": "Off", "components": {"RectTransform": {"position": [300, 0], "size": [200, 200]},
+          "Button": {}}}]},
+      {"name": "Low", "components": {"Canvas": {"order": 1}}, "children": [
+        {"name": "Wide", "components": {"RectTransform": {"size": [900, 500]}, "Button": {}},
+         "children": [{"name": "Icon", "components": {"RectTransform": {"size": [100, 100]},
+           "Image": {"raycastTarget": true}}}]}]}]})");
+    Get("Off").GetComponent<Button>()->SetEnabled(false);
+    UiSystem& ui = GetEngine().Ui();
+    const std::vector<UiSystem::Target> targets = ui.Targets();
+    std::set<const Button*> seen;
+    for (int x = 0; x <= GetEngine().ScreenWidth(); x += 20) {
+        for (int y = 0; y <= GetEngine().ScreenHeight(); y += 20) {
+            const Vec2 p{static_cast<float>(x), static_cast<float>(y)};
+            ASSERT_EQ(UiSystem::HitAt(targets, p), ui.HitAt(p)) << x << "," << y;
+            ASSERT_EQ(UiSystem::ButtonAt(targets, p), ui.ButtonAt(p)) << x << "," << y;
+            seen.insert(ui.ButtonAt(p));
+        }
+    }
+    // Open screen, the wide button, and its icon's touches given to it.
+    EXPECT_TRUE(seen.count(nullptr));
+    EXPECT_TRUE(seen.count(Get("Wide").GetComponent<Button>()));
+    EXPECT_EQ(ui.ButtonAt(RectOf("Icon").Center()), Get("Wide").GetComponent<Button>());
+    EXPECT_EQ(ui.ButtonAt(RectOf("Veil").Center()), nullptr);
+    EXPECT_EQ(ui.HitAt(RectOf("Veil").Center()), &Get("Veil"));
 }
 
 }  // namespace
