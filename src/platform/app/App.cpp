@@ -27,7 +27,6 @@
 #include "platform/app/Runtime.h"
 #include "platform/app/SceneChangeTiming.h"
 #include "platform/app/StateDump.h"
-#include "platform/app/WakeMargin.h"
 #include "platform/app/Window.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/DataDirLock.h"
@@ -50,6 +49,8 @@ constexpr float kFrame = 1.f / 60.f;
 // With --frame-timing, a frame whose own work takes longer is logged with its split: past
 // this, a busy machine's late wake makes it miss its slot.
 constexpr double kLongWork = 0.010;
+// Seconds before a frame's slot that the windowed loop stops sleeping and spins.
+constexpr double kSpinBeforeSlot = 0.0015;
 // Frame lengths are floats; a stop time a hair past the clock has still been reached.
 constexpr double kClockSlack = 1e-6;
 
@@ -387,7 +388,6 @@ private:
         bool firstFrame = true;
         FrameTiming timing;
         SceneChangeTiming changes;
-        WakeMargin wakeMargin;
         Windowed(AppRun& run, Runtime& e, Window& w)
             : engine(e), window(w), life(e), input(e.GetInput()), presenter(run, e, w) {}
     };
@@ -432,26 +432,22 @@ private:
             Uint64 t = SDL_GetPerformanceCounter();
             if (t >= deadline + frameTicks || !windowed_->presenter.TakePresented()) deadline = t;
             const double frequency = windowed_->frequency;
-            WakeMargin& margin = windowed_->wakeMargin;
             const bool waits = t < deadline;
             while (t < deadline) {
                 const double left = static_cast<double>(deadline - t) / frequency;
-                // How late sleeps wake decides how long before the slot the spin begins.
-                if (left > margin.Seconds() + 0.0005) {
-                    const double nap = left - margin.Seconds();
-                    std::this_thread::sleep_for(
-                        std::chrono::microseconds(static_cast<long long>(nap * 1e6)));
-                    const Uint64 woke = SDL_GetPerformanceCounter();
-                    margin.Woke(static_cast<double>(woke - t) / frequency - nap);
-                    t = woke;
-                    continue;
+                // Spinning longer before the slot did not wake frames on time more often on a
+                // busy machine (it took time from the rest of it, the X server among them):
+                // late wakes there are preemption, which the raised priority answers.
+                if (left > kSpinBeforeSlot + 0.0005) {
+                    std::this_thread::sleep_for(std::chrono::microseconds(
+                        static_cast<long long>((left - kSpinBeforeSlot) * 1e6)));
                 }
                 t = SDL_GetPerformanceCounter();
             }
             if (options_.frameTiming && waits) {
                 const double late =
                     t > deadline ? static_cast<double>(t - deadline) / frequency : 0.0;
-                windowed_->timing.Waited(late, margin.Seconds());
+                windowed_->timing.Waited(late);
             }
         }
         if (options_.frameTiming) engine.GetLog().Info(windowed_->timing.Summary());

@@ -84,8 +84,7 @@ std::string LongFrameLine(uint64_t frame, double gameTime, double work, const Fr
     return line;
 }
 
-void FrameTiming::Waited(double late, double margin) {
-    margin_ = margin;
+void FrameTiming::Waited(double late) {
     if (countFrom_ == 0 || !(late > 1e-4)) return;
     latest_ = std::max(latest_, late);
     ++(late <= 0.0005 ? lateSmall_ : late <= 0.002 ? lateMid_ : lateBig_);
@@ -100,13 +99,13 @@ std::string FrameTiming::Summary() const {
         "(%llu by the frame's own work, the rest woken late; %llu within half a second "
         "of a scene change), longest work %.2f ms, "
         "%llu with a moving body drawn in place; waits past the slot: %llu by up to "
-        "0.5 ms, %llu by 0.5-2 ms, %llu by more (longest %.2f ms), spin margin %.2f ms",
+        "0.5 ms, %llu by 0.5-2 ms, %llu by more (longest %.2f ms)",
         static_cast<unsigned long long>(frames_), mean * 1000.0, longest_ * 1000.0,
         static_cast<unsigned long long>(slow_), static_cast<unsigned long long>(slowWork_),
         static_cast<unsigned long long>(slowAtChange_), longestWork_ * 1000.0,
         static_cast<unsigned long long>(stoodStill_), static_cast<unsigned long long>(lateSmall_),
         static_cast<unsigned long long>(lateMid_), static_cast<unsigned long long>(lateBig_),
-        latest_ * 1000.0, margin_ * 1000.0);
+        latest_ * 1000.0);
     return line;
 }
 

@@ -42,9 +42,9 @@ public:
     // now. The first frame drawn makes every picture for the first time: its length, and those
     // of the frames before it, are not counted.
     void AfterFrame(Engine& engine, double gap, double work, bool shown);
-    // How far past its slot the wait before a frame ended (0 when on time), and the spin margin
-    // the wait used: a frame woken late is told apart as a sleep's or a spin's lateness.
-    void Waited(double late, double margin);
+    // How far past its slot the wait before a frame ended (0 when on time): a frame counted as
+    // woken late was either woken past its slot or held up between the wake and its start.
+    void Waited(double late);
     std::string Summary() const;
 
     uint64_t Frames() const { return frames_; }
@@ -73,7 +73,6 @@ private:
     uint64_t lateMid_ = 0;         // by 0.5 to 2 ms
     uint64_t lateBig_ = 0;         // by more
     double latest_ = 0;            // the longest
-    double margin_ = 0;
     double lastWork_ = 0;
     double longestWork_ = 0;
     double longest_ = 0;
