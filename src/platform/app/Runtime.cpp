@@ -20,6 +20,16 @@
 
 namespace pd {
 
+namespace {
+// Seconds since the last call, moving the mark on.
+double Lap(std::chrono::steady_clock::time_point& mark) {
+    const auto now = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(now - mark).count();
+    mark = now;
+    return seconds;
+}
+}  // namespace
+
 Runtime::Runtime(EngineConfig config) : Engine(std::move(config)) {
     RegisterPlatformComponents(Registry());
     input_ = std::make_unique<Input>();
@@ -53,32 +63,8 @@ void Runtime::ApplySettings(const Json& settings) {
     }
 }
 
-namespace {
-// Adds the time since the last lap to a phase, when there is a profile to fill.
-class Laps {
-public:
-    explicit Laps(FrameProfile* profile) : profile_(profile) {
-        if (profile_) {
-            *profile_ = {};
-            last_ = Clock::now();
-        }
-    }
-    void To(double FrameProfile::*phase) {
-        if (!profile_) return;
-        const auto now = Clock::now();
-        profile_->*phase += std::chrono::duration<double>(now - last_).count();
-        last_ = now;
-    }
-
-private:
-    using Clock = std::chrono::steady_clock;
-    FrameProfile* profile_;
-    Clock::time_point last_;
-};
-}  // namespace
-
 void Runtime::Frame(float realDelta) {
-    Laps laps(profiling_ ? &profile_ : nullptr);
+    auto mark = std::chrono::steady_clock::now();
     // 1. Input: the device's and the script's arrived before the frame; the driver's now.
     const double before = Time().unscaledTime;
     AdvanceClock(realDelta);
@@ -87,14 +73,14 @@ void Runtime::Frame(float realDelta) {
     if (recorder_) recorder_->Capture(*this, before);
     if (ads_) ads_->DeliverAnswers();
     if (games_) games_->DeliverAnswers();
-    laps.To(&FrameProfile::input);
+    split_.input = Lap(mark);
 
     // 2. Physics. Starts run before any step hook of a component, and again for what
     // physics made.
     Scene& scene = GetScene();
     GameTime& time = Time();
+    const uint64_t stepsBefore = time.fixedStepCount;
     scene.RunStarts();
-    laps.To(&FrameProfile::starts);
     accumulator_ += time.deltaTime;
     const double step = time.fixedDeltaTime;
     while (accumulator_ + 1e-9 >= step) {
@@ -105,32 +91,31 @@ void Runtime::Frame(float realDelta) {
     }
     time.stepFraction =
         step > 0 ? static_cast<float>(std::clamp(accumulator_ / step, 0.0, 1.0)) : 1.f;
-    laps.To(&FrameProfile::physics);
+    split_.steps = time.fixedStepCount - stepsBefore;
+    split_.physics = Lap(mark);
 
     // 3. Starts and the per-frame hooks.
     scene.RunStarts();
-    laps.To(&FrameProfile::starts);
     scene.RunUpdates();
-    laps.To(&FrameProfile::updates);
+    split_.update = Lap(mark);
 
     // 4. Waiting.
     GetScheduler().Advance(time.deltaTime);
     Tweens().Advance(time.deltaTime);
-    laps.To(&FrameProfile::waiting);
+    split_.waiting = Lap(mark);
 
     // 5. End of frame.
     scene.EndOfFrame();
-    laps.To(&FrameProfile::endOfFrame);
     Prefs().EndFrame();
-    laps.To(&FrameProfile::prefs);
     input_->EndFrame();
     // What a script has due by now arrives between the frames, as a device's events do.
     if (script_) script_->Feed(*this);
+    split_.end = Lap(mark);
 
     // 6. Render.
     // A scene loaded just now has not started: drawn, it would flash what its starts hide.
     if (presenter_ && !scene.JustLoaded()) presenter_->Present();
-    laps.To(&FrameProfile::present);
+    split_.present = Lap(mark);
 }
 
 void Runtime::SetScript(InputScript* script) {

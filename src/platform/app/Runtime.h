@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 
 #include "platform/core/Engine.h"
@@ -22,16 +23,15 @@ public:
     virtual void Present() = 0;
 };
 
-// Where one frame's time went, in seconds: filled only while profiling is on.
-struct FrameProfile {
-    double input = 0;
-    double starts = 0;  // both passes
-    double physics = 0;
-    double updates = 0;
-    double waiting = 0;     // delayed calls, routines, tweens
-    double endOfFrame = 0;  // destruction and a scene load
-    double prefs = 0;
-    double present = 0;  // the presenter: drawing and showing
+// Where a frame's time went, in seconds, so a long frame can tell what made it long.
+struct FrameSplit {
+    double input = 0;    // clock, driver, touch routing, recorder, service answers
+    double physics = 0;  // starts and the fixed steps
+    double update = 0;   // starts of what physics made, per-frame hooks
+    double waiting = 0;  // delayed calls, routines, tweens
+    double end = 0;      // destruction, a scene load, the store's hand-over, the script
+    double present = 0;  // the presenter (draw and show)
+    uint64_t steps = 0;  // fixed steps run
 };
 
 // The engine assembled: the core engine plus the platform's parts, and the one frame order.
@@ -65,9 +65,9 @@ public:
     InputDriver* Driver() { return driver_.get(); }
     void SetRecorder(InputRecorder* recorder) { recorder_ = recorder; }
     void SetPresenter(Presenter* presenter) { presenter_ = presenter; }
-    // Times the frame's phases (a few clock reads a frame) for LastProfile.
-    void SetProfiling(bool on) { profiling_ = on; }
-    const FrameProfile& LastProfile() const { return profile_; }
+
+    // The last frame's split.
+    const FrameSplit& LastSplit() const { return split_; }
 
 private:
     void ApplySettings(const Json& settings) override;
@@ -84,8 +84,7 @@ private:
     InputRecorder* recorder_ = nullptr;
     Presenter* presenter_ = nullptr;
     double accumulator_ = 0;
-    bool profiling_ = false;
-    FrameProfile profile_;
+    FrameSplit split_;
 };
 
 }  // namespace pd

@@ -7,7 +7,7 @@
 
 namespace pd {
 
-void SceneChangeTiming::AfterFrame(Engine& engine, double work, const FrameProfile& profile,
+void SceneChangeTiming::AfterFrame(Engine& engine, double work, const FrameSplit& split,
                                    Shown shown) {
     Scene& scene = engine.GetScene();
     const std::string& now = scene.Name();
@@ -23,7 +23,7 @@ void SceneChangeTiming::AfterFrame(Engine& engine, double work, const FrameProfi
         scene_ = now;
     }
     if (framesLeft_ == 0) return;
-    Frame f{static_cast<int>(frames_.size()), work, profile, shown, {}};
+    Frame f{static_cast<int>(frames_.size()), work, split, shown, {}};
     if (loaded) f.load = scene.LastLoadTimes();
     frames_.push_back(f);
     // Held frames show the old scene: the new one's first frames come after them.
@@ -47,16 +47,15 @@ void SceneChangeTiming::AfterFrame(Engine& engine, double work, const FrameProfi
 }
 
 std::string SceneChangeTiming::Describe(const Frame& f) {
-    const FrameProfile& p = f.profile;
+    const FrameSplit& p = f.split;
     auto ms = [](double s) { return s * 1000.0; };
     char line[400];
     std::snprintf(line, sizeof line,
-                  "frame %d: %.2f ms = input %.2f, starts %.2f, physics %.2f, updates %.2f, "
-                  "waiting %.2f, end of frame %.2f (teardown %.2f, build %.2f), prefs %.2f, "
-                  "draw %.2f, show %.2f",
-                  f.index, ms(f.work), ms(p.input), ms(p.starts), ms(p.physics), ms(p.updates),
-                  ms(p.waiting), ms(p.endOfFrame), ms(f.load.teardown), ms(f.load.build),
-                  ms(p.prefs), ms(f.shown.draw), ms(f.shown.show));
+                  "frame %d: %.2f ms = input %.2f, physics %.2f, updates %.2f, waiting %.2f, "
+                  "end of frame %.2f (teardown %.2f, build %.2f), draw %.2f, show %.2f%s",
+                  f.index, ms(f.work), ms(p.input), ms(p.physics), ms(p.update), ms(p.waiting),
+                  ms(p.end), ms(f.load.teardown), ms(f.load.build), ms(f.shown.draw),
+                  ms(f.shown.show), f.shown.held ? " (held)" : "");
     return line;
 }
 

@@ -28,13 +28,13 @@ public:
     };
 
     // work: seconds the frame took, from its start to its present.
-    void AfterFrame(Engine& engine, double work, const FrameProfile& profile, Shown shown);
+    void AfterFrame(Engine& engine, double work, const FrameSplit& split, Shown shown);
 
 private:
     struct Frame {
         int index = 0;  // 0: the frame that loaded the scene
         double work = 0;
-        FrameProfile profile;
+        FrameSplit split;
         Shown shown;
         Scene::LoadTimes load;
     };

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -40,6 +41,9 @@ struct SdlRenderer::Impl {
     UiPainter ui;
     int screenW = 0, screenH = 0;
     uint64_t preparedSeen = 0;
+    uint64_t frame = 0;
+    std::vector<std::string> hidden;  // the pictures the scene hides at its start
+    uint64_t warmHiddenAt = 0;
     std::string sceneName;  // of the scene last drawn
     // The pictures warmed for the scene prepared next, its templates' among them: they are the
     // new scene's too once it starts, though no object of it shows them yet.
@@ -160,6 +164,19 @@ struct SdlRenderer::Impl {
         } else {
             textures.KeepOnly(named);
         }
+        // What the scene hides at first (a popup, a panel shown at a lost life) is read on the
+        // worker once its first frames are drawn, not in the frame that shows it.
+        hidden.clear();
+        scene.ForEach<Sprite>([&](Sprite& s) {
+            if (!s.sprite.Empty() && !s.IsActiveAndEnabled()) hidden.push_back(s.sprite.path);
+        });
+        scene.ForEach<Image>([&](Image& image) {
+            if (!image.sprite.Empty() && !image.IsActiveAndEnabled()) {
+                hidden.push_back(image.sprite.path);
+            }
+        });
+        constexpr uint64_t kWarmHiddenAfter = 30;
+        warmHiddenAt = frame + kWarmHiddenAfter;
         return true;
     }
 
@@ -261,6 +278,7 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, std::filesystem::path assetDir)
 SdlRenderer::~SdlRenderer() = default;
 
 void SdlRenderer::Render(Engine& engine) {
+    const auto start = std::chrono::steady_clock::now();
     Impl& m = *impl_;
     if (m.held) {
         // Nothing but the last frame until the new scene's pictures and copies are in, within
@@ -275,6 +293,7 @@ void SdlRenderer::Render(Engine& engine) {
         m.textures.FinishDecodes();
         m.textures.FinishCollected();
     }
+    ++m.frame;
     m.screenW = engine.ScreenWidth();
     m.screenH = engine.ScreenHeight();
     m.textures.BeginFrame(engine.GetLog(), m.screenW, m.screenH);
@@ -313,6 +332,10 @@ void SdlRenderer::Render(Engine& engine) {
             m.textures.Warm(m.warmedPaths);
         }
     }
+    if (m.frame == m.warmHiddenAt && !m.hidden.empty()) {
+        m.textures.Warm(m.hidden);
+        m.hidden.clear();
+    }
     if (camera) m.PlaceSprites(*camera, engine.Time().stepFraction, engine.Time().timeScale > 0);
     if (firstFrame) {
         // Written once to learn the sizes it draws, whose copies are then made together.
@@ -326,6 +349,12 @@ void SdlRenderer::Render(Engine& engine) {
     m.textures.ReleaseRetired(std::numeric_limits<long>::max());  // a change that held nothing
     m.WriteList(scene, camera, lw != 0);
     m.Present(lw != 0);
+    // Hidden texts are made ahead in frames with time to spare: a popup or card would make
+    // them all in the frame it shows.
+    constexpr auto kQuietFrame = std::chrono::milliseconds(4);
+    if (m.frame % 10 == 0 && std::chrono::steady_clock::now() - start < kQuietFrame) {
+        m.ui.WarmHiddenTexts(scene);
+    }
     m.texts.Evict();
     m.textures.EvictScaledCopies();
 }
