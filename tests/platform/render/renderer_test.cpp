@@ -660,6 +660,36 @@ TEST_F(RendererTest, TextIsRenderedAgainOnlyWhenItsWordsSizeStyleOrHueChange) {
     }
 }
 
+// A card shown at the end of a round would make all its texts in the frame that shows it.
+TEST_F(RendererTest, HiddenTextsAreMadeAheadOneAtATimeAndKeptWhileHidden) {
+    LoadSceneJson(R"({"scene": "T", "objects": [
+      {"name": "Main Camera", "tag": "MainCamera", "components": {"Camera": {}}},
+      {"name": "UI", "components": {"Canvas": {}}, "children": [
+        {"name": "Card", "components": {"RectTransform": {"size": [600, 400]}},
+         "children": [
+          {"name": "Title", "components": {"RectTransform": {"size": [600, 100]},
+             "Text": {"text": "Game over", "outline": true}}},
+          {"name": "Score", "components": {"RectTransform": {"size": [600, 100]},
+             "Text": {"text": "0"}}},
+          {"name": "Again", "components": {"RectTransform": {"size": [600, 100]},
+             "Text": {"text": "tap to play again"}}}]}]}]})");
+    SceneObject& card = Get("Card");
+    Text& score = *Get("Score").GetComponent<Text>();
+    card.SetActive(false);
+    Draw(10);
+    EXPECT_EQ(renderer_->TextRenders(), 1) << "one text a quiet frame";
+    Draw(60 * 30);  // hidden far longer than an unseen text is kept
+    EXPECT_EQ(renderer_->TextRenders(), 3);
+    card.SetActive(true);
+    Draw();
+    EXPECT_EQ(renderer_->TextRenders(), 3) << "shown, nothing is left to render";
+
+    card.SetActive(false);
+    score.SetText("42");
+    Draw(10);
+    EXPECT_EQ(renderer_->TextRenders(), 4) << "a hidden text that changed is made again";
+}
+
 TEST_F(RendererTest, ScreenshotWritesTheFrameAsPng) {
     LoadSceneJson(kWorld);
     Draw();
