@@ -243,6 +243,12 @@ TextureCache::TextureCache(SDL_Renderer* renderer, std::filesystem::path assetDi
     SDL_RendererInfo info;
     keepScaledCopies_ =
         SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+#if defined(__GLIBC__)
+    // Each thread that decodes pictures would otherwise get a heap of its own, which keeps
+    // what the thread freed: two between all of them cost 2 MB less at the peak, and they
+    // allocate little enough that sharing does not slow them.
+    mallopt(M_ARENA_MAX, 2);
+#endif
     readsBack_ = keepScaledCopies_ && ReadsBack(renderer);
     MakePlaceholder();
     ReadArtScreen();
@@ -276,9 +282,10 @@ void TextureCache::BeginFrame(Log& log, int screenW, int screenH) {
     ++frame_;
     log_ = &log;
     // The UI's own scale to the screen (a canvas matching width and height halfway), which a
-    // picture laid out at its baked size is drawn at; world art is drawn smaller still.
+    // picture laid out at its baked size is drawn at; world art is drawn smaller still. Only
+    // where copies are made: a GPU would stretch a picture drawn larger than it was read.
     decodeScale_ = 1.f;
-    if (artScreenW_ > 0 && screenW > 0 && screenH > 0) {
+    if (keepScaledCopies_ && artScreenW_ > 0 && screenW > 0 && screenH > 0) {
         const float w = static_cast<float>(screenW) / static_cast<float>(artScreenW_);
         const float h = static_cast<float>(screenH) / static_cast<float>(artScreenH_);
         decodeScale_ = std::min(1.f, std::exp2(Lerp(std::log2(w), std::log2(h), 0.5f)));

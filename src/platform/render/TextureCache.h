@@ -76,8 +76,9 @@ public:
     // Once before each frame's first use: what the frame's copies are counted against, where a
     // missing file is reported, and the screen the pictures read from now on are shown on.
     void BeginFrame(Log& log, int screenW, int screenH);
-    // How large, against the art as baked, the pictures read now are made: the screen's share
-    // of the one the art was baked for (at most 1); 1 when the art names none.
+    // How large, against the art as baked, the pictures read now are made: on software
+    // renderers the screen's share of the one the art was baked for (at most 1); 1 when the
+    // art names none, and on GPUs.
     float DecodeScale() const { return decodeScale_; }
     // Notes a sprite the frame draws whose texture is not made yet; DecodeWanted reads them all.
     // A size it is drawn at, when known, has it read at that size where that is larger than
