@@ -192,9 +192,11 @@ void Autoplay::Drive() {
     }
     gameOverSince_ = -1;
 
+    // The ball in flight is the newest: lost ones pile up before it, so search from the end.
     SceneObject* ball = nullptr;
-    for (SceneObject* child : launcherObject->Children()) {
-        if (child->CompareTag("Ball") && child->GetComponent<Body>()) ball = child;
+    const auto& children = launcherObject->Children();
+    for (auto it = children.rbegin(); it != children.rend() && !ball; ++it) {
+        if ((*it)->CompareTag("Ball") && (*it)->GetComponent<Body>()) ball = *it;
     }
     const float paddleY = paddle->Position().y;
     float targetX = lastTargetX_;
