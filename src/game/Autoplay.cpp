@@ -58,7 +58,7 @@ Autoplay::Aim Autoplay::ChooseAim(float landingX, float contactY) const {
 
 Autoplay::Aim Autoplay::ChooseAim(SceneObject* paddle, float landingX, float contactY) const {
     Aim best;
-    auto* bounce = paddle ? paddle->GetComponent<PaddleCollision>() : nullptr;
+    auto* bounce = bounce_.Of(paddle, engine_.GetScene().ComponentsEpoch());
     if (!bounce) return best;
     const float g = engine_.Physics().Gravity().y;
     const float step = engine_.Time().fixedDeltaTime;
@@ -173,7 +173,8 @@ void Autoplay::Drive() {
     SceneObject* launcherObject = Keep(launcher_, "BallGenerate");
     SceneObject* paddle = Keep(paddle_, "Paddle");
     if (!camera || !launcherObject || !paddle) return;
-    auto* launcher = launcherObject->GetComponent<BallGenerate>();
+    const uint64_t parts = scene.ComponentsEpoch();
+    auto* launcher = generate_.Of(launcherObject, parts);
     if (!launcher) return;
     Input& input = engine_.GetInput();
     const double now = engine_.Time().time;
@@ -196,7 +197,7 @@ void Autoplay::Drive() {
     SceneObject* ball = nullptr;
     const auto& children = launcherObject->Children();
     for (auto it = children.rbegin(); it != children.rend() && !ball; ++it) {
-        if ((*it)->CompareTag("Ball") && (*it)->GetComponent<Body>()) ball = *it;
+        if ((*it)->CompareTag("Ball") && ballBody_.Of(*it, parts)) ball = *it;
     }
     const float paddleY = paddle->Position().y;
     float targetX = lastTargetX_;
@@ -207,9 +208,9 @@ void Autoplay::Drive() {
     decidedAtStep_ = step;
     decidedFor_ = ballId;
     if (ball && fresh) {
-        auto* body = ball->GetComponent<Body>();
-        auto* circle = ball->GetComponent<CircleCollider>();
-        auto* box = paddle->GetComponent<BoxCollider>();
+        auto* body = ballBody_.Of(ball, parts);
+        auto* circle = ballCircle_.Of(ball, parts);
+        auto* box = paddleBox_.Of(paddle, parts);
         const float radius = circle ? circle->radius * ball->WorldScale().x : 0.35f;
         const float halfPaddle = box ? box->size.y * 0.5f * paddle->WorldScale().y : 0.18f;
         const float contactY = paddleY + halfPaddle + radius;

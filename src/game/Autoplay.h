@@ -5,11 +5,17 @@
 #include "platform/app/Runtime.h"
 #include "platform/core/Engine.h"
 #include "platform/core/ObjectRef.h"
+#include "platform/core/SceneObject.h"
 
 namespace pd {
 
 class SceneObject;
 class Camera;
+class PaddleCollision;
+class BallGenerate;
+class BoxCollider;
+class Body;
+class CircleCollider;
 
 // The built-in player. It plays the match as a finger would: it only sets the primary touch.
 // Each frame it predicts where the ball in flight comes down to the paddle's line and moves the
@@ -54,6 +60,27 @@ private:
     uint64_t cameraComponentsEpoch_ = 0;
     // What it plays with, found by name once and kept while they last.
     mutable ObjectRef launcher_, paddle_, baskets_[2];
+    // A part of one of those, asked for again only once that object or the scene's components
+    // changed: objects are reused only with new components, which moves the count.
+    template <class T>
+    struct PartOf {
+        const SceneObject* object = nullptr;
+        uint64_t epoch = 0;
+        T* part = nullptr;
+        T* Of(const SceneObject* o, uint64_t componentsEpoch) {
+            if (o != object || componentsEpoch != epoch) {
+                object = o;
+                epoch = componentsEpoch;
+                part = o ? o->GetComponent<T>() : nullptr;
+            }
+            return part;
+        }
+    };
+    mutable PartOf<PaddleCollision> bounce_;
+    PartOf<BallGenerate> generate_;
+    PartOf<BoxCollider> paddleBox_;
+    PartOf<Body> ballBody_;
+    PartOf<CircleCollider> ballCircle_;
     double gameOverSince_ = -1;
     float lastTargetX_ = 0;
     uint64_t decidedAtStep_ = ~uint64_t{0};  // the physics step and ball of the last decision
