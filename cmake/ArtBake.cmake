@@ -44,6 +44,12 @@ foreach(kind world ui)
   endforeach()
 endforeach()
 
+# The screen the UI art is laid out on at its baked size: a smaller screen reads every picture
+# smaller by its share of this one.
+set(ART_SCREEN "1080 1920")
+file(CONFIGURE OUTPUT ${ART_SPRITE_DIR}/baked-for.txt CONTENT "${ART_SCREEN}\n")
+list(APPEND ART_OUTPUTS ${ART_SPRITE_DIR}/baked-for.txt)
+
 # Drawings under cut/ are world art cut into several sprites: each entry is the resource, the
 # drawing below cut/, the zoom and the page cut out, in baked pixels (width, height, and the
 # drawing's offset from the page's top, so 0 or less). The court is drawn tall enough for a 9:21

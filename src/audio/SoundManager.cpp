@@ -1,6 +1,7 @@
 #include "audio/SoundManager.h"
 
 #include "platform/audio/AudioSource.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
 
@@ -15,6 +16,13 @@ void SoundManager::OnCreated() {
     instance = this;
     GetScene().DontDestroyOnLoad(&Object());
     isInstantiated = true;
+}
+
+void SoundManager::Start() {
+    if (instance != this) return;
+    // The effects are decoded while the first scenes play, not on the frame a ball first lands.
+    GetEngine().Audio().DecodeAhead({buttonClick, FireWorks, BallSoundEffect, BasketSound,
+                                     StarSoundEffect, LoseLife, GameOver, HeartPickup});
 }
 
 void SoundManager::OnDestroyed() {

@@ -51,6 +51,7 @@ public:
     static void Effect(Component& caller, ClipPath SoundManager::*clip);
 
     void OnCreated() override;
+    void Start() override;
     void OnDestroyed() override;
 
     static void Describe(ComponentSchema<SoundManager>& s);

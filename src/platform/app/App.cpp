@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -44,6 +46,11 @@ constexpr double kHeadlessDefaultSeconds = 10.0;
 // Another copy of the game holds the data folder.
 constexpr int kExitDataFolderInUse = 3;
 constexpr float kFrame = 1.f / 60.f;
+// With --frame-timing, a frame whose own work takes longer is logged with its split: past
+// this, a busy machine's late wake makes it miss its slot.
+constexpr double kLongWork = 0.010;
+// Seconds before a frame's slot that the windowed loop stops sleeping and spins.
+constexpr double kSpinBeforeSlot = 0.0015;
 // Frame lengths are floats; a stop time a hair past the clock has still been reached.
 constexpr double kClockSlack = 1e-6;
 
@@ -293,10 +300,16 @@ private:
         WindowPresenter(AppRun& run, Engine& engine, Window& window)
             : run_(run), engine_(engine), window_(window) {}
         void Present() override {
+            const Uint64 start = SDL_GetPerformanceCounter();
             window_.BeginFrame();
             run_.renderer_->Render(engine_);
             if (run_.shot_.Due(engine_)) run_.shot_.Take(window_.Renderer(), engine_.GetLog());
+            const Uint64 drawn = SDL_GetPerformanceCounter();
             window_.Present();
+            const Uint64 shown = SDL_GetPerformanceCounter();
+            const auto frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+            drawSeconds_ = static_cast<double>(drawn - start) / frequency;
+            showSeconds_ = static_cast<double>(shown - drawn) / frequency;
             presented_ = true;
             const std::string& scene = engine_.GetScene().Name();
             if (!firstShown_ || !shownScenes_.contains(scene)) {
@@ -320,6 +333,9 @@ private:
         bool TakePresented() { return std::exchange(presented_, false); }
 
         bool Shown() const { return firstShown_; }
+        // The last frame presented: how long it took to draw, and to show.
+        double DrawSeconds() const { return drawSeconds_; }
+        double ShowSeconds() const { return showSeconds_; }
 
     private:
         AppRun& run_;
@@ -327,6 +343,8 @@ private:
         Window& window_;
         bool firstShown_ = false;
         bool presented_ = false;
+        double drawSeconds_ = 0;
+        double showSeconds_ = 0;
         std::unordered_set<std::string> shownScenes_;
     };
 
@@ -366,6 +384,7 @@ private:
         double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
         Uint64 last = SDL_GetPerformanceCounter();
         Uint64 frameStart = 0;
+        Uint64 lastPolling = 0;  // when the last frame began, its events polled first
         bool firstFrame = true;
         FrameTiming timing;
         SceneChangeTiming changes;
@@ -380,6 +399,15 @@ private:
         engine.SetRenderer(renderer_.get());
         engine.SetPresenter(&windowed_->presenter);
         engine.GetDevice().SetScreenNeverSleeps(true);
+        // The frames wait on a clock: at the ordinary priority a busy system wakes them late by
+        // several milliseconds, more than any spin before the slot covers. Where the system does
+        // not allow it, the frames run as they are.
+        if (SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH) == 0) {
+            engine.GetLog().Info("app: frames run at high priority");
+        } else {
+            engine.GetLog().Info(std::string("app: frames run at the ordinary priority: ") +
+                                 SDL_GetError());
+        }
 #ifdef __EMSCRIPTEN__
         // The browser calls each frame from its own loop (requestAnimationFrame) and this call
         // never returns: it unwinds the stack to hand control back, so everything the frames
@@ -403,10 +431,23 @@ private:
             deadline += frameTicks;
             Uint64 t = SDL_GetPerformanceCounter();
             if (t >= deadline + frameTicks || !windowed_->presenter.TakePresented()) deadline = t;
+            const double frequency = windowed_->frequency;
+            const bool waits = t < deadline;
             while (t < deadline) {
-                const double left = static_cast<double>(deadline - t) / windowed_->frequency;
-                if (left > 0.002) SDL_Delay(static_cast<Uint32>((left - 0.0015) * 1000.0));
+                const double left = static_cast<double>(deadline - t) / frequency;
+                // Spinning longer before the slot did not wake frames on time more often on a
+                // busy machine (it took time from the rest of it, the X server among them):
+                // late wakes there are preemption, which the raised priority answers.
+                if (left > kSpinBeforeSlot + 0.0005) {
+                    std::this_thread::sleep_for(std::chrono::microseconds(
+                        static_cast<long long>((left - kSpinBeforeSlot) * 1e6)));
+                }
                 t = SDL_GetPerformanceCounter();
+            }
+            if (options_.frameTiming && waits) {
+                const double late =
+                    t > deadline ? static_cast<double>(t - deadline) / frequency : 0.0;
+                windowed_->timing.Waited(late);
             }
         }
         if (options_.frameTiming) engine.GetLog().Info(windowed_->timing.Summary());
@@ -425,6 +466,7 @@ private:
         Runtime& engine = w.engine;
         if (engine.QuitRequested()) return false;
         if (QuitSignals::Received()) engine.Quit();
+        const Uint64 polling = SDL_GetPerformanceCounter();
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT) {
@@ -444,15 +486,42 @@ private:
         const double dt = w.firstFrame ? kFrame : static_cast<double>(now - w.last) / w.frequency;
         w.firstFrame = false;
         w.last = now;
+        const FrameWorkCounts before = options_.frameTiming ? Counts(engine) : FrameWorkCounts{};
         engine.Frame(static_cast<float>(dt));
         if (options_.frameTiming) {
+            const double events = static_cast<double>(now - polling) / w.frequency;
             const double work =
-                static_cast<double>(SDL_GetPerformanceCounter() - now) / w.frequency;
-            w.timing.AfterFrame(engine, dt, work, w.presenter.Shown());
+                static_cast<double>(SDL_GetPerformanceCounter() - now) / w.frequency + events;
+            if (work > kLongWork && w.presenter.Shown()) {
+                const FrameBreakdown b{events, engine.LastSplit(), w.presenter.DrawSeconds(),
+                                       w.presenter.ShowSeconds()};
+                engine.GetLog().Info(LongFrameLine(w.timing.Frames() + 1,
+                                                   engine.Time().unscaledTime, work, b, before,
+                                                   Counts(engine)));
+            }
+            // A frame's length counts from the start of one frame's polling to the next's, which
+            // is where the wait for the slot ends.
+            const double gap = w.lastPolling == 0
+                                   ? dt
+                                   : static_cast<double>(polling - w.lastPolling) / w.frequency;
+            w.lastPolling = polling;
+            w.timing.AfterFrame(engine, gap, work, w.presenter.Shown());
             w.changes.AfterFrame(engine, work);
             if (w.timing.Frames() % 3600 == 0) engine.GetLog().Info(w.timing.Summary());
         }
         return !(options_.seconds && engine.Time().unscaledTime + kClockSlack >= *options_.seconds);
+    }
+
+    FrameWorkCounts Counts(Runtime& engine) const {
+        FrameWorkCounts c;
+        if (renderer_) {
+            c.textRenders = renderer_->TextRenders();
+            c.textureLoads = renderer_->TextureLoads();
+            c.texturesMade = renderer_->TexturesMade();
+        }
+        c.clipDecodes = engine.Audio().Decodes();
+        c.objects = engine.GetScene().ObjectCount();
+        return c;
     }
 
     struct RendererDeleter {
@@ -508,8 +577,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const GameInfo& game,
     for (const GameInfo::Flag& flag : game.flags) cli.add_flag(flag.name, *flag.value, flag.help);
     cli.add_option("--record", o.record, "Write this session's input as a script to this file");
     cli.add_flag("--frame-timing", o.frameTiming,
-                 "Windowed: log frame gaps, frames where a moving body was drawn in place, and "
-                 "the longest frame at each scene change");
+                 "Windowed: log frame gaps, frames where a moving body was drawn in place, "
+                 "the longest frame at each scene change, and where the time of each frame "
+                 "whose work passes 10 ms went");
     std::string windowSize;
     cli.add_option("--window-size", windowSize,
                    "Windowed: the window's size in pixels, WIDTHxHEIGHT (default: a phone "

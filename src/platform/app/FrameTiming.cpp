@@ -13,11 +13,17 @@ namespace pd {
 
 namespace {
 constexpr double kFrameBudget = 1.0 / 60.0;
+constexpr uint64_t kSceneChangeFrames = 30;
 constexpr float kMoving = 0.05f;  // units/s; slower than this a body counts as resting
 }  // namespace
 
 void FrameTiming::AfterFrame(Engine& engine, double gap, double work, bool shown) {
     ++frames_;
+    // A load happens at the end of a frame, so this frame ran the old scene and drew the new.
+    if (engine.GetScene().Name() != scene_) {
+        scene_ = engine.GetScene().Name();
+        sceneChangedAt_ = frames_;
+    }
     if (countFrom_ != 0 && frames_ >= countFrom_) {
         ++counted_;
         total_ += gap;
@@ -25,6 +31,9 @@ void FrameTiming::AfterFrame(Engine& engine, double gap, double work, bool shown
         longestWork_ = std::max(longestWork_, lastWork_);
         if (gap > kFrameBudget + 1e-4) {
             ++slow_;
+            if (sceneChangedAt_ != 0 && frames_ <= sceneChangedAt_ + kSceneChangeFrames) {
+                ++slowAtChange_;
+            }
             if (lastWork_ > kFrameBudget + 1e-4) ++slowWork_;
         }
     }
@@ -57,17 +66,46 @@ void FrameTiming::AfterFrame(Engine& engine, double gap, double work, bool shown
     }
 }
 
+std::string LongFrameLine(uint64_t frame, double gameTime, double work, const FrameBreakdown& b,
+                          const FrameWorkCounts& before, const FrameWorkCounts& after) {
+    const FrameSplit& s = b.split;
+    char line[400];
+    std::snprintf(
+        line, sizeof line,
+        "frame timing: long frame %llu at %.2f s: work %.2f ms (events %.2f, input %.2f, physics "
+        "%.2f in %llu steps, update %.2f, waiting %.2f, end %.2f, draw %.2f, show %.2f); texts "
+        "rendered %d, pictures read %d, textures made %d, clips decoded %d, objects %zu -> %zu",
+        static_cast<unsigned long long>(frame), gameTime, work * 1000.0, b.events * 1000.0,
+        s.input * 1000.0, s.physics * 1000.0, static_cast<unsigned long long>(s.steps),
+        s.update * 1000.0, s.waiting * 1000.0, s.end * 1000.0, b.draw * 1000.0, b.show * 1000.0,
+        after.textRenders - before.textRenders, after.textureLoads - before.textureLoads,
+        after.texturesMade - before.texturesMade, after.clipDecodes - before.clipDecodes,
+        before.objects, after.objects);
+    return line;
+}
+
+void FrameTiming::Waited(double late) {
+    if (countFrom_ == 0 || !(late > 1e-4)) return;
+    latest_ = std::max(latest_, late);
+    ++(late <= 0.0005 ? lateSmall_ : late <= 0.002 ? lateMid_ : lateBig_);
+}
+
 std::string FrameTiming::Summary() const {
     const double mean = counted_ > 0 ? total_ / static_cast<double>(counted_) : 0.0;
-    char line[300];
-    std::snprintf(line, sizeof line,
-                  "frame timing: %llu frames, mean %.2f ms, longest %.2f ms, %llu over 16.7 ms "
-                  "(%llu by the frame's own work, the rest woken late), longest work %.2f ms, "
-                  "%llu with a moving body drawn in place",
-                  static_cast<unsigned long long>(frames_), mean * 1000.0, longest_ * 1000.0,
-                  static_cast<unsigned long long>(slow_),
-                  static_cast<unsigned long long>(slowWork_), longestWork_ * 1000.0,
-                  static_cast<unsigned long long>(stoodStill_));
+    char line[500];
+    std::snprintf(
+        line, sizeof line,
+        "frame timing: %llu frames, mean %.2f ms, longest %.2f ms, %llu over 16.7 ms "
+        "(%llu by the frame's own work, the rest woken late; %llu within half a second "
+        "of a scene change), longest work %.2f ms, "
+        "%llu with a moving body drawn in place; waits past the slot: %llu by up to "
+        "0.5 ms, %llu by 0.5-2 ms, %llu by more (longest %.2f ms)",
+        static_cast<unsigned long long>(frames_), mean * 1000.0, longest_ * 1000.0,
+        static_cast<unsigned long long>(slow_), static_cast<unsigned long long>(slowWork_),
+        static_cast<unsigned long long>(slowAtChange_), longestWork_ * 1000.0,
+        static_cast<unsigned long long>(stoodStill_), static_cast<unsigned long long>(lateSmall_),
+        static_cast<unsigned long long>(lateMid_), static_cast<unsigned long long>(lateBig_),
+        latest_ * 1000.0);
     return line;
 }
 

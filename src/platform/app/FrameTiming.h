@@ -3,11 +3,34 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/app/Runtime.h"
 #include "platform/core/Math.h"
 
 namespace pd {
 
 class Engine;
+
+// Work a frame may do that costs time, counted before it and after it.
+struct FrameWorkCounts {
+    int textRenders = 0;
+    int textureLoads = 0;
+    int texturesMade = 0;
+    int clipDecodes = 0;
+    size_t objects = 0;
+};
+
+// Where a frame's time went. events: polling the device's events before it; draw and show:
+// the presenter's two halves.
+struct FrameBreakdown {
+    double events = 0;
+    FrameSplit split;
+    double draw = 0;
+    double show = 0;
+};
+
+// A line for a frame whose own work ran long: where its time went, and what it did.
+std::string LongFrameLine(uint64_t frame, double gameTime, double work, const FrameBreakdown& b,
+                          const FrameWorkCounts& before, const FrameWorkCounts& after);
 
 // Watches a windowed run for judder: how long frames take from one to the next, and how often
 // a moving body is drawn where it was drawn the frame before.
@@ -19,12 +42,16 @@ public:
     // now. The first frame drawn makes every picture for the first time: its length, and those
     // of the frames before it, are not counted.
     void AfterFrame(Engine& engine, double gap, double work, bool shown);
+    // How far past its slot the wait before a frame ended (0 when on time): a frame counted as
+    // woken late was either woken past its slot or held up between the wake and its start.
+    void Waited(double late);
     std::string Summary() const;
 
     uint64_t Frames() const { return frames_; }
     uint64_t StoodStill() const { return stoodStill_; }
     uint64_t SlowFrames() const { return slow_; }
     uint64_t SlowWork() const { return slowWork_; }
+    uint64_t SlowAtSceneChange() const { return slowAtChange_; }
     double LongestGap() const { return longest_; }
 
 private:
@@ -36,9 +63,16 @@ private:
     uint64_t frames_ = 0;
     uint64_t countFrom_ = 0;  // the first frame whose gap counts (0: none drawn yet)
     uint64_t counted_ = 0;
-    uint64_t stoodStill_ = 0;  // frames in which some moving body was drawn in the same place
-    uint64_t slow_ = 0;        // gaps over one 60 Hz frame (16.7 ms)
-    uint64_t slowWork_ = 0;    // of those, the ones whose frame's own work took that long
+    uint64_t stoodStill_ = 0;      // frames in which some moving body was drawn in the same place
+    uint64_t slow_ = 0;            // gaps over one 60 Hz frame (16.7 ms)
+    uint64_t slowWork_ = 0;        // of those, the ones whose frame's own work took that long
+    std::string scene_;            // the scene of the last frame
+    uint64_t sceneChangedAt_ = 0;  // the frame that loaded the current scene
+    uint64_t slowAtChange_ = 0;    // slow frames within half a second of a scene change
+    uint64_t lateSmall_ = 0;       // waits that ended past the slot by up to 0.5 ms
+    uint64_t lateMid_ = 0;         // by 0.5 to 2 ms
+    uint64_t lateBig_ = 0;         // by more
+    double latest_ = 0;            // the longest
     double lastWork_ = 0;
     double longestWork_ = 0;
     double longest_ = 0;

@@ -1,6 +1,7 @@
 #include "platform/app/Runtime.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/ads/AdsSystem.h"
 #include "platform/app/InputRecorder.h"
@@ -18,6 +19,16 @@
 #include "platform/tween/Tween.h"
 
 namespace pd {
+
+namespace {
+// Seconds since the last call, moving the mark on.
+double Lap(std::chrono::steady_clock::time_point& mark) {
+    const auto now = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(now - mark).count();
+    mark = now;
+    return seconds;
+}
+}  // namespace
 
 Runtime::Runtime(EngineConfig config) : Engine(std::move(config)) {
     RegisterPlatformComponents(Registry());
@@ -53,6 +64,7 @@ void Runtime::ApplySettings(const Json& settings) {
 }
 
 void Runtime::Frame(float realDelta) {
+    auto mark = std::chrono::steady_clock::now();
     // 1. Input: the device's and the script's arrived before the frame; the driver's now.
     const double before = Time().unscaledTime;
     AdvanceClock(realDelta);
@@ -61,11 +73,13 @@ void Runtime::Frame(float realDelta) {
     if (recorder_) recorder_->Capture(*this, before);
     if (ads_) ads_->DeliverAnswers();
     if (games_) games_->DeliverAnswers();
+    split_.input = Lap(mark);
 
     // 2. Physics. Starts run before any step hook of a component, and again for what
     // physics made.
     Scene& scene = GetScene();
     GameTime& time = Time();
+    const uint64_t stepsBefore = time.fixedStepCount;
     scene.RunStarts();
     accumulator_ += time.deltaTime;
     const double step = time.fixedDeltaTime;
@@ -77,14 +91,18 @@ void Runtime::Frame(float realDelta) {
     }
     time.stepFraction =
         step > 0 ? static_cast<float>(std::clamp(accumulator_ / step, 0.0, 1.0)) : 1.f;
+    split_.steps = time.fixedStepCount - stepsBefore;
+    split_.physics = Lap(mark);
 
     // 3. Starts and the per-frame hooks.
     scene.RunStarts();
     scene.RunUpdates();
+    split_.update = Lap(mark);
 
     // 4. Waiting.
     GetScheduler().Advance(time.deltaTime);
     Tweens().Advance(time.deltaTime);
+    split_.waiting = Lap(mark);
 
     // 5. End of frame.
     scene.EndOfFrame();
@@ -92,10 +110,12 @@ void Runtime::Frame(float realDelta) {
     input_->EndFrame();
     // What a script has due by now arrives between the frames, as a device's events do.
     if (script_) script_->Feed(*this);
+    split_.end = Lap(mark);
 
     // 6. Render.
     // A scene loaded just now has not started: drawn, it would flash what its starts hide.
     if (presenter_ && !scene.JustLoaded()) presenter_->Present();
+    split_.present = Lap(mark);
 }
 
 void Runtime::SetScript(InputScript* script) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 
 #include "platform/core/Engine.h"
@@ -20,6 +21,17 @@ class Presenter {
 public:
     virtual ~Presenter() = default;
     virtual void Present() = 0;
+};
+
+// Where a frame's time went, in seconds, so a long frame can tell what made it long.
+struct FrameSplit {
+    double input = 0;    // clock, driver, touch routing, recorder, service answers
+    double physics = 0;  // starts and the fixed steps
+    double update = 0;   // starts of what physics made, per-frame hooks
+    double waiting = 0;  // delayed calls, routines, tweens
+    double end = 0;      // destruction, a scene load, the store's hand-over, the script
+    double present = 0;  // the presenter (draw and show)
+    uint64_t steps = 0;  // fixed steps run
 };
 
 // The engine assembled: the core engine plus the platform's parts, and the one frame order.
@@ -54,6 +66,9 @@ public:
     void SetRecorder(InputRecorder* recorder) { recorder_ = recorder; }
     void SetPresenter(Presenter* presenter) { presenter_ = presenter; }
 
+    // The last frame's split.
+    const FrameSplit& LastSplit() const { return split_; }
+
 private:
     void ApplySettings(const Json& settings) override;
 
@@ -69,6 +84,7 @@ private:
     InputRecorder* recorder_ = nullptr;
     Presenter* presenter_ = nullptr;
     double accumulator_ = 0;
+    FrameSplit split_;
 };
 
 }  // namespace pd

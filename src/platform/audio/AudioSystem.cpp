@@ -5,13 +5,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <utility>
 
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/ClipFile.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
+#include "platform/core/Threads.h"
 
 namespace pd {
 
@@ -67,7 +73,119 @@ AudioSystem::AudioSystem(Engine& engine, bool openDevice) : engine_(engine), cha
     device_ = true;
 }
 
+// One thread decodes the files asked for, in order; the main thread takes each result when the
+// clip is first played.
+struct AudioSystem::Ahead {
+    struct Job {
+        std::string path;
+        std::filesystem::path file;
+        Mix_Chunk* chunk = nullptr;
+        bool done = false;
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Job*> queue;
+    std::unordered_map<std::string, Job> jobs;  // by resource path; taken ones leave
+    bool stop = false;
+    std::thread thread;
+
+    Ahead() : thread([this] { Run(); }) {}
+    ~Ahead() {
+        {
+            const std::lock_guard lock(mutex);
+            stop = true;
+        }
+        changed.notify_all();
+        thread.join();
+        for (auto& [_, job] : jobs) {
+            if (job.chunk) Mix_FreeChunk(job.chunk);
+        }
+    }
+    Ahead(const Ahead&) = delete;
+    Ahead& operator=(const Ahead&) = delete;
+
+    void Run() {
+        // Made from the frames' thread, it would share their raised priority.
+        SDL_SetThreadPriority(SDL_THREAD_PRIORITY_NORMAL);
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return stop || !queue.empty(); });
+            if (stop) break;
+            Job* job = queue.front();
+            queue.pop_front();
+            const std::filesystem::path file = job->file;
+            lock.unlock();
+            Mix_Chunk* chunk = nullptr;
+            const auto seconds =
+                file.extension() == ".ogg" ? OggVorbisSeconds(file) : std::optional<double>();
+            if (!seconds || *seconds < kStreamSeconds) {
+                // Closed here, as on the main thread: SDL_mixer 2.6 leaks a file it cannot read.
+                if (SDL_RWops* in = SDL_RWFromFile(file.c_str(), "rb")) {
+                    chunk = Mix_LoadWAV_RW(in, 0);
+                    SDL_RWclose(in);
+                }
+            }
+            lock.lock();
+            job->chunk = chunk;
+            job->done = true;
+            changed.notify_all();
+        }
+        lock.unlock();
+        SDL_TLSCleanup();  // a failed decode leaves SDL's error text with the thread
+    }
+};
+
+void AudioSystem::DecodeAhead(const std::vector<ClipPath>& clips) {
+    if (!device_ || !kHasThreads) return;
+    for (const ClipPath& clip : clips) {
+        if (clip.Empty() || clips_.contains(clip.path)) continue;
+        if (ahead_ && ahead_->jobs.contains(clip.path)) continue;  // only this thread adds
+        std::filesystem::path file = Resolve(clip.path);
+        if (file.empty()) continue;  // its first play reports it
+        if (!ahead_) ahead_ = std::make_unique<Ahead>();
+        {
+            const std::lock_guard lock(ahead_->mutex);
+            auto& job = ahead_->jobs[clip.path];
+            job.path = clip.path;
+            job.file = std::move(file);
+            ahead_->queue.push_back(&job);
+        }
+        ahead_->changed.notify_all();
+    }
+}
+
+size_t AudioSystem::InBackground() const {
+    if (!ahead_) return 0;
+    const std::lock_guard lock(ahead_->mutex);
+    return static_cast<size_t>(std::count_if(ahead_->jobs.begin(), ahead_->jobs.end(),
+                                             [](const auto& kv) { return !kv.second.done; }));
+}
+
+// The worker's decode of a clip, waited for if it is under way; null when none was asked for,
+// or it failed (the ordinary decode then reports why).
+Mix_Chunk* AudioSystem::TakeAhead(const std::string& path) {
+    if (!ahead_) return nullptr;
+    std::unique_lock lock(ahead_->mutex);
+    const auto it = ahead_->jobs.find(path);
+    if (it == ahead_->jobs.end()) return nullptr;
+    Ahead::Job& job = it->second;
+    if (!job.done) {
+        // Not begun: taken off the queue and decoded here, as it would have been.
+        const auto queued = std::find(ahead_->queue.begin(), ahead_->queue.end(), &job);
+        if (queued != ahead_->queue.end()) {
+            ahead_->queue.erase(queued);
+            ahead_->jobs.erase(it);
+            return nullptr;
+        }
+        ahead_->changed.wait(lock, [&] { return job.done; });
+    }
+    Mix_Chunk* chunk = std::exchange(job.chunk, nullptr);
+    ahead_->jobs.erase(it);
+    return chunk;
+}
+
 AudioSystem::~AudioSystem() {
+    ahead_.reset();  // its chunks go before the mixer closes
     if (device_) {
         Mix_HaltChannel(-1);
         Mix_HaltMusic();
@@ -146,6 +264,7 @@ AudioSystem::Clip& AudioSystem::Load(const std::string& path) {
         if (seconds && *seconds >= kStreamSeconds) {
             clip.music = Mix_LoadMUS(file.string().c_str());
         }
+        if (!clip.music) clip.chunk = TakeAhead(path);
         if (clip.music) {
             const double decoded = Mix_MusicDuration(clip.music);
             clip.length = decoded > 0 ? decoded : *seconds;
@@ -176,6 +295,7 @@ Mix_Chunk* AudioSystem::Decoded(Clip& clip, const std::string& path) {
     SDL_RWops* in = SDL_RWFromFile(clip.file.c_str(), "rb");
     clip.chunk = in ? Mix_LoadWAV_RW(in, 0) : nullptr;
     if (in) SDL_RWclose(in);
+    if (clip.chunk) ++decodes_;
     if (!clip.chunk) {
         engine_.GetLog().Error("audio: cannot load clip \"" + path + "\" from " +
                                clip.file.string() + ": " + Mix_GetError() + "; it plays silence");

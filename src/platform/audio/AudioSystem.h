@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -43,6 +44,12 @@ public:
     // Loads a clip ahead of its first use, so a long piece of music is not decoded on the frame
     // that starts it. Loading is once per resource path either way.
     void Preload(const ClipPath& clip);
+    // Decodes effects on a worker thread, ahead of their first play: a decode on the frame that
+    // plays a clip takes a millisecond or two. The first play of one still being decoded waits
+    // for it. Music that streams is left to its first play; without a device nothing is done.
+    void DecodeAhead(const std::vector<ClipPath>& clips);
+    // Clips asked for ahead that the worker has not finished.
+    size_t InBackground() const;
     // Seconds; 0 for a clip that cannot be loaded.
     double ClipLength(const ClipPath& clip);
 
@@ -54,6 +61,8 @@ public:
     void SetLogEvents(bool on) { logEvents_ = on; }
     // Channels sounding now, paused ones included: the device's own count when there is one.
     int ActiveChannels() const;
+    // Clips decoded whole so far: a decode on a frame of play is a hitch.
+    int Decodes() const { return decodes_; }
 
 private:
     friend class AudioSource;
@@ -83,7 +92,9 @@ private:
     void ApplyVolume(const AudioSource& source);
     bool Sounding(const AudioSource& source) const;
 
+    struct Ahead;
     Clip& Load(const std::string& path);
+    Mix_Chunk* TakeAhead(const std::string& path);
     Mix_Chunk* Decoded(Clip& clip, const std::string& path);
     std::filesystem::path Resolve(const std::string& path) const;
     int Acquire(const AudioSource& owner, bool oneShot);
@@ -100,12 +111,14 @@ private:
     bool sdlAudio_ = false;  // we hold a reference on SDL's audio subsystem
     bool paused_ = false;
     bool logEvents_ = false;
+    int decodes_ = 0;
     double pausedAt_ = 0;
     double pausedFor_ = 0;
     std::vector<Channel> channels_;
     int musicChannel_ = -1;  // the channel whose clip streams through the mixer's music
     std::unordered_map<std::string, Clip> clips_;
     std::vector<SoundEvent> events_;
+    std::unique_ptr<Ahead> ahead_;  // the decoding worker, made on first use
 };
 
 void RegisterAudioComponents(class ComponentRegistry& registry);

@@ -12,6 +12,13 @@ namespace pd {
 // has transparency at all. Safe on any thread.
 SDL_Surface* ReadPngArgb(const std::string& file, bool* hasAlpha = nullptr);
 
+// The same read at w x h, no larger than the file's own size (see PngReader::ReadArgbScaled).
+SDL_Surface* ReadPngArgbAt(const std::string& file, int w, int h);
+
+// The size a picture of w x h is read at to be shown `scale` times as large (at most 1): never
+// less than a pixel a side.
+void ScaledSize(int w, int h, float scale, int& outW, int& outH);
+
 // The same in two steps, so the pixels can go straight into memory the caller made once the
 // size is known (a texture's, say): Open reads the header, ReadArgb the pixels, once. The two
 // may run on different threads. The header's figures hold until the next Open.
@@ -27,6 +34,9 @@ public:
     int Height() const;
     bool HasAlpha() const;
     bool ReadArgb(void* pixels, int pitch);
+    // The pixels at another size, w x h, filtered as SDL_SoftStretchLinear does; the whole
+    // picture is held only while it is being read.
+    bool ReadArgbScaled(void* pixels, int pitch, int w, int h);
 
 private:
     struct Image;

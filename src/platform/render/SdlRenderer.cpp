@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <unordered_set>
@@ -15,6 +16,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/DrawList.h"
 #include "platform/render/Image.h"
+#include "platform/render/RectTransform.h"
 #include "platform/render/SdlDraw.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/TextCache.h"
@@ -30,6 +32,9 @@ struct SdlRenderer::Impl {
     UiPainter ui;
     int screenW = 0, screenH = 0;
     uint64_t preparedSeen = 0;
+    uint64_t frame = 0;
+    std::vector<std::string> hidden;  // the pictures the scene hides at its start
+    uint64_t warmHiddenAt = 0;
     std::string sceneName;  // of the scene last drawn
     // The pictures warmed for the scene prepared next, its templates' among them: they are the
     // new scene's too once it starts, though no object of it shows them yet.
@@ -134,6 +139,19 @@ struct SdlRenderer::Impl {
         warmedScene.clear();
         warmedPaths.clear();
         textures.KeepOnly(named);
+        // What the scene hides at first (a popup, a panel shown at a lost life) is read on the
+        // worker once its first frames are drawn, not in the frame that shows it.
+        hidden.clear();
+        scene.ForEach<Sprite>([&](Sprite& s) {
+            if (!s.sprite.Empty() && !s.IsActiveAndEnabled()) hidden.push_back(s.sprite.path);
+        });
+        scene.ForEach<Image>([&](Image& image) {
+            if (!image.sprite.Empty() && !image.IsActiveAndEnabled()) {
+                hidden.push_back(image.sprite.path);
+            }
+        });
+        constexpr uint64_t kWarmHiddenAfter = 30;
+        warmHiddenAt = frame + kWarmHiddenAfter;
     }
 
     // Every sprite and UI image this frame may draw, read ahead of drawing.
@@ -142,9 +160,18 @@ struct SdlRenderer::Impl {
             textures.Want(s->sprite.path, s->flipX != (s->Object().WorldScale().x < 0));
         }
         scene.ForEach<Image>([&](Image& image) {
-            if (!image.sprite.Empty() && image.IsActiveAndEnabled()) {
-                textures.Want(image.sprite.path, false);
+            if (image.sprite.Empty() || !image.IsActiveAndEnabled() ||
+                textures.Holds(image.sprite.path, false)) {
+                return;
             }
+            // Read at the size it is laid out at, which no scaled copy then has to be made for.
+            int w = 0, h = 0;
+            if (const auto* rt = image.Object().GetComponent<RectTransform>()) {
+                const RectTransform::Rect r = rt->ScreenRect();
+                w = static_cast<int>(std::lround(r.w));
+                h = static_cast<int>(std::lround(r.h));
+            }
+            textures.Want(image.sprite.path, false, w, h);
         });
         textures.DecodeWanted();
     }
@@ -201,11 +228,13 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, std::filesystem::path assetDir)
 SdlRenderer::~SdlRenderer() = default;
 
 void SdlRenderer::Render(Engine& engine) {
+    const auto start = std::chrono::steady_clock::now();
     Impl& m = *impl_;
-    m.textures.BeginFrame(engine.GetLog());
-    m.texts.BeginFrame(engine.GetLog());
+    ++m.frame;
     m.screenW = engine.ScreenWidth();
     m.screenH = engine.ScreenHeight();
+    m.textures.BeginFrame(engine.GetLog(), m.screenW, m.screenH);
+    m.texts.BeginFrame(engine.GetLog());
     m.FitOutput();
 
     Scene& scene = engine.GetScene();
@@ -223,6 +252,10 @@ void SdlRenderer::Render(Engine& engine) {
             m.warmedPaths = SpritePathsOf(*next, engine.TemplateCache());
             m.textures.Warm(m.warmedPaths);
         }
+    }
+    if (m.frame == m.warmHiddenAt && !m.hidden.empty()) {
+        m.textures.Warm(m.hidden);
+        m.hidden.clear();
     }
     if (camera) m.PlaceSprites(*camera, engine.Time().stepFraction, engine.Time().timeScale > 0);
     int lw = 0, lh = 0;
@@ -249,6 +282,12 @@ void SdlRenderer::Render(Engine& engine) {
         m.textures.Draw(list, *p.texture, p.dst, p.color);
     }
     m.Present(lw != 0);
+    // Hidden texts are made ahead in frames with time to spare: a popup or card would make
+    // them all in the frame it shows.
+    constexpr auto kQuietFrame = std::chrono::milliseconds(4);
+    if (m.frame % 10 == 0 && std::chrono::steady_clock::now() - start < kQuietFrame) {
+        m.ui.WarmHiddenTexts(scene);
+    }
     m.texts.Evict();
     m.textures.EvictScaledCopies();
 }

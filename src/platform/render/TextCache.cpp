@@ -193,6 +193,13 @@ const TextCache::Entry& TextCache::For(const Text& text, int px, SDL_Color color
     return e;
 }
 
+bool TextCache::Holds(const Text& text, int px, SDL_Color color) {
+    const auto it = texts_.find(text.Object().Id());
+    if (it == texts_.end() || !it->second.Shows(text, px, color)) return false;
+    it->second.lastSeen = frame_;
+    return true;
+}
+
 void TextCache::Evict() {
     if (frame_ % 60 != 0) return;
     for (auto it = texts_.begin(); it != texts_.end();) {

@@ -52,6 +52,9 @@ public:
     void BeginFrame(Log& log);
     // The texture of a text at a size in pixels and an opaque colour.
     const Entry& For(const Text& text, int px, SDL_Color color);
+    // Whether the texture of a text at that size and colour is made already; one that is
+    // counts as drawn, so a text hidden for a while keeps it.
+    bool Holds(const Text& text, int px, SDL_Color color);
     // Gives back the textures of texts not drawn lately; every 60 frames.
     void Evict();
 

@@ -5,10 +5,15 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <mutex>
 #include <thread>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "platform/core/Log.h"
 #include "platform/core/Threads.h"
@@ -24,10 +29,11 @@ namespace {
 // tweened changes size every frame and is scaled as it is drawn instead.
 constexpr int kSettleFrames = 3;
 constexpr uint64_t kScaledKeepFrames = 120;
-// A texture drawn only from its copies for as long gives way to the largest of them, when that
-// holds at most this share of its pixels: a picture baked for 1080x1920 and shown in a smaller
-// window keeps the size it is shown at, not the size it was baked at.
+// A texture at its art's size drawn only from its copies for as long gives way to the largest of
+// them when that holds at most this share of its pixels: a copy nearly as large is not worth
+// the texture's own crispness under a tween. One already held smaller gives way to any smaller.
 constexpr double kShrinkBelow = 0.7;
+constexpr uint64_t kTrimAfterFrames = 120;
 // Sprite files first drawn in the same frame are decoded on up to this many threads.
 constexpr unsigned kMaxDecoders = 4;
 
@@ -134,6 +140,10 @@ SDL_Texture* OpaqueTexture(SDL_Renderer* renderer, SDL_Surface* s) {
 struct TextureCache::Decoded {
     std::string path;
     std::array<bool, 2> wanted{false, false};  // plain, mirrored
+    float scale = 1.f;                         // of the art as baked, read at
+    int artW = 0, artH = 0;                    // the file's size
+    int outW = 0, outH = 0;                    // the size it is read at
+    int drawnW = 0, drawnH = 0;                // the largest it is drawn at, if known
     uintmax_t fileBytes = 0;
     std::array<SDL_Surface*, 2> copies{nullptr, nullptr};
     int opaqueInset = -1;
@@ -147,10 +157,17 @@ struct TextureCache::Decoded {
 
     void Decode(const std::filesystem::path& assetDir) {
         if (direct) return DecodeInto();
-        bool hasAlpha = true;
+        PngReader reader;
+        if (!reader.Open((assetDir / "sprites" / (path + ".png")).string())) return;
+        const bool hasAlpha = reader.HasAlpha();
+        Size(reader);
         SDL_Surface* plain =
-            ReadPngArgb((assetDir / "sprites" / (path + ".png")).string(), &hasAlpha);
+            SDL_CreateRGBSurfaceWithFormat(0, outW, outH, 32, SDL_PIXELFORMAT_ARGB8888);
         if (!plain) return;
+        if (!reader.ReadArgbScaled(plain->pixels, plain->pitch, outW, outH)) {
+            SDL_FreeSurface(plain);
+            return;
+        }
         if (wanted[1]) copies[1] = MirroredArgb(plain);
         if (wanted[0]) {
             copies[0] = plain;
@@ -161,11 +178,18 @@ struct TextureCache::Decoded {
         SDL_Surface* any = copies[0] ? copies[0] : copies[1];
         if (any) opaqueInset = hasAlpha ? OpaqueInset(any, opaqueCorner) : 0;
     }
+    void Size(const PngReader& reader) {
+        artW = reader.Width();
+        artH = reader.Height();
+        ScaledSize(artW, artH, scale, outW, outH);
+        outW = std::max(outW, std::min(drawnW, artW));
+        outH = std::max(outH, std::min(drawnH, artH));
+    }
     void DecodeInto() {
         const int k = wanted[0] ? 0 : 1;
-        const int w = png.Width(), h = png.Height();
+        const int w = outW, h = outH;
         const bool hasAlpha = png.HasAlpha();
-        if (!png.ReadArgb(at[k], pitch[k])) return;
+        if (!png.ReadArgbScaled(at[k], pitch[k], w, h)) return;
         if (k == 0 && wanted[1]) MirrorArgb(at[0], pitch[0], at[1], pitch[1], w, h);
         if (k == 1) MirrorArgb(at[1], pitch[1], at[1], pitch[1], w, h);
         opaqueInset = hasAlpha ? OpaqueInset(at[k], pitch[k], w, h, opaqueCorner) : 0;
@@ -197,6 +221,7 @@ TextureCache::TextureCache(SDL_Renderer* renderer, std::filesystem::path assetDi
         SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     readsBack_ = keepScaledCopies_ && ReadsBack(renderer);
     MakePlaceholder();
+    ReadArtScreen();
 }
 
 TextureCache::~TextureCache() {
@@ -211,9 +236,26 @@ TextureCache::~TextureCache() {
     placeholder_.Release();
 }
 
-void TextureCache::BeginFrame(Log& log) {
+void TextureCache::ReadArtScreen() {
+    std::ifstream in(assetDir_ / "sprites" / "baked-for.txt");
+    int w = 0, h = 0;
+    if (in >> w >> h && w > 0 && h > 0) {
+        artScreenW_ = w;
+        artScreenH_ = h;
+    }
+}
+
+void TextureCache::BeginFrame(Log& log, int screenW, int screenH) {
     ++frame_;
     log_ = &log;
+    // The UI's own scale to the screen (a canvas matching width and height halfway), which a
+    // picture laid out at its baked size is drawn at; world art is drawn smaller still.
+    decodeScale_ = 1.f;
+    if (artScreenW_ > 0 && screenW > 0 && screenH > 0) {
+        const float w = static_cast<float>(screenW) / static_cast<float>(artScreenW_);
+        const float h = static_cast<float>(screenH) / static_cast<float>(artScreenH_);
+        decodeScale_ = std::min(1.f, std::exp2(Lerp(std::log2(w), std::log2(h), 0.5f)));
+    }
     scaledBudget_ = 1080L * 1920L / 2;
     AdoptWarmed();
 }
@@ -231,6 +273,7 @@ void TextureCache::Warm(const std::vector<std::string>& paths) {
         auto d = std::make_shared<Decoded>();
         d->path = path;
         d->wanted[0] = true;
+        d->scale = decodeScale_;
         auto job = std::make_shared<SpriteWarmer::Job>([d, dir = assetDir_] { d->Decode(dir); });
         warming_.push_back({d, job});
         warmer_.Post(std::move(job));
@@ -292,13 +335,14 @@ TextureCache::Texture& TextureCache::Get(const std::string& path, bool mirrored)
     Decoded d;
     d.path = path;
     d.wanted[mirrored ? 1 : 0] = true;
+    d.scale = decodeScale_;
     Prepare(d);
     d.Decode(assetDir_);
     Keep(d);
     return cache.find(path)->second;
 }
 
-void TextureCache::Want(const std::string& path, bool mirrored) {
+void TextureCache::Want(const std::string& path, bool mirrored, int drawnW, int drawnH) {
     if (path.empty() || textures_[mirrored ? 1 : 0].contains(path)) return;
     if (!warming_.empty()) {
         TakeWarmed(path);
@@ -309,12 +353,15 @@ void TextureCache::Want(const std::string& path, bool mirrored) {
     if (it == decodes_.end()) {
         it = decodes_.emplace(decodes_.end());
         it->path = path;
+        it->scale = decodeScale_;
         std::error_code error;
         const auto bytes =
             std::filesystem::file_size(assetDir_ / "sprites" / (path + ".png"), error);
         it->fileBytes = error ? 0 : bytes;
     }
     it->wanted[mirrored ? 1 : 0] = true;
+    it->drawnW = std::max(it->drawnW, drawnW);
+    it->drawnH = std::max(it->drawnH, drawnH);
 }
 
 // The largest files go first, and each one's textures are made here as soon as it is decoded:
@@ -377,11 +424,12 @@ void TextureCache::DecodeWanted() {
 // is to be read into. A file that cannot be opened is read the ordinary way, and reported.
 void TextureCache::Prepare(Decoded& d) {
     if (!readsBack_ || !d.png.Open((assetDir_ / "sprites" / (d.path + ".png")).string())) return;
+    d.Size(d.png);
     bool made = true;
     for (int k = 0; k < 2 && made; ++k) {
         if (!d.wanted[k]) continue;
         d.into[k] = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                      SDL_TEXTUREACCESS_STREAMING, d.png.Width(), d.png.Height());
+                                      SDL_TEXTUREACCESS_STREAMING, d.outW, d.outH);
         made = d.into[k] && SDL_LockTexture(d.into[k], nullptr, &d.at[k], &d.pitch[k]) == 0;
     }
     if (made) {
@@ -404,13 +452,18 @@ void TextureCache::Keep(Decoded& d) {
         if (d.direct) {
             SDL_UnlockTexture(d.into[k]);
             if (d.read) {
-                t = Adopt(d.into[k], d.png.Width(), d.png.Height(), d.opaqueInset);
+                t = Adopt(d.into[k], d.outW, d.outH, d.opaqueInset);
             } else {
                 SDL_DestroyTexture(d.into[k]);
             }
             d.into[k] = nullptr;
         } else {
             t = MakeTexture(d.copies[k], d.opaqueInset);
+        }
+        if (t.tex) {
+            t.w = d.artW;
+            t.h = d.artH;
+            t.file = d.path;
         }
         t.opaqueCorner = d.opaqueCorner;
         t.content = std::hash<std::string>{}(d.path) * 2 + static_cast<uint64_t>(k);
@@ -427,11 +480,12 @@ void TextureCache::Keep(Decoded& d) {
 }
 
 // A texture holding a sprite's pixels, made into the cache's own.
-TextureCache::Texture TextureCache::Adopt(SDL_Texture* tex, int w, int h, int opaqueInset) {
+TextureCache::Texture TextureCache::Adopt(SDL_Texture* tex, int pixelW, int pixelH,
+                                          int opaqueInset) {
     Texture t;
     t.tex = tex;
-    t.pixelW = t.w = w;
-    t.pixelH = t.h = h;
+    t.pixelW = t.w = pixelW;
+    t.pixelH = t.h = pixelH;
     t.opaqueInset = opaqueInset;
     ++texturesMade_;
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
@@ -456,7 +510,27 @@ TextureCache::Texture TextureCache::MakeTexture(SDL_Surface* s, int opaqueInset)
 
 void TextureCache::MakeScaled(Texture& t, ScaledCopy& copy, const CopyKey& key) {
     SDL_Surface* from = t.pixels;
-    if (!from) {
+    // A texture held smaller than its art is no source for a larger copy: the file is, read
+    // straight at the copy's size where that is no larger than the art.
+    SDL_Surface* whole = nullptr;
+    SDL_Surface* s = nullptr;
+    if ((key.w > t.pixelW || key.h > t.pixelH) && (t.pixelW < t.w || t.pixelH < t.h)) {
+        ++textureLoads_;
+        const std::string file = (assetDir_ / "sprites" / (t.file + ".png")).string();
+        const bool withinArt = key.w <= t.w && key.h <= t.h;
+        if (withinArt) {
+            s = ReadPngArgbAt(file, key.w, key.h);
+        } else {
+            whole = ReadPngArgb(file);
+        }
+        // Unreadable now: made from the texture after all.
+        SDL_Surface* read = withinArt ? s : whole;
+        if (read && (t.content & 1) != 0) {
+            MirrorArgb(read->pixels, read->pitch, read->pixels, read->pitch, read->w, read->h);
+        }
+        if (whole) from = whole;
+    }
+    if (!from && !s) {
         void* pixels = nullptr;
         int pitch = 0;
         if (SDL_LockTexture(t.tex, nullptr, &pixels, &pitch) != 0) return;
@@ -464,15 +538,21 @@ void TextureCache::MakeScaled(Texture& t, ScaledCopy& copy, const CopyKey& key) 
                                                   SDL_PIXELFORMAT_ARGB8888);
         if (!from) return SDL_UnlockTexture(t.tex);
     }
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, key.w, key.h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (s && SDL_SoftStretchLinear(from, nullptr, s, nullptr) == 0) {
+    bool ready = s != nullptr;
+    if (!s) {
+        s = SDL_CreateRGBSurfaceWithFormat(0, key.w, key.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        ready = s && SDL_SoftStretchLinear(from, nullptr, s, nullptr) == 0;
+    }
+    if (ready) {
         Tint(s, key.tint);
         const bool alphaApart = (key.tint >> 24) == 0;
         copy.tex = alphaApart ? OpaqueTexture(renderer_, s) : Upload(s);
         copy.opaqueInset = alphaApart ? 0 : OpaqueInset(s, copy.opaqueCorner);
     }
     if (s) SDL_FreeSurface(s);
-    if (from != t.pixels) {
+    if (whole) {
+        SDL_FreeSurface(whole);
+    } else if (from && from != t.pixels) {
         SDL_FreeSurface(from);
         SDL_UnlockTexture(t.tex);
     }
@@ -495,8 +575,9 @@ SDL_Texture* TextureCache::Upload(SDL_Surface* s) {
     return tex;
 }
 
-// Further copies are made from the largest plain one, which was made from the whole picture:
-// only a size larger than any drawn in a while is drawn a little softer than before.
+// A texture drawn only from its copies for a while gives way to the largest of them: a picture
+// baked for 1080x1920 and shown in a smaller window keeps the size it is shown at. Smaller
+// copies are made from that one; a larger one from the file again.
 void TextureCache::ShrinkToCopy(Texture& t) {
     if (!readsBack_ || t.pixels || t.drawnWhole + kScaledKeepFrames >= frame_) return;
     auto largest = t.scaled.end();
@@ -511,7 +592,10 @@ void TextureCache::ShrinkToCopy(Texture& t) {
     }
     if (largest == t.scaled.end()) return;
     const CopyKey key = largest->first;
-    if (static_cast<double>(key.w) * key.h > kShrinkBelow * t.pixelW * t.pixelH) return;
+    const double copyPixels = static_cast<double>(key.w) * key.h;
+    const double pixels = static_cast<double>(t.pixelW) * t.pixelH;
+    const bool held = t.pixelW < t.w || t.pixelH < t.h;
+    if (copyPixels >= pixels || (!held && copyPixels > kShrinkBelow * pixels)) return;
     SDL_DestroyTexture(t.tex);
     t.tex = largest->second.tex;
     t.opaqueInset = largest->second.opaqueInset;
@@ -605,6 +689,7 @@ const TextureCache::ScaledCopy* TextureCache::Settled(Texture& t, const CopyKey&
 }
 
 void TextureCache::EvictScaledCopies() {
+    GiveBackFreedMemory();
     if (frame_ % 60 != 0) return;
     for (auto& cache : textures_) {
         for (auto& [_, t] : cache) {
@@ -622,6 +707,7 @@ void TextureCache::EvictScaledCopies() {
 }
 
 void TextureCache::KeepOnly(const std::unordered_set<std::string>& keep) {
+    bool released = false;
     for (auto& cache : textures_) {
         for (auto it = cache.begin(); it != cache.end();) {
             if (keep.contains(it->first)) {
@@ -630,8 +716,21 @@ void TextureCache::KeepOnly(const std::unordered_set<std::string>& keep) {
             }
             if (it->second.tex != placeholder_.tex) it->second.Release();
             it = cache.erase(it);
+            released = true;
         }
     }
+    // The old scene's pictures lay between blocks still in use, where the allocator keeps them
+    // for itself; once the new scene's first frames have taken what they need, the rest goes
+    // back to the system.
+    if (released) trimAt_ = frame_ + kTrimAfterFrames;
+}
+
+void TextureCache::GiveBackFreedMemory() {
+    if (trimAt_ == 0 || frame_ < trimAt_) return;
+    trimAt_ = 0;
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 int TextureCache::Resident() const {

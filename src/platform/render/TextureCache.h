@@ -48,6 +48,7 @@ public:
         SDL_Texture* tex = nullptr;
         int pixelW = 0, pixelH = 0;  // of the texture itself
         int w = 0, h = 0;            // as art: the placeholder stands for one world unit
+        std::string file;            // its resource path, read again for a copy larger than it
         // How far in from the edges the pixels are all opaque: 0 for a fully opaque picture, -1
         // when it is not opaque at all. Opaque pixels are copied, not blended, and a background
         // baked at a fractional size has just its last row and column part covered. A panel
@@ -72,11 +73,19 @@ public:
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
 
-    // Once before each frame's first use: what the frame's copies are counted against and
-    // where a missing file is reported.
-    void BeginFrame(Log& log);
+    // Once before each frame's first use: what the frame's copies are counted against, where a
+    // missing file is reported, and the screen the pictures read from now on are shown on.
+    void BeginFrame(Log& log, int screenW, int screenH);
+    // How large, against the art as baked, the pictures read now are made: the screen's share
+    // of the one the art was baked for (at most 1); 1 when the art names none.
+    float DecodeScale() const { return decodeScale_; }
     // Notes a sprite the frame draws whose texture is not made yet; DecodeWanted reads them all.
-    void Want(const std::string& path, bool mirrored);
+    // A size it is drawn at, when known, has it read at that size where that is larger than
+    // the screen's share of the art (a picture stretched over more than its baked size).
+    void Want(const std::string& path, bool mirrored, int drawnW = 0, int drawnH = 0);
+    bool Holds(const std::string& path, bool mirrored) const {
+        return textures_[mirrored ? 1 : 0].contains(path);
+    }
     void DecodeWanted();
     // Sprite files a coming scene will draw, decoded on a worker while frames go on; their
     // textures are made a few a frame, or as soon as a frame wants one.
@@ -107,8 +116,10 @@ private:
     void TakeWarmed(const std::string& path);
     void Prepare(Decoded& d);
     void Keep(Decoded& d);
-    Texture Adopt(SDL_Texture* tex, int w, int h, int opaqueInset);
+    Texture Adopt(SDL_Texture* tex, int pixelW, int pixelH, int opaqueInset);
     Texture MakeTexture(SDL_Surface* s, int opaqueInset);
+    void ReadArtScreen();
+    void GiveBackFreedMemory();
     void MakeScaled(Texture& t, ScaledCopy& copy, const CopyKey& key);
     SDL_Texture* Upload(SDL_Surface* s);
     void ShrinkToCopy(Texture& t);
@@ -137,6 +148,11 @@ private:
     SpriteWarmer warmer_;
     uint64_t adoptFrom_ = 0;  // the frame from which warmed files become textures
     long scaledBudget_ = 0;   // pixels of scaled copies this frame may still make
+    // The screen the art was baked for, from the bake (sprites/baked-for.txt), and the share
+    // of it the pictures are read at on this screen.
+    int artScreenW_ = 0, artScreenH_ = 0;
+    float decodeScale_ = 1.f;
+    uint64_t trimAt_ = 0;  // the frame at which memory a scene change freed goes back, or 0
 };
 
 }  // namespace pd

@@ -82,6 +82,26 @@ void UiPainter::DrawText(const Text& text, const UiPlacement& placement, float c
     sdl::Copy(*out_, e.tex, e.rendered, &src, dst, {1, 1, 1, color.a}, false);
 }
 
+void UiPainter::WarmHiddenTexts(Scene& scene) {
+    bool rendered = false;
+    for (Text* text : scene.AllOf<Text>()) {
+        if (text->text.empty() || text->IsActiveAndEnabled()) continue;
+        const Canvas* canvas = nullptr;
+        for (const SceneObject* o = &text->Object(); o && !canvas; o = o->Parent()) {
+            canvas = o->GetComponent<Canvas>();
+        }
+        if (!canvas) continue;
+        SDL_Color c = sdl::ToSdl(text->color);
+        if (c.a == 0) continue;
+        c.a = 255;
+        const int px =
+            std::max(1, static_cast<int>(std::lround(text->fontSize * canvas->ScaleFactor())));
+        if (texts_.Holds(*text, px, c) || rendered) continue;
+        texts_.For(*text, px, c);
+        rendered = true;  // one a call: each costs a millisecond or two
+    }
+}
+
 void UiPainter::Draw(DrawList& out, Scene& scene, int screenW, int screenH) {
     out_ = &out;
     screenW_ = screenW;

@@ -23,6 +23,9 @@ public:
     UiPainter(TextureCache& textures, TextCache& texts) : textures_(textures), texts_(texts) {}
 
     void Draw(DrawList& out, Scene& scene, int screenW, int screenH);
+    // Makes ahead the texture of one text that is hidden now (a popup's, a card's), so the frame
+    // that shows it has nothing to render, and keeps those made while their objects live.
+    void WarmHiddenTexts(Scene& scene);
 
 private:
     void DrawImage(const Image& image, const RectTransform::Rect& rect, Color tint);

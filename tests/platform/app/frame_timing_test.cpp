@@ -82,5 +82,18 @@ TEST_F(FrameTimingTest, CountsGapsPastOneFrameAndWhoseTheyAre) {
     EXPECT_FLOAT_EQ(static_cast<float>(timing.LongestGap()), 0.0210f);
 }
 
+// The frames that load a scene and settle into it are told apart from those of play.
+TEST_F(FrameTimingTest, SlowFramesNearASceneChangeAreCountedApart) {
+    FrameTiming timing;
+    std::vector<float> steady(40, 1.f / 60.f);
+    Run(timing, steady);
+    std::vector<float> slow(40, 1.f / 60.f);
+    slow[1] = slow[10] = slow[35] = 0.02f;  // the load's frame, one settling, one of play
+    GetScene().LoadSceneFromJson(R"({"scene": "Next", "objects": []})", "Next.json");
+    Run(timing, slow);
+    EXPECT_EQ(timing.SlowFrames(), 3u);
+    EXPECT_EQ(timing.SlowAtSceneChange(), 2u);
+}
+
 }  // namespace
 }  // namespace pd

@@ -207,3 +207,36 @@ TEST_F(AudioDevice, StreamedMusicIsHeardFollowsItsSourceAndLetsASecondOnePlay) {
 
 }  // namespace
 }  // namespace pd
+
+namespace pd {
+namespace {
+
+// Effects decoded ahead play without a decode on the frame, at their true length, and a
+// file that would not decode is still reported when it is played.
+TEST_F(AudioDevice, EffectsDecodedAheadPlayWithoutADecodeOnTheFrame) {
+    BootAudio(true);
+    ASSERT_TRUE(Audio().HasDevice());
+    Audio().DecodeAhead({{"Blip"}, {"Tone"}, {"Broken"}, {"Missing"}, {"Blip"}});
+    for (int i = 0; i < 1000 && Audio().InBackground() > 0; ++i) test::SleepSeconds(0.01);
+    ASSERT_EQ(Audio().InBackground(), 0u);
+    LoadSources(R"({"name": "S", "components": {"AudioSource": {"clip": "Blip"}}})");
+    Source("S").PlayOneShot({"Tone"});
+    Source("S").Play();
+    EXPECT_EQ(Audio().Decodes(), 0);
+    EXPECT_EQ(Channels(), 2);
+    EXPECT_NEAR(Audio().ClipLength({"Tone"}), 1.0, 0.01);
+    EXPECT_NEAR(Audio().ClipLength({"Blip"}), 0.25, 0.01);
+
+    EXPECT_EQ(Audio().ClipLength({"Broken"}), 0);
+    EXPECT_EQ(Audio().ClipLength({"Missing"}), 0);
+    int reported = 0;
+    for (const auto& line : GetLog().Lines()) {
+        reported +=
+            line.level == Log::Level::Error && (line.text.find("\"Broken\"") != std::string::npos ||
+                                                line.text.find("\"Missing\"") != std::string::npos);
+    }
+    EXPECT_EQ(reported, 2);
+}
+
+}  // namespace
+}  // namespace pd

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "support/EngineFixture.h"
 
@@ -61,6 +62,47 @@ TEST(PngFile, BakedArtReadsAsSdlImageReadsItAndMirrors) {
     EXPECT_GT(opaque, 0);  // the court's background has no alpha channel
 }
 
+// A picture read smaller averages the pixels each one covers, a share of a pixel where the sizes
+// do not divide; colour is weighed by alpha, so a clear (black) neighbour darkens nothing.
+TEST(PngFile, ReadSmallerAveragesWhatEachPixelCoversAndClearPixelsLendNoColour) {
+    struct Case {
+        const char* name;
+        std::vector<Uint32> in;  // one row
+        int w;
+        std::vector<Uint32> out;
+    };
+    const Case cases[] = {
+        {"clear half", {0xFFFF0000u, 0xFFFF0000u, 0u, 0u}, 2, {0xFFFF0000u, 0u}},
+        {"half covered", {0xFFFF0000u, 0u}, 1, {0x80FF0000u}},
+        {"thirds into halves",
+         {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu},
+         2,
+         {0xFFAA5500u, 0xFF0055AAu}},
+    };
+    test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int n = static_cast<int>(c.in.size());
+        // Two rows alike: rows average as columns do.
+        SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, n, 2, 32, SDL_PIXELFORMAT_ARGB8888);
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < n; ++x) {
+                reinterpret_cast<Uint32*>(static_cast<Uint8*>(src->pixels) + y * src->pitch)[x] =
+                    c.in[static_cast<size_t>(x)];
+            }
+        }
+        const std::string file = (dir.Path() / "in.png").string();
+        ASSERT_EQ(IMG_SavePNG(src, file.c_str()), 0);
+        SDL_FreeSurface(src);
+        SDL_Surface* read = ReadPngArgbAt(file, c.w, 1);
+        ASSERT_NE(read, nullptr);
+        for (int x = 0; x < c.w; ++x) {
+            EXPECT_EQ(At(read, x, 0), c.out[static_cast<size_t>(x)]) << std::hex << x;
+        }
+        SDL_FreeSurface(read);
+    }
+}
+
 TEST(PngFile, MissingOrBrokenFilesReadAsNothing) {
     test::TempDir dir;
     const auto broken = dir.Path() / "broken.png";
@@ -77,6 +119,7 @@ TEST(PngFile, MissingOrBrokenFilesReadAsNothing) {
     for (const auto& file : {dir.Path() / "none.png", broken, truncated}) {
         SCOPED_TRACE(file.string());
         EXPECT_EQ(ReadPngArgb(file.string()), nullptr);
+        EXPECT_EQ(ReadPngArgbAt(file.string(), 450, 550), nullptr);  // read a row at a time
     }
 }
 

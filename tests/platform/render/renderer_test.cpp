@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <vector>
 
 #include "platform/render/Camera.h"
 #include "platform/render/Screenshot.h"
@@ -388,6 +390,75 @@ TEST_F(RendererTest, APictureOnlyShownSmallGivesBackItsWholeSizeAndStillDrawsRig
     EXPECT_EQ(renderer_->TextureLoads(), 1);  // never read again
 }
 
+// Art baked for a screen twice the size of this one is read at half its size: the pictures hold
+// a quarter of the bytes from their first frame and land at the same place and size as when
+// read whole. Drawn larger than that half later, a picture comes from its file again, as sharp
+// as it was baked, not blown up from the half.
+TEST_F(RendererTest, PicturesReadSmallerForASmallerScreenLandWhereTheWholeOnesDo) {
+    test::TempDir assets;
+    const auto file = assets.Path() / "sprites" / "Test" / "Big.png";
+    std::filesystem::create_directories(file.parent_path());
+    SDL_Surface* big = SDL_CreateRGBSurfaceWithFormat(0, 128, 64, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Rect left{0, 0, 64, 64}, right{64, 0, 64, 64};
+    SDL_FillRect(big, &left, 0xFFFF0000u);
+    SDL_FillRect(big, &right, 0xFF0000FFu);
+    ASSERT_EQ(IMG_SavePNG(big, file.c_str()), 0);
+    SDL_FreeSurface(big);
+    // A picture laid out at its baked size on the UI, and one in the world, mirrored.
+    const char* scene = R"({"scene": "T", "objects": [
+      {"name": "Main Camera", "tag": "MainCamera",
+       "components": {"Camera": {"orthographicSize": 5, "background": "#000000"}}},
+      {"name": "World", "position": [-1, 2], "scale": [-1, 1, 1],
+       "components": {"Sprite": {"sprite": "Test/Big"}}},
+      {"name": "UI", "components": {"Canvas": {"referenceResolution": [540, 960]}}, "children": [
+        {"name": "Picture", "components": {"RectTransform": {"position": [0, -200], "size": [128, 64]},
+           "Image": {"sprite": "Test/Big"}}}]}]})";
+    const auto frame = [&] {
+        std::vector<Uint32> pixels(static_cast<size_t>(kW) * kH);
+        for (int y = 0; y < kH; ++y) {
+            std::memcpy(&pixels[static_cast<size_t>(y) * kW],
+                        static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch,
+                        sizeof(Uint32) * kW);
+        }
+        return pixels;
+    };
+
+    renderer_ = std::make_unique<SdlRenderer>(sdl_, assets.Path());
+    LoadSceneJson(scene);
+    Draw(5);
+    const std::vector<Uint32> whole = frame();
+    const size_t wholeBytes = renderer_->SpriteTextureBytes();
+
+    {
+        std::ofstream bake(assets.Path() / "sprites" / "baked-for.txt");
+        bake << kW * 2 << " " << kH * 2 << "\n";
+    }
+    renderer_ = std::make_unique<SdlRenderer>(sdl_, assets.Path());
+    LoadSceneJson(scene);
+    Draw();
+    // Two textures of 64 x 32 (plain and mirrored) and nothing else, from the first frame on.
+    EXPECT_EQ(renderer_->SpriteTextureBytes(), size_t{2} * 64 * 32 * 4);
+    EXPECT_LT(renderer_->SpriteTextureBytes() * 2, wholeBytes);
+    Draw(4);
+    // Solid halves scale to the same pixels wherever they are drawn from; only the seam may
+    // blend differently.
+    const std::vector<Uint32> half = frame();
+    int differ = 0;
+    for (size_t i = 0; i < half.size(); ++i) differ += half[i] != whole[i];
+    EXPECT_LE(differ, 2 * 32);
+    const Vec3 world = ScreenOf("World");
+    EXPECT_EQ(PixelAt(world.x - 20, world.y), (Rgb{0, 0, 255}));  // mirrored
+    EXPECT_EQ(PixelAt(world.x + 20, world.y), (Rgb{255, 0, 0}));
+
+    // At 128 x 64 on screen, the art's own size: each pixel as baked, the seam included.
+    Get("Picture").GetComponent<RectTransform>()->size = {256, 128};
+    Draw(5);
+    const Vec2 c = UiPoint("Picture", 0.5f, 0.5f);
+    EXPECT_EQ(PixelAt(c.x - 1, c.y), (Rgb{255, 0, 0}));
+    EXPECT_EQ(PixelAt(c.x, c.y), (Rgb{0, 0, 255}));
+    EXPECT_EQ(renderer_->TextureLoads(), 3);  // the two halves, then the file again
+}
+
 TEST_F(RendererTest, SteadyFramesMakeNoTexturesAndAGrowingSpriteMakesNoneEither) {
     LoadSceneJson(kWorld);
     Draw(5);  // sizes that hold get their copies within a few frames
@@ -587,6 +658,36 @@ TEST_F(RendererTest, TextIsRenderedAgainOnlyWhenItsWordsSizeStyleOrHueChange) {
         ++expected;
         EXPECT_EQ(renderer_->TextRenders(), expected) << c.what;
     }
+}
+
+// A card shown at the end of a round would make all its texts in the frame that shows it.
+TEST_F(RendererTest, HiddenTextsAreMadeAheadOneAtATimeAndKeptWhileHidden) {
+    LoadSceneJson(R"({"scene": "T", "objects": [
+      {"name": "Main Camera", "tag": "MainCamera", "components": {"Camera": {}}},
+      {"name": "UI", "components": {"Canvas": {}}, "children": [
+        {"name": "Card", "components": {"RectTransform": {"size": [600, 400]}},
+         "children": [
+          {"name": "Title", "components": {"RectTransform": {"size": [600, 100]},
+             "Text": {"text": "Game over", "outline": true}}},
+          {"name": "Score", "components": {"RectTransform": {"size": [600, 100]},
+             "Text": {"text": "0"}}},
+          {"name": "Again", "components": {"RectTransform": {"size": [600, 100]},
+             "Text": {"text": "tap to play again"}}}]}]}]})");
+    SceneObject& card = Get("Card");
+    Text& score = *Get("Score").GetComponent<Text>();
+    card.SetActive(false);
+    Draw(10);
+    EXPECT_EQ(renderer_->TextRenders(), 1) << "one text a quiet frame";
+    Draw(60 * 30);  // hidden far longer than an unseen text is kept
+    EXPECT_EQ(renderer_->TextRenders(), 3);
+    card.SetActive(true);
+    Draw();
+    EXPECT_EQ(renderer_->TextRenders(), 3) << "shown, nothing is left to render";
+
+    card.SetActive(false);
+    score.SetText("42");
+    Draw(10);
+    EXPECT_EQ(renderer_->TextRenders(), 4) << "a hidden text that changed is made again";
 }
 
 TEST_F(RendererTest, ScreenshotWritesTheFrameAsPng) {
