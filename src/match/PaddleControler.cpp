@@ -31,7 +31,7 @@ void PaddleControler::FixedUpdate() {
     const Input& input = GetEngine().GetInput();
     // A touch that began on a popup or a button is not the paddle's, wherever it goes.
     if (!input.TouchHeld() || GetEngine().Ui().TouchOwnedByUi()) return;
-    auto* launcher = SceneLookup::FindComponent<BallGenerate>(GetScene(), "BallGenerate");
+    auto* launcher = launcher_.Find(GetScene(), "BallGenerate");
     if (!launcher || !launcher->IsEnabled()) return;
     GamePlay::GameReset = true;
     Camera* cam = ResolveCam();

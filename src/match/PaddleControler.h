@@ -1,9 +1,12 @@
 #pragma once
+#include "common/SceneLookup.h"
 #include "platform/core/Component.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/ObjectRef.h"
 
 namespace pd {
+
+class BallGenerate;
 
 class Camera;
 
@@ -20,6 +23,7 @@ private:
     Camera* ResolveCam() const;
 
     ObjectRef cam_;
+    SceneLookup::KeptComponent<BallGenerate> launcher_;  // asked every step
     float maxWidth = 0;
 };
 
