@@ -52,8 +52,19 @@ SceneObject* Autoplay::Keep(ObjectRef& ref, const char* name) const {
     return o;
 }
 
+void Autoplay::KeepAll() const {
+    const uint64_t lookups = engine_.GetScene().LookupEpoch();
+    if (lookups == keptAt_) return;
+    kept_[0] = Keep(launcher_, "BallGenerate");
+    kept_[1] = Keep(paddle_, "Paddle");
+    kept_[2] = Keep(baskets_[0], "DunksCount1");
+    kept_[3] = Keep(baskets_[1], "DunksCount2");
+    keptAt_ = lookups;
+}
+
 Autoplay::Aim Autoplay::ChooseAim(float landingX, float contactY) const {
-    return ChooseAim(Keep(paddle_, "Paddle"), landingX, contactY);
+    KeepAll();
+    return ChooseAim(kept_[1], landingX, contactY);
 }
 
 Autoplay::Aim Autoplay::ChooseAim(SceneObject* paddle, float landingX, float contactY) const {
@@ -65,7 +76,7 @@ Autoplay::Aim Autoplay::ChooseAim(SceneObject* paddle, float landingX, float con
     Target baskets[2];
     size_t basketCount = 0;
     for (size_t i = 0; i < 2; ++i) {
-        if (SceneObject* b = Keep(baskets_[i], i == 0 ? "DunksCount1" : "DunksCount2")) {
+        if (SceneObject* b = kept_[2 + i]) {
             const Vec3 at = b->Position();
             baskets[basketCount++] = {at.x, at.y};
         }
@@ -134,8 +145,12 @@ void Autoplay::Tally() {
 }
 
 bool Autoplay::AnswerPopup() {
-    SceneObject* notNow = engine_.GetScene().Find("NotNow");
-    auto* rect = notNow ? notNow->GetComponent<RectTransform>() : nullptr;
+    Scene& scene = engine_.GetScene();
+    if (scene.LookupEpoch() != popupAt_) {
+        notNow_ = scene.Find("NotNow");
+        popupAt_ = scene.LookupEpoch();
+    }
+    auto* rect = notNowRect_.Of(notNow_, scene.ComponentsEpoch());
     if (!rect) {
         answering_ = false;
         return false;
@@ -170,8 +185,9 @@ void Autoplay::Drive() {
     }
     cameraComponent_ = camera;
     cameraComponentsEpoch_ = scene.ComponentsEpoch();
-    SceneObject* launcherObject = Keep(launcher_, "BallGenerate");
-    SceneObject* paddle = Keep(paddle_, "Paddle");
+    KeepAll();
+    SceneObject* launcherObject = kept_[0];
+    SceneObject* paddle = kept_[1];
     if (!camera || !launcherObject || !paddle) return;
     const uint64_t parts = scene.ComponentsEpoch();
     auto* launcher = generate_.Of(launcherObject, parts);

@@ -16,6 +16,7 @@ class BallGenerate;
 class BoxCollider;
 class Body;
 class CircleCollider;
+class RectTransform;
 
 // The built-in player. It plays the match as a finger would: it only sets the primary touch.
 // Each frame it predicts where the ball in flight comes down to the paddle's line and moves the
@@ -43,6 +44,8 @@ private:
     void Hold(Camera& camera, float worldX, float worldY);
     // The object the ref holds while it is active, else the one of that name (then kept).
     SceneObject* Keep(ObjectRef& ref, const char* name) const;
+    // Keep for all four at once, asked again only once the scene's lookups changed.
+    void KeepAll() const;
     // Logs each dunk, star and lost ball as the counters show them.
     void Tally();
     // Answers the leaderboard invitation when it is up; true while that takes the finger.
@@ -76,6 +79,13 @@ private:
             return part;
         }
     };
+    // Which objects the refs above hold, and the popup's button: Find's answers and whether a
+    // kept object is still live and shown change only with the scene's lookup count.
+    mutable uint64_t keptAt_ = 0;
+    mutable SceneObject* kept_[4] = {};  // launcher, paddle, the two baskets
+    uint64_t popupAt_ = 0;
+    SceneObject* notNow_ = nullptr;
+    PartOf<RectTransform> notNowRect_;
     mutable PartOf<PaddleCollision> bounce_;
     PartOf<BallGenerate> generate_;
     PartOf<BoxCollider> paddleBox_;
