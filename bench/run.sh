@@ -179,6 +179,9 @@ row "longest frame at a scene change, windowed 1080x1920" "$(fmt "$wworst" '%.1f
 for change in "MainMenu -> LoadingScene" "LoadingScene -> GamePlay" "GamePlay -> MainMenu"; do
   row "  $change" "$(fmt "$(changeMs "$change")" '%.1f ms')" "" ""
 done
+# While a new scene's art is made off the frame, the window shows the last frame again.
+held=$(sed -n 's/.*scene change .*, \([0-9]*\) frames held.*/\1/p' "$logs/scene_changes.log" | sort -n | tail -n 1)
+row "  frames the old scene stays shown, at most" "${held:-?}" "" ""
 
 echo "==> Peak memory: ${windowedSeconds} s windowed autoplay and the driver baseline" >&2
 xvfb-run -a /usr/bin/time -f '%M' -o "$work/base-rss" "$build/bench/bench_sdl_window" 10 \

@@ -678,6 +678,7 @@ void BM_SceneChangeFrames(benchmark::State& state) {
         SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
         SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
         auto renderer = std::make_unique<SdlRenderer>(sdl, engine.AssetDir());
+        renderer->SetHoldNewScenes(true);  // as the app's window does
         engine.SetRenderer(renderer.get());
         std::map<std::string, double> longest;  // "MainMenu_to_LoadingScene": ms
         std::string from = engine.GetScene().Name(), change;

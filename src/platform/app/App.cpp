@@ -303,16 +303,22 @@ private:
             const Uint64 start = SDL_GetPerformanceCounter();
             window_.BeginFrame();
             run_.renderer_->Render(engine_);
-            if (run_.shot_.Due(engine_)) run_.shot_.Take(window_.Renderer(), engine_.GetLog());
+            // A held frame shows the last scene's picture: not the one a screenshot wants.
+            const bool held = run_.renderer_->Held();
+            if (!held && run_.shot_.Due(engine_)) {
+                run_.shot_.Take(window_.Renderer(), engine_.GetLog());
+            }
             const Uint64 drawn = SDL_GetPerformanceCounter();
             window_.Present();
             const Uint64 shown = SDL_GetPerformanceCounter();
             const auto frequency = static_cast<double>(SDL_GetPerformanceFrequency());
             drawSeconds_ = static_cast<double>(drawn - start) / frequency;
             showSeconds_ = static_cast<double>(shown - drawn) / frequency;
+            held_ = held;
+            timesTaken_ = false;
             presented_ = true;
             const std::string& scene = engine_.GetScene().Name();
-            if (!firstShown_ || !shownScenes_.contains(scene)) {
+            if (!held && (!firstShown_ || !shownScenes_.contains(scene))) {
                 const double ms = MillisecondsSinceProcessStart();
                 char line[160];
                 if (!firstShown_) {
@@ -331,6 +337,11 @@ private:
         }
         // Whether a frame was shown since the last call.
         bool TakePresented() { return std::exchange(presented_, false); }
+        // What the last frame shown spent, once; zero when no frame was shown since.
+        SceneChangeTiming::Shown TakeTimes() {
+            if (std::exchange(timesTaken_, true)) return {};
+            return {drawSeconds_, showSeconds_, held_};
+        }
 
         bool Shown() const { return firstShown_; }
         // The last frame presented: how long it took to draw, and to show.
@@ -345,6 +356,8 @@ private:
         bool presented_ = false;
         double drawSeconds_ = 0;
         double showSeconds_ = 0;
+        bool held_ = false;
+        bool timesTaken_ = true;
         std::unordered_set<std::string> shownScenes_;
     };
 
@@ -396,6 +409,8 @@ private:
         windowed_ = std::make_unique<Windowed>(*this, engine, window);
         windowed_->input.SetView(window.View());
         renderer_ = std::make_unique<SdlRenderer>(window.Renderer(), engine.AssetDir());
+        // A player would rather see the last frame a moment longer than a frame dropped.
+        renderer_->SetHoldNewScenes(true);
         engine.SetRenderer(renderer_.get());
         engine.SetPresenter(&windowed_->presenter);
         engine.GetDevice().SetScreenNeverSleeps(true);
@@ -506,7 +521,7 @@ private:
                                    : static_cast<double>(polling - w.lastPolling) / w.frequency;
             w.lastPolling = polling;
             w.timing.AfterFrame(engine, gap, work, w.presenter.Shown());
-            w.changes.AfterFrame(engine, work);
+            w.changes.AfterFrame(engine, work, engine.LastSplit(), w.presenter.TakeTimes());
             if (w.timing.Frames() % 3600 == 0) engine.GetLog().Info(w.timing.Summary());
         }
         return !(options_.seconds && engine.Time().unscaledTime + kClockSlack >= *options_.seconds);

@@ -1,6 +1,7 @@
 #include "platform/core/Scene.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 
 #include "platform/core/Engine.h"
@@ -297,14 +298,19 @@ void Scene::EndOfFrame() {
         }
     }
     if (pendingLoad_) {
+        using Clock = std::chrono::steady_clock;
+        const auto t0 = Clock::now();
         auto def = std::move(pendingLoad_);
         for (SceneObject* root : Roots()) {
             if (!root->persistent_) DestroyNow(root);
         }
         Sweep();
         graveyard_.clear();
+        const auto t1 = Clock::now();
         Apply(*def);
         justLoaded_ = true;
+        loadTimes_ = {std::chrono::duration<double>(t1 - t0).count(),
+                      std::chrono::duration<double>(Clock::now() - t1).count()};
     }
     Sweep();
     graveyard_.clear();

@@ -74,6 +74,13 @@ public:
     uint64_t PreparedCount() const { return preparedCount_; }
     // Loaded at the end of this frame, so none of its components has started yet.
     bool JustLoaded() const { return justLoaded_; }
+    // How long the last load took: the old scene's objects going, and the new one's being made
+    // (their created hooks included). Seconds.
+    struct LoadTimes {
+        double teardown = 0;
+        double build = 0;
+    };
+    const LoadTimes& LastLoadTimes() const { return loadTimes_; }
 
     // Something was switched on: components waiting to start may be able to now.
     void ActivityChanged() { startsDue_ = true; }
@@ -204,6 +211,7 @@ private:
     // component or a change of activity, not every frame.
     bool startsDue_ = false;
     bool justLoaded_ = false;
+    LoadTimes loadTimes_;
 };
 
 }  // namespace pd

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Engine.h"
@@ -24,6 +26,13 @@
 #include "platform/render/UiPainter.h"
 
 namespace pd {
+
+namespace {
+// A fifth of a second at most: longer, the change would look like a hang.
+constexpr int kMaxHeldFrames = 12;
+// Pixels of textures a held frame makes: a few milliseconds of writing memory.
+constexpr long kHeldPixelsPerFrame = 1080L * 1920L / 2;
+}  // namespace
 
 struct SdlRenderer::Impl {
     SDL_Renderer* renderer;
@@ -60,6 +69,10 @@ struct SdlRenderer::Impl {
     int viewW = 0, viewH = 0;
     bool viewHoldsLast = false;  // `view` shows the last frame's list
     std::vector<SDL_Rect> damage;
+    bool holdNewScenes = false;
+    bool held = false;   // the last frame is being shown again while a new scene's art is made
+    int heldFrames = 0;  // how many times, for the scene that waits
+    bool firstAgain = false;
 
     Impl(SDL_Renderer* r, const std::filesystem::path& dir)
         : renderer(r), textures(r, dir), texts(r, dir), ui(textures, texts) {
@@ -72,6 +85,13 @@ struct SdlRenderer::Impl {
     }
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
+
+    // The kept view as it is: the last frame drawn, shown again.
+    void ShowLast() {
+        held = true;
+        ++heldFrames;
+        SDL_RenderCopy(renderer, view, nullptr, nullptr);
+    }
 
     // Draws the frame's list into the kept view where it differs from the last, then the view
     // to the output. A scaled (letterboxed) output is drawn whole, as it is on GPUs.
@@ -125,8 +145,9 @@ struct SdlRenderer::Impl {
     // A new scene keeps the textures its sprites and images name, shown or not, and gives
     // back the rest before its own are read: the old scene's art and the new one's are never
     // held together.
-    void ReleaseOldScene(Scene& scene) {
-        if (scene.Name() == sceneName) return;
+    // True at the scene's first frame. over: the old scene's textures may go over frames.
+    bool ReleaseOldScene(Scene& scene, bool over) {
+        if (scene.Name() == sceneName) return false;
         sceneName = scene.Name();
         std::unordered_set<std::string> named;
         scene.ForEach<Sprite>([&](Sprite& s) {
@@ -138,7 +159,11 @@ struct SdlRenderer::Impl {
         if (warmedScene == scene.Name()) named.insert(warmedPaths.begin(), warmedPaths.end());
         warmedScene.clear();
         warmedPaths.clear();
-        textures.KeepOnly(named);
+        if (over) {
+            textures.Retire(named);
+        } else {
+            textures.KeepOnly(named);
+        }
         // What the scene hides at first (a popup, a panel shown at a lost life) is read on the
         // worker once its first frames are drawn, not in the frame that shows it.
         hidden.clear();
@@ -152,10 +177,11 @@ struct SdlRenderer::Impl {
         });
         constexpr uint64_t kWarmHiddenAfter = 30;
         warmHiddenAt = frame + kWarmHiddenAfter;
+        return true;
     }
 
-    // Every sprite and UI image this frame may draw, read ahead of drawing.
-    void Prefetch(Scene& scene) {
+    // Every sprite and UI image this frame may draw, to be read ahead of drawing.
+    void WantPictures(Scene& scene) {
         for (const Sprite* s : sprites) {
             textures.Want(s->sprite.path, s->flipX != (s->Object().WorldScale().x < 0));
         }
@@ -173,7 +199,6 @@ struct SdlRenderer::Impl {
             }
             textures.Want(image.sprite.path, false, w, h);
         });
-        textures.DecodeWanted();
     }
 
     // clockRuns: physics steps go on, so a body that awaits its first step is left out.
@@ -205,6 +230,31 @@ struct SdlRenderer::Impl {
                p.dst.y + p.dst.h >= static_cast<float>(screenH);
     }
 
+    // The frame's draw calls, into this frame's list.
+    void WriteList(Scene& scene, const Camera* camera, bool scaledOutput) {
+        DrawList& list = frames[current];
+        list.Clear();
+        // Letterbox bars lie outside every sprite, so a scaled view is always cleared.
+        if (scaledOutput || !FirstSpriteCoversView()) {
+            SDL_Color bg = sdl::ToSdl(camera ? camera->background : Color{0, 0, 0, 1});
+            bg.a = 255;
+            list.BeginItem(DrawnBy::View);
+            // Only the view: a clear would paint the letterbox bars too.
+            list.Fill(nullptr, bg, SDL_BLENDMODE_NONE);
+        }
+        for (const auto& p : placed) {
+            if (p.overUi) continue;
+            list.BeginItem(DrawnBy::Sprite, p.id);
+            textures.Draw(list, *p.texture, p.dst, p.color);
+        }
+        ui.Draw(list, scene, screenW, screenH);
+        for (const auto& p : placed) {
+            if (!p.overUi) continue;
+            list.BeginItem(DrawnBy::Sprite, p.id);
+            textures.Draw(list, *p.texture, p.dst, p.color);
+        }
+    }
+
     // The frame is drawn in pixels of the game's view; a window of another size shows it
     // scaled and letterboxed. Once the output matches the view again the scaling goes: a
     // logical size left from a tiny window would blow every sprite up a hundredfold.
@@ -230,20 +280,49 @@ SdlRenderer::~SdlRenderer() = default;
 void SdlRenderer::Render(Engine& engine) {
     const auto start = std::chrono::steady_clock::now();
     Impl& m = *impl_;
+    if (m.held) {
+        // Nothing but the last frame until the new scene's pictures and copies are in, within
+        // a bound.
+        const bool ready = m.textures.DecodesReady() && m.textures.CollectedReady();
+        if (!ready && m.heldFrames < kMaxHeldFrames && engine.ScreenWidth() == m.screenW &&
+            engine.ScreenHeight() == m.screenH) {
+            m.textures.AdvanceHeld(kHeldPixelsPerFrame);
+            return m.ShowLast();
+        }
+        m.held = false;
+        m.textures.FinishDecodes();
+        m.textures.FinishCollected();
+    }
     ++m.frame;
     m.screenW = engine.ScreenWidth();
     m.screenH = engine.ScreenHeight();
     m.textures.BeginFrame(engine.GetLog(), m.screenW, m.screenH);
     m.texts.BeginFrame(engine.GetLog());
     m.FitOutput();
+    int lw = 0, lh = 0;
+    SDL_RenderGetLogicalSize(m.renderer, &lw, &lh);
 
     Scene& scene = engine.GetScene();
-    m.ReleaseOldScene(scene);
+    // Where the last frame is kept at the window's size, it can be shown again while a new
+    // scene's art is made.
+    const bool canHold = m.holdNewScenes && lw == 0 && m.changesOnly && m.viewHoldsLast &&
+                         m.heldFrames < kMaxHeldFrames;
+    // Its pictures read, a first frame held for them is a first frame again: its copies come.
+    const bool firstFrame = m.ReleaseOldScene(scene, canHold) || std::exchange(m.firstAgain, false);
+    const bool mayHold = firstFrame && canHold;
+    // The old scene's art goes first, over the held frames: it is never held with the new.
+    const long budget =
+        m.textures.ReleaseRetired(mayHold ? kHeldPixelsPerFrame : std::numeric_limits<long>::max());
     Camera* camera = Camera::Main(scene);
     m.placed.clear();
     m.sprites.clear();
     if (camera) m.GatherSprites(scene);
-    m.Prefetch(scene);
+    m.WantPictures(scene);
+    if (mayHold && m.textures.StartDecodes(budget)) {
+        m.firstAgain = true;
+        return m.ShowLast();
+    }
+    m.textures.DecodeWanted();
     // After this frame's own pictures, so those the scenes share are not warmed again.
     if (scene.PreparedCount() != m.preparedSeen) {
         m.preparedSeen = scene.PreparedCount();
@@ -258,29 +337,17 @@ void SdlRenderer::Render(Engine& engine) {
         m.hidden.clear();
     }
     if (camera) m.PlaceSprites(*camera, engine.Time().stepFraction, engine.Time().timeScale > 0);
-    int lw = 0, lh = 0;
-    SDL_RenderGetLogicalSize(m.renderer, &lw, &lh);
-    DrawList& list = m.frames[m.current];
-    list.Clear();
-    // Letterbox bars lie outside every sprite, so a scaled view is always cleared.
-    if (lw != 0 || !m.FirstSpriteCoversView()) {
-        SDL_Color bg = sdl::ToSdl(camera ? camera->background : Color{0, 0, 0, 1});
-        bg.a = 255;
-        list.BeginItem(DrawnBy::View);
-        // Only the view: a clear would paint the letterbox bars too.
-        list.Fill(nullptr, bg, SDL_BLENDMODE_NONE);
+    if (firstFrame) {
+        // Written once to learn the sizes it draws, whose copies are then made together.
+        m.textures.CollectCopies(true);
+        m.WriteList(scene, camera, lw != 0);
+        m.textures.CollectCopies(false);
+        if (mayHold && m.textures.StartCollected(budget)) return m.ShowLast();
+        m.textures.MakeCollected();
     }
-    for (const auto& p : m.placed) {
-        if (p.overUi) continue;
-        list.BeginItem(DrawnBy::Sprite, p.id);
-        m.textures.Draw(list, *p.texture, p.dst, p.color);
-    }
-    m.ui.Draw(list, scene, m.screenW, m.screenH);
-    for (const auto& p : m.placed) {
-        if (!p.overUi) continue;
-        list.BeginItem(DrawnBy::Sprite, p.id);
-        m.textures.Draw(list, *p.texture, p.dst, p.color);
-    }
+    m.heldFrames = 0;
+    m.textures.ReleaseRetired(std::numeric_limits<long>::max());  // a change that held nothing
+    m.WriteList(scene, camera, lw != 0);
     m.Present(lw != 0);
     // Hidden texts are made ahead in frames with time to spare: a popup or card would make
     // them all in the frame it shows.
@@ -290,6 +357,14 @@ void SdlRenderer::Render(Engine& engine) {
     }
     m.texts.Evict();
     m.textures.EvictScaledCopies();
+}
+
+void SdlRenderer::SetHoldNewScenes(bool on) {
+    impl_->holdNewScenes = on;
+}
+
+bool SdlRenderer::Held() const {
+    return impl_->held;
 }
 
 void SdlRenderer::SetDrawChangesOnly(bool on) {

@@ -30,6 +30,13 @@ public:
     // every frame is drawn whole without it.
     void SetDrawChangesOnly(bool on);
 
+    // Whether a new scene's first frame may wait for its pictures' copies, for a few frames
+    // at most, while the window shows the last frame drawn again (off unless told; only a
+    // software renderer drawing only what changed makes such copies and keeps that frame).
+    // Held: the last call showed the last frame again, not the scene as it is.
+    void SetHoldNewScenes(bool on);
+    bool Held() const;
+
     // Work counters, to show that steady frames do none of it.
     int TextRenders() const;      // texts rendered into a texture
     int TextureLoads() const;     // sprite files read (a missing one counts once)

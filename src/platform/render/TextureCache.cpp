@@ -5,9 +5,11 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -36,6 +38,8 @@ constexpr double kShrinkBelow = 0.7;
 constexpr uint64_t kTrimAfterFrames = 120;
 // Sprite files first drawn in the same frame are decoded on up to this many threads.
 constexpr unsigned kMaxDecoders = 4;
+// Textures made at once before threads fill them, when a frame waits for them all.
+constexpr long kBatchPixels = 512L * 1024L;
 
 // How far in from the edges the pixels of an ARGB surface are all opaque, and the side of
 // the corner squares left out of that (see Texture): the inset and corner that leave the
@@ -129,6 +133,26 @@ SDL_Texture* OpaqueTexture(SDL_Renderer* renderer, SDL_Surface* s) {
     }
     if (tex) SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
     return tex;
+}
+
+// A copy's pixels at a key's size and tint, with the opaque inset its drawing uses. Touches no
+// renderer: copies are made on several threads at once.
+bool ScaleInto(SDL_Surface* from, const TextureCache::CopyKey& key, SDL_Surface* s, int& inset,
+               int& corner) {
+    if (SDL_SoftStretchLinear(from, nullptr, s, nullptr) != 0) return false;
+    Tint(s, key.tint);
+    corner = 0;
+    inset = (key.tint >> 24) == 0 ? 0 : OpaqueInset(s, corner);
+    return true;
+}
+SDL_Surface* ScaledPixels(SDL_Surface* from, const TextureCache::CopyKey& key, int& inset,
+                          int& corner) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, key.w, key.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (s && !ScaleInto(from, key, s, inset, corner)) {
+        SDL_FreeSurface(s);
+        return nullptr;
+    }
+    return s;
 }
 
 }  // namespace
@@ -225,6 +249,9 @@ TextureCache::TextureCache(SDL_Renderer* renderer, std::filesystem::path assetDi
 }
 
 TextureCache::~TextureCache() {
+    FinishDecodes();
+    FinishCollected();
+    ReleaseRetired(std::numeric_limits<long>::max());
     // Before any texture goes: the worker touches nothing after this.
     warmer_.Stop();
     for (Warmed& w : warming_) w.decoded->Release();
@@ -326,6 +353,7 @@ void TextureCache::MakePlaceholder() {
 }
 
 TextureCache::Texture& TextureCache::Get(const std::string& path, bool mirrored) {
+    FinishDecodes();
     auto& cache = textures_[mirrored ? 1 : 0];
     if (auto it = cache.find(path); it != cache.end()) return it->second;
     if (!warming_.empty()) {
@@ -343,6 +371,7 @@ TextureCache::Texture& TextureCache::Get(const std::string& path, bool mirrored)
 }
 
 void TextureCache::Want(const std::string& path, bool mirrored, int drawnW, int drawnH) {
+    FinishDecodes();
     if (path.empty() || textures_[mirrored ? 1 : 0].contains(path)) return;
     if (!warming_.empty()) {
         TakeWarmed(path);
@@ -364,60 +393,109 @@ void TextureCache::Want(const std::string& path, bool mirrored, int drawnW, int 
     it->drawnH = std::max(it->drawnH, drawnH);
 }
 
-// The largest files go first, and each one's textures are made here as soon as it is decoded:
-// a first frame waits for its largest picture rather than for all of them in turn.
-void TextureCache::DecodeWanted() {
-    if (decodes_.empty()) return;
+// Work for a few threads, handed over in batches as the frames make it ready: a batch's
+// threads end when it runs out. Joined before anything it works on goes.
+struct TextureCache::Workers {
+    struct Batch {
+        std::atomic<size_t> next{0};
+        size_t end = 0;
+    };
+    std::deque<Batch> batches;
+    std::atomic<size_t> done{0};
+    size_t handedOver = 0;
+#if PD_HAS_THREADS
+    std::vector<std::jthread> threads;  // last: joined first
+#endif
+
+    // Items [handedOver, upTo) go to the threads.
+    void HandOver(size_t upTo, const std::function<void(size_t)>& work) {
+        if (upTo <= handedOver) return;
+        const size_t from = handedOver;
+        handedOver = upTo;
+#if PD_HAS_THREADS
+        if (kHasThreads) {
+            Batch& batch = batches.emplace_back();
+            batch.next = from;
+            batch.end = upTo;
+            const unsigned workers = std::min({kMaxDecoders, static_cast<unsigned>(upTo - from),
+                                               std::max(1u, std::thread::hardware_concurrency())});
+            for (unsigned w = 0; w < workers; ++w) {
+                threads.emplace_back([this, &batch, work] {
+                    for (size_t i; (i = batch.next.fetch_add(1)) < batch.end;) {
+                        work(i);
+                        done.fetch_add(1, std::memory_order_release);
+                    }
+                    SDL_TLSCleanup();  // a failed read leaves SDL's error text with the thread
+                });
+            }
+            return;
+        }
+#endif
+        for (size_t i = from; i < upTo; ++i) {
+            work(i);
+            done.fetch_add(1, std::memory_order_release);
+        }
+    }
+    bool Done(size_t count) const {
+        return handedOver == count && done.load(std::memory_order_acquire) == count;
+    }
+    void Join() {
+#if PD_HAS_THREADS
+        threads.clear();
+#endif
+    }
+};
+
+// The decodes of a scene's first frame, going on while the frames show the last one. Their
+// textures are made a few at a time (making one writes all its pixels once), each handed to
+// the threads as it is made.
+struct TextureCache::Decoding {
+    size_t prepared = 0;
+    Workers workers;
+};
+
+bool TextureCache::StartDecodes(long pixels) {
+    FinishDecodes();
+    if (decodes_.empty()) return false;
     std::sort(decodes_.begin(), decodes_.end(),
               [](const Decoded& a, const Decoded& b) { return a.fileBytes > b.fileBytes; });
-    for (Decoded& d : decodes_) Prepare(d);
-    const size_t n = decodes_.size();
-    const unsigned workers = kHasThreads
-                                 ? std::min({kMaxDecoders, static_cast<unsigned>(n),
-                                             std::max(1u, std::thread::hardware_concurrency())})
-                                 : 1;
-    if (workers <= 1) {
-        for (Decoded& d : decodes_) {
-            d.Decode(assetDir_);
-            Keep(d);
-        }
-        decodes_.clear();
-        return;
+    decoding_ = std::make_unique<Decoding>();
+    AdvanceDecodes(pixels);
+    return true;
+}
+
+long TextureCache::AdvanceDecodes(long pixels) {
+    if (!decoding_) return pixels;
+    Decoding& run = *decoding_;
+    while (run.prepared < decodes_.size() && pixels > 0) {
+        Decoded& d = decodes_[run.prepared++];
+        Prepare(d);
+        if (d.direct) pixels -= static_cast<long>(d.png.Width()) * d.png.Height();
     }
-#if PD_HAS_THREADS
-    std::atomic<size_t> next{0};
-    std::mutex mutex;
-    std::condition_variable ready;
-    std::vector<size_t> done, taken;
-    {
-        std::vector<std::jthread> threads;
-        threads.reserve(workers);
-        for (unsigned w = 0; w < workers; ++w) {
-            threads.emplace_back([&] {
-                for (size_t i; (i = next.fetch_add(1)) < n;) {
-                    decodes_[i].Decode(assetDir_);
-                    {
-                        const std::lock_guard lock(mutex);
-                        done.push_back(i);
-                    }
-                    ready.notify_one();
-                }
-                SDL_TLSCleanup();  // a failed read leaves SDL's error text with the thread
-            });
-        }
-        for (size_t kept = 0; kept < n;) {
-            {
-                std::unique_lock lock(mutex);
-                ready.wait(lock, [&] { return !done.empty(); });
-                taken.swap(done);
-            }
-            for (size_t i : taken) Keep(decodes_[i]);
-            kept += taken.size();
-            taken.clear();
-        }
-    }
-#endif
+    run.workers.HandOver(run.prepared, [this](size_t i) { decodes_[i].Decode(assetDir_); });
+    return pixels;
+}
+
+bool TextureCache::DecodesReady() const {
+    return !decoding_ || decoding_->workers.Done(decodes_.size());
+}
+
+void TextureCache::FinishDecodes() {
+    if (!decoding_) return;
+    AdvanceDecodes(std::numeric_limits<long>::max());
+    decoding_->workers.Join();
+    decoding_.reset();
+    for (Decoded& d : decodes_) Keep(d);
     decodes_.clear();
+}
+
+// The largest files go first. Their textures are made a batch at a time, each batch decoded on
+// a few threads while the next is made: a first frame does not make every texture before the
+// first file is read.
+void TextureCache::DecodeWanted() {
+    if (!StartDecodes(kBatchPixels)) return;
+    while (decoding_->prepared < decodes_.size()) AdvanceDecodes(kBatchPixels);
+    FinishDecodes();
 }
 
 // On the renderer's thread: where textures can be written, makes and locks the ones the file
@@ -508,6 +586,34 @@ TextureCache::Texture TextureCache::MakeTexture(SDL_Surface* s, int opaqueInset)
     return t;
 }
 
+SDL_Surface* TextureCache::LockPixels(Texture& t) {
+    if (t.pixels) return t.pixels;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(t.tex, nullptr, &pixels, &pitch) != 0) return nullptr;
+    SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(pixels, t.pixelW, t.pixelH, 32, pitch,
+                                                           SDL_PIXELFORMAT_ARGB8888);
+    if (!from) SDL_UnlockTexture(t.tex);
+    return from;
+}
+
+void TextureCache::UnlockPixels(Texture& t, SDL_Surface* from) {
+    if (!from || from == t.pixels) return;
+    SDL_FreeSurface(from);
+    SDL_UnlockTexture(t.tex);
+}
+
+// Takes the copy's pixels, made by ScaledPixels.
+void TextureCache::AdoptScaled(ScaledCopy& copy, const CopyKey& key, SDL_Surface* s, int inset,
+                               int corner) {
+    if (!s) return;
+    copy.tex = (key.tint >> 24) == 0 ? OpaqueTexture(renderer_, s) : Upload(s);
+    copy.opaqueInset = inset;
+    copy.opaqueCorner = corner;
+    SDL_FreeSurface(s);
+    if (copy.tex) ++texturesMade_;
+}
+
 void TextureCache::MakeScaled(Texture& t, ScaledCopy& copy, const CopyKey& key) {
     SDL_Surface* from = t.pixels;
     // A texture held smaller than its art is no source for a larger copy: the file is, read
@@ -557,6 +663,123 @@ void TextureCache::MakeScaled(Texture& t, ScaledCopy& copy, const CopyKey& key) 
         SDL_UnlockTexture(t.tex);
     }
     if (copy.tex) ++texturesMade_;
+}
+
+// The copies a scene's first frame collected, being made off the frame: their sources stay
+// locked until they are handed over. Their own textures are made a few at a time.
+struct TextureCache::Making {
+    struct Job {
+        Texture* t;
+        CopyKey key;
+        SDL_Surface* from = nullptr;
+        SDL_Surface* made = nullptr;
+        // Where textures can be written, the copy's own, locked: the pixels go straight in.
+        SDL_Texture* into = nullptr;
+        void* at = nullptr;
+        int pitch = 0;
+        bool filled = false;
+        int inset = -1, corner = 0;
+    };
+    std::vector<Job> jobs;
+    size_t made = 0;  // jobs whose textures are made
+    Workers workers;
+
+    void Work(size_t i) {
+        Job& j = jobs[i];
+        if (j.into) {
+            SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(
+                j.at, j.key.w, j.key.h, 32, j.pitch, SDL_PIXELFORMAT_ARGB8888);
+            j.filled = view && ScaleInto(j.from, j.key, view, j.inset, j.corner);
+            if (view) SDL_FreeSurface(view);
+        } else {
+            j.made = ScaledPixels(j.from, j.key, j.inset, j.corner);
+        }
+    }
+};
+
+bool TextureCache::StartCollected(long pixels) {
+    FinishCollected();
+    if (collected_.empty()) return false;
+    std::sort(collected_.begin(), collected_.end(), [](const auto& a, const auto& b) {
+        return std::less<const Texture*>{}(a.first, b.first) ||
+               (a.first == b.first && a.second < b.second);
+    });
+    collected_.erase(std::unique(collected_.begin(), collected_.end()), collected_.end());
+    making_ = std::make_unique<Making>();
+    auto& jobs = making_->jobs;
+    jobs.reserve(collected_.size());
+    // Sorted, so each texture's copies are together and it is locked once.
+    for (const auto& [t, key] : collected_) {
+        SDL_Surface* from = !jobs.empty() && jobs.back().t == t ? jobs.back().from : LockPixels(*t);
+        if (from) jobs.push_back({t, key, from});
+    }
+    collected_.clear();
+    AdvanceCollected(pixels);
+    return true;
+}
+
+long TextureCache::AdvanceCollected(long pixels) {
+    if (!making_) return pixels;
+    Making& run = *making_;
+    while (run.made < run.jobs.size() && pixels > 0) {
+        Making::Job& j = run.jobs[run.made++];
+        if (!readsBack_) continue;
+        pixels -= static_cast<long>(j.key.w) * j.key.h;
+        // Without an alpha channel where the alpha is applied as drawn (see CopyKey).
+        const bool alphaApart = (j.key.tint >> 24) == 0;
+        j.into = SDL_CreateTexture(renderer_,
+                                   alphaApart ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888,
+                                   SDL_TEXTUREACCESS_STREAMING, j.key.w, j.key.h);
+        if (j.into && SDL_LockTexture(j.into, nullptr, &j.at, &j.pitch) != 0) {
+            SDL_DestroyTexture(j.into);
+            j.into = nullptr;
+        }
+    }
+    run.workers.HandOver(run.made, [m = &run](size_t i) { m->Work(i); });
+    return pixels;
+}
+
+void TextureCache::AdvanceHeld(long pixels) {
+    AdvanceCollected(AdvanceDecodes(ReleaseRetired(pixels)));
+}
+
+bool TextureCache::CollectedReady() const {
+    return !making_ || making_->workers.Done(making_->jobs.size());
+}
+
+void TextureCache::FinishCollected() {
+    if (!making_) return;
+    AdvanceCollected(std::numeric_limits<long>::max());
+    making_->workers.Join();
+    auto& jobs = making_->jobs;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        auto& j = jobs[i];
+        if (i + 1 == jobs.size() || jobs[i + 1].t != j.t) UnlockPixels(*j.t, j.from);
+        ScaledCopy& copy = j.t->scaled[j.key];
+        if (!j.into) {
+            AdoptScaled(copy, j.key, j.made, j.inset, j.corner);
+            continue;
+        }
+        SDL_UnlockTexture(j.into);
+        if (!j.filled) {
+            SDL_DestroyTexture(j.into);
+            continue;
+        }
+        if ((j.key.tint >> 24) != 0) SDL_SetTextureBlendMode(j.into, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(j.into, SDL_ScaleModeLinear);
+        copy.tex = j.into;
+        copy.opaqueInset = j.inset;
+        copy.opaqueCorner = j.corner;
+        ++texturesMade_;
+    }
+    making_.reset();
+}
+
+bool TextureCache::MakeCollected() {
+    if (!StartCollected(kBatchPixels)) return false;
+    while (making_->made < making_->jobs.size()) AdvanceCollected(kBatchPixels);
+    FinishCollected();
+    return true;
 }
 
 // A texture of a surface's pixels; one whose pixels can be read back where the renderer allows.
@@ -658,6 +881,7 @@ void TextureCache::Draw(DrawList& out, Texture& t, const SDL_FRect& dst, Color c
         return CopyUnscaled(out, copy->tex, t.content, copy->opaqueInset, copy->opaqueCorner,
                             snapped, rest);
     }
+    if (collecting_) return;  // the copy is made before the list is written again
     if (native) {
         t.drawnWhole = frame_;
         return CopyUnscaled(out, t.tex, t.content, t.opaqueInset, t.opaqueCorner, snapped, color);
@@ -679,6 +903,14 @@ const TextureCache::ScaledCopy* TextureCache::Settled(Texture& t, const CopyKey&
         copy.framesSeen = copy.lastFrame + 1 == frame_ ? copy.framesSeen + 1 : 1;
         copy.lastFrame = frame_;
     }
+    if (collecting_) {
+        // A copy larger than a texture held small is read from its file once it has settled:
+        // not at the change.
+        const bool fromFile =
+            (key.w > t.pixelW || key.h > t.pixelH) && (t.pixelW < t.w || t.pixelH < t.h);
+        if (!copy.tex && !fromFile) collected_.emplace_back(&t, key);
+        return copy.tex ? &copy : nullptr;
+    }
     // A new scene's pictures all settle in the same frame; making every copy then would drop
     // it, so a frame makes about half a screen of them and the rest wait a frame or two.
     if (!copy.tex && copy.framesSeen >= kSettleFrames && scaledBudget_ > 0) {
@@ -690,7 +922,7 @@ const TextureCache::ScaledCopy* TextureCache::Settled(Texture& t, const CopyKey&
 
 void TextureCache::EvictScaledCopies() {
     GiveBackFreedMemory();
-    if (frame_ % 60 != 0) return;
+    if (frame_ % 60 != 0 || making_) return;
     for (auto& cache : textures_) {
         for (auto& [_, t] : cache) {
             for (auto it = t.scaled.begin(); it != t.scaled.end();) {
@@ -707,6 +939,13 @@ void TextureCache::EvictScaledCopies() {
 }
 
 void TextureCache::KeepOnly(const std::unordered_set<std::string>& keep) {
+    Retire(keep);
+    ReleaseRetired(std::numeric_limits<long>::max());
+}
+
+void TextureCache::Retire(const std::unordered_set<std::string>& keep) {
+    FinishDecodes();
+    FinishCollected();
     bool released = false;
     for (auto& cache : textures_) {
         for (auto it = cache.begin(); it != cache.end();) {
@@ -714,7 +953,7 @@ void TextureCache::KeepOnly(const std::unordered_set<std::string>& keep) {
                 ++it;
                 continue;
             }
-            if (it->second.tex != placeholder_.tex) it->second.Release();
+            if (it->second.tex != placeholder_.tex) retired_.push_back(it->second);
             it = cache.erase(it);
             released = true;
         }
@@ -731,6 +970,17 @@ void TextureCache::GiveBackFreedMemory() {
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
+}
+
+long TextureCache::ReleaseRetired(long pixels) {
+    while (!retired_.empty() && pixels > 0) {
+        Texture& t = retired_.back();
+        pixels -= static_cast<long>(t.pixelW) * t.pixelH;
+        for (const auto& [key, copy] : t.scaled) pixels -= static_cast<long>(key.w) * key.h;
+        t.Release();
+        retired_.pop_back();
+    }
+    return pixels;
 }
 
 int TextureCache::Resident() const {

@@ -87,6 +87,13 @@ public:
         return textures_[mirrored ? 1 : 0].contains(path);
     }
     void DecodeWanted();
+    // The same off the frame, for frames that show the last one meanwhile: false when nothing
+    // is wanted. Making a texture writes its pixels, so this frame and each later one make
+    // about `pixels` of them (AdvanceHeld) before the threads fill them. Until FinishDecodes
+    // has kept them, nothing else may be asked for; the cache's own calls finish first.
+    bool StartDecodes(long pixels);
+    bool DecodesReady() const;
+    void FinishDecodes();
     // Sprite files a coming scene will draw, decoded on a worker while frames go on; their
     // textures are made a few a frame, or as soon as a frame wants one.
     void Warm(const std::vector<std::string>& paths);
@@ -97,11 +104,29 @@ public:
     // Draws a texture into a screen rectangle, from a copy at that size when the size has
     // settled and the renderer benefits.
     void Draw(DrawList& out, Texture& t, const SDL_FRect& dst, Color color);
+    // For a scene's first frame, which would otherwise scale every picture as it draws it, for
+    // that frame and the next few: while collecting, Draw takes each size as settled and only
+    // notes the copy it wants (the list it writes is to be drawn again); MakeCollected then
+    // makes them all, their pixels on a few threads. True when it made any.
+    void CollectCopies(bool on) { collecting_ = on; }
+    bool MakeCollected();
+    // The same off the frame: StartCollected sets the threads going (false when nothing was
+    // collected); FinishCollected waits for them and makes the textures. Until then, no texture
+    // whose copies are being made may be drawn; the cache's own calls finish first where needed.
+    bool StartCollected(long pixels);
+    bool CollectedReady() const;
+    void FinishCollected();
+    // A frame's share of what StartDecodes and StartCollected left to make.
+    void AdvanceHeld(long pixels);
     // Gives back copies at sizes no longer drawn, and a texture only ever drawn from its copies
     // lately is replaced by the largest plain one; every 60 frames.
     void EvictScaledCopies();
     // Gives back the textures of every resource path not in `keep`, copies and all.
     void KeepOnly(const std::unordered_set<std::string>& keep);
+    // The same over frames: the textures leave the cache now, and ReleaseRetired gives back
+    // about `pixels` of them (AdvanceHeld does, before making any), returning what is left.
+    void Retire(const std::unordered_set<std::string>& keep);
+    long ReleaseRetired(long pixels);
 
     int Loads() const { return textureLoads_; }
     int Made() const { return texturesMade_; }
@@ -121,6 +146,10 @@ private:
     void ReadArtScreen();
     void GiveBackFreedMemory();
     void MakeScaled(Texture& t, ScaledCopy& copy, const CopyKey& key);
+    // The pixels of a texture, for making copies: locked (or kept) until Unlock.
+    SDL_Surface* LockPixels(Texture& t);
+    void UnlockPixels(Texture& t, SDL_Surface* from);
+    void AdoptScaled(ScaledCopy& copy, const CopyKey& key, SDL_Surface* s, int inset, int corner);
     SDL_Texture* Upload(SDL_Surface* s);
     void ShrinkToCopy(Texture& t);
     // The copy for a key, counting this frame's use and made once the key has held.
@@ -148,6 +177,16 @@ private:
     SpriteWarmer warmer_;
     uint64_t adoptFrom_ = 0;  // the frame from which warmed files become textures
     long scaledBudget_ = 0;   // pixels of scaled copies this frame may still make
+    bool collecting_ = false;
+    std::vector<std::pair<Texture*, CopyKey>> collected_;
+    std::vector<Texture> retired_;  // out of the cache, not given back yet
+    struct Workers;
+    struct Making;
+    std::unique_ptr<Making> making_;
+    struct Decoding;
+    std::unique_ptr<Decoding> decoding_;
+    long AdvanceDecodes(long pixels);  // returns what is left of `pixels`
+    long AdvanceCollected(long pixels);
     // The screen the art was baked for, from the bake (sprites/baked-for.txt), and the share
     // of it the pictures are read at on this screen.
     int artScreenW_ = 0, artScreenH_ = 0;

@@ -195,10 +195,60 @@ TEST_F(ChangesOnlyTest, EveryFrameMatchesTheWholeRedrawAsTheSceneChanges) {
     }
 }
 
+// A new scene's first frame makes every copy it draws at once. Where it may, it shows the last
+// frame again meanwhile, then the new scene as it looks once settled; where it may not, it draws
+// that at once.
+TEST_F(ChangesOnlyTest, ANewSceneShowsTheLastFrameUntilItsCopiesAreInThenLooksSettled) {
+    // At the size the art was baked for: on a smaller screen, a picture held small and drawn
+    // larger waits for a copy read from its file, which no change reads at once.
+    Start(1080, 1920);
+    Output held(GetEngine(), 1080, 1920, true);
+    ASSERT_TRUE(held.renderer);
+    held.renderer->SetHoldNewScenes(true);
+    LoadSceneJson(R"({"scene": "Before", "objects": [
+      {"name": "Main Camera", "tag": "MainCamera",
+       "components": {"Camera": {"orthographicSize": 5, "background": "#405060"}}},
+      {"name": "Ball", "position": [1, -1], "scale": [2.5, 2.5, 1],
+       "components": {"Sprite": {"sprite": "UI/ButtonRound", "color": [1, 0.8, 0.6, 1]}}}]})");
+    for (int i = 0; i < 5; ++i) held.Draw(GetEngine());
+    EXPECT_FALSE(held.renderer->Held());
+    SDL_Surface* before = SDL_DuplicateSurface(held.surface);
+    ASSERT_NE(before, nullptr);
+
+    LoadSceneJson(kScene);
+    whole_->Draw(GetEngine());  // no kept frame to show: the copies are made in this frame
+    SDL_Surface* first = SDL_DuplicateSurface(whole_->surface);
+    ASSERT_NE(first, nullptr);
+    for (int i = 0; i < 5; ++i) whole_->Draw(GetEngine());
+    Difference d = Compare(first, whole_->surface);
+    EXPECT_EQ(d.pixels, 0) << "the first frame against the settled one: up to " << d.most;
+
+    int heldFrames = 0;
+    for (; heldFrames < 20; ++heldFrames) {
+        held.Draw(GetEngine());
+        if (!held.renderer->Held()) break;
+        d = Compare(before, held.surface);
+        EXPECT_EQ(d.pixels, 0) << "held frame " << heldFrames << ": up to " << d.most;
+    }
+    EXPECT_GE(heldFrames, 1);
+    EXPECT_LT(heldFrames, 20);
+    for (int frame = 0; frame < 5; ++frame) {
+        if (frame > 0) held.Draw(GetEngine());
+        d = Compare(whole_->surface, held.surface);
+        EXPECT_EQ(d.pixels, 0) << "shown frame " << frame << ": up to " << d.most;
+    }
+    SDL_FreeSurface(first);
+    SDL_FreeSurface(before);
+}
+
 // Copies with the tint baked in replace tinted copies once a tint has held: the picture must
 // not visibly change when they do, translucent or opaque, tinted or only faded.
 TEST_F(ChangesOnlyTest, BakedTintsLookLikeTintsAppliedAsDrawn) {
     Start(270, 480);
+    // A scene's first frame makes its copies at once: the pictures come after it.
+    LoadSceneJson(R"({"scene": "T", "objects": [{"name": "Main Camera", "tag": "MainCamera",
+       "components": {"Camera": {"background": "#204060"}}}]})");
+    whole_->Draw(GetEngine());
     LoadSceneJson(R"({"scene": "T", "objects": [
       {"name": "Main Camera", "tag": "MainCamera",
        "components": {"Camera": {"background": "#204060"}}},

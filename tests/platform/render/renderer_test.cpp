@@ -259,6 +259,10 @@ TEST_F(RendererTest, ATintThatHoldsLooksTheSameOnceItIsInTheSettledCopy) {
     const struct {
         const char* tint;
     } cases[] = {{"#ffffff"}, {"#ff7a3d"}, {"#ffffff70"}, {"#3db4ffd8"}, {"#20406080"}};
+    // A scene's first frame makes its copies at once: the pictures come in later ones.
+    LoadSceneJson(R"({"scene": "T", "objects": [{"name": "Main Camera", "tag": "MainCamera",
+       "components": {"Camera": {}}}]})");
+    Draw();
     for (const auto& c : cases) {
         LoadSceneJson(std::string(R"({"scene": "T", "objects": [
           {"name": "Main Camera", "tag": "MainCamera",
@@ -436,8 +440,9 @@ TEST_F(RendererTest, PicturesReadSmallerForASmallerScreenLandWhereTheWholeOnesDo
     renderer_ = std::make_unique<SdlRenderer>(sdl_, assets.Path());
     LoadSceneJson(scene);
     Draw();
-    // Two textures of 64 x 32 (plain and mirrored) and nothing else, from the first frame on.
-    EXPECT_EQ(renderer_->SpriteTextureBytes(), size_t{2} * 64 * 32 * 4);
+    // Two textures of 64 x 32 (plain and mirrored) from the first frame on, and the copy of the
+    // world's one at the 48 x 24 it is drawn at, which a scene's first frame makes at once.
+    EXPECT_EQ(renderer_->SpriteTextureBytes(), size_t{2} * 64 * 32 * 4 + size_t{48} * 24 * 4);
     EXPECT_LT(renderer_->SpriteTextureBytes() * 2, wholeBytes);
     Draw(4);
     // Solid halves scale to the same pixels wherever they are drawn from; only the seam may
