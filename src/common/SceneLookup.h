@@ -1,5 +1,6 @@
 #pragma once
 #include <climits>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,28 @@ T* FindComponent(Scene& scene, std::string_view name) {
     SceneObject* o = scene.Find(name);
     return o ? o->GetComponent<T>() : nullptr;
 }
+
+// FindComponent for a caller that asks each frame: the answer is kept until an object is named,
+// made, unlinked or switched, or a component comes or goes, whichever could change it.
+template <class T>
+class KeptComponent {
+public:
+    T* Find(Scene& scene, std::string_view name) {
+        if (&scene != scene_ || scene.LookupEpoch() != lookups_ ||
+            scene.ComponentsEpoch() != parts_) {
+            scene_ = &scene;
+            lookups_ = scene.LookupEpoch();
+            parts_ = scene.ComponentsEpoch();
+            found_ = FindComponent<T>(scene, name);
+        }
+        return found_;
+    }
+
+private:
+    const Scene* scene_ = nullptr;
+    uint64_t lookups_ = 0, parts_ = 0;
+    T* found_ = nullptr;
+};
 
 // The object's first part that takes a colour: a sprite, an image or a text.
 inline ColorTarget* ColorOf(SceneObject* object) {

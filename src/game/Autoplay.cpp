@@ -52,20 +52,31 @@ SceneObject* Autoplay::Keep(ObjectRef& ref, const char* name) const {
     return o;
 }
 
+void Autoplay::KeepAll() const {
+    const uint64_t lookups = engine_.GetScene().LookupEpoch();
+    if (lookups == keptAt_) return;
+    kept_[0] = Keep(launcher_, "BallGenerate");
+    kept_[1] = Keep(paddle_, "Paddle");
+    kept_[2] = Keep(baskets_[0], "DunksCount1");
+    kept_[3] = Keep(baskets_[1], "DunksCount2");
+    keptAt_ = lookups;
+}
+
 Autoplay::Aim Autoplay::ChooseAim(float landingX, float contactY) const {
-    return ChooseAim(Keep(paddle_, "Paddle"), landingX, contactY);
+    KeepAll();
+    return ChooseAim(kept_[1], landingX, contactY);
 }
 
 Autoplay::Aim Autoplay::ChooseAim(SceneObject* paddle, float landingX, float contactY) const {
     Aim best;
-    auto* bounce = paddle ? paddle->GetComponent<PaddleCollision>() : nullptr;
+    auto* bounce = bounce_.Of(paddle, engine_.GetScene().ComponentsEpoch());
     if (!bounce) return best;
     const float g = engine_.Physics().Gravity().y;
     const float step = engine_.Time().fixedDeltaTime;
     Target baskets[2];
     size_t basketCount = 0;
     for (size_t i = 0; i < 2; ++i) {
-        if (SceneObject* b = Keep(baskets_[i], i == 0 ? "DunksCount1" : "DunksCount2")) {
+        if (SceneObject* b = kept_[2 + i]) {
             const Vec3 at = b->Position();
             baskets[basketCount++] = {at.x, at.y};
         }
@@ -134,8 +145,12 @@ void Autoplay::Tally() {
 }
 
 bool Autoplay::AnswerPopup() {
-    SceneObject* notNow = engine_.GetScene().Find("NotNow");
-    auto* rect = notNow ? notNow->GetComponent<RectTransform>() : nullptr;
+    Scene& scene = engine_.GetScene();
+    if (scene.LookupEpoch() != popupAt_) {
+        notNow_ = scene.Find("NotNow");
+        popupAt_ = scene.LookupEpoch();
+    }
+    auto* rect = notNowRect_.Of(notNow_, scene.ComponentsEpoch());
     if (!rect) {
         answering_ = false;
         return false;
@@ -170,10 +185,12 @@ void Autoplay::Drive() {
     }
     cameraComponent_ = camera;
     cameraComponentsEpoch_ = scene.ComponentsEpoch();
-    SceneObject* launcherObject = Keep(launcher_, "BallGenerate");
-    SceneObject* paddle = Keep(paddle_, "Paddle");
+    KeepAll();
+    SceneObject* launcherObject = kept_[0];
+    SceneObject* paddle = kept_[1];
     if (!camera || !launcherObject || !paddle) return;
-    auto* launcher = launcherObject->GetComponent<BallGenerate>();
+    const uint64_t parts = scene.ComponentsEpoch();
+    auto* launcher = generate_.Of(launcherObject, parts);
     if (!launcher) return;
     Input& input = engine_.GetInput();
     const double now = engine_.Time().time;
@@ -192,9 +209,11 @@ void Autoplay::Drive() {
     }
     gameOverSince_ = -1;
 
+    // The ball in flight is the newest: lost ones pile up before it, so search from the end.
     SceneObject* ball = nullptr;
-    for (SceneObject* child : launcherObject->Children()) {
-        if (child->CompareTag("Ball") && child->GetComponent<Body>()) ball = child;
+    const auto& children = launcherObject->Children();
+    for (auto it = children.rbegin(); it != children.rend() && !ball; ++it) {
+        if ((*it)->CompareTag("Ball") && ballBody_.Of(*it, parts)) ball = *it;
     }
     const float paddleY = paddle->Position().y;
     float targetX = lastTargetX_;
@@ -205,9 +224,9 @@ void Autoplay::Drive() {
     decidedAtStep_ = step;
     decidedFor_ = ballId;
     if (ball && fresh) {
-        auto* body = ball->GetComponent<Body>();
-        auto* circle = ball->GetComponent<CircleCollider>();
-        auto* box = paddle->GetComponent<BoxCollider>();
+        auto* body = ballBody_.Of(ball, parts);
+        auto* circle = ballCircle_.Of(ball, parts);
+        auto* box = paddleBox_.Of(paddle, parts);
         const float radius = circle ? circle->radius * ball->WorldScale().x : 0.35f;
         const float halfPaddle = box ? box->size.y * 0.5f * paddle->WorldScale().y : 0.18f;
         const float contactY = paddleY + halfPaddle + radius;

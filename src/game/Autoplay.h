@@ -5,11 +5,18 @@
 #include "platform/app/Runtime.h"
 #include "platform/core/Engine.h"
 #include "platform/core/ObjectRef.h"
+#include "platform/core/SceneObject.h"
 
 namespace pd {
 
 class SceneObject;
 class Camera;
+class PaddleCollision;
+class BallGenerate;
+class BoxCollider;
+class Body;
+class CircleCollider;
+class RectTransform;
 
 // The built-in player. It plays the match as a finger would: it only sets the primary touch.
 // Each frame it predicts where the ball in flight comes down to the paddle's line and moves the
@@ -37,6 +44,8 @@ private:
     void Hold(Camera& camera, float worldX, float worldY);
     // The object the ref holds while it is active, else the one of that name (then kept).
     SceneObject* Keep(ObjectRef& ref, const char* name) const;
+    // Keep for all four at once, asked again only once the scene's lookups changed.
+    void KeepAll() const;
     // Logs each dunk, star and lost ball as the counters show them.
     void Tally();
     // Answers the leaderboard invitation when it is up; true while that takes the finger.
@@ -54,6 +63,34 @@ private:
     uint64_t cameraComponentsEpoch_ = 0;
     // What it plays with, found by name once and kept while they last.
     mutable ObjectRef launcher_, paddle_, baskets_[2];
+    // A part of one of those, asked for again only once that object or the scene's components
+    // changed: objects are reused only with new components, which moves the count.
+    template <class T>
+    struct PartOf {
+        const SceneObject* object = nullptr;
+        uint64_t epoch = 0;
+        T* part = nullptr;
+        T* Of(const SceneObject* o, uint64_t componentsEpoch) {
+            if (o != object || componentsEpoch != epoch) {
+                object = o;
+                epoch = componentsEpoch;
+                part = o ? o->GetComponent<T>() : nullptr;
+            }
+            return part;
+        }
+    };
+    // Which objects the refs above hold, and the popup's button: Find's answers and whether a
+    // kept object is still live and shown change only with the scene's lookup count.
+    mutable uint64_t keptAt_ = 0;
+    mutable SceneObject* kept_[4] = {};  // launcher, paddle, the two baskets
+    uint64_t popupAt_ = 0;
+    SceneObject* notNow_ = nullptr;
+    PartOf<RectTransform> notNowRect_;
+    mutable PartOf<PaddleCollision> bounce_;
+    PartOf<BallGenerate> generate_;
+    PartOf<BoxCollider> paddleBox_;
+    PartOf<Body> ballBody_;
+    PartOf<CircleCollider> ballCircle_;
     double gameOverSince_ = -1;
     float lastTargetX_ = 0;
     uint64_t decidedAtStep_ = ~uint64_t{0};  // the physics step and ball of the last decision

@@ -15,6 +15,7 @@ namespace pd {
 
 void PaddleControler::Start() {
     maxWidth = 3.28f;
+    cameraLookups_ = 0;  // cam_ is set anew below
     if (Cam.Get<Camera>()) {
         cam_ = Cam;
     } else {
@@ -24,14 +25,21 @@ void PaddleControler::Start() {
 }
 
 Camera* PaddleControler::ResolveCam() const {
-    return cam_.Get<Camera>();
+    // The answer changes only once an object goes or a component comes or goes.
+    const Scene& scene = GetScene();
+    if (scene.LookupEpoch() != cameraLookups_ || scene.ComponentsEpoch() != cameraParts_) {
+        camera_ = cam_.Get<Camera>();
+        cameraLookups_ = scene.LookupEpoch();
+        cameraParts_ = scene.ComponentsEpoch();
+    }
+    return camera_;
 }
 
 void PaddleControler::FixedUpdate() {
     const Input& input = GetEngine().GetInput();
     // A touch that began on a popup or a button is not the paddle's, wherever it goes.
     if (!input.TouchHeld() || GetEngine().Ui().TouchOwnedByUi()) return;
-    auto* launcher = SceneLookup::FindComponent<BallGenerate>(GetScene(), "BallGenerate");
+    auto* launcher = launcher_.Find(GetScene(), "BallGenerate");
     if (!launcher || !launcher->IsEnabled()) return;
     GamePlay::GameReset = true;
     Camera* cam = ResolveCam();

@@ -1,9 +1,14 @@
 #pragma once
+#include <cstdint>
+
+#include "common/SceneLookup.h"
 #include "platform/core/Component.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/ObjectRef.h"
 
 namespace pd {
+
+class BallGenerate;
 
 class Camera;
 
@@ -20,6 +25,10 @@ private:
     Camera* ResolveCam() const;
 
     ObjectRef cam_;
+    // cam_'s camera as last resolved, and the scene's lookup and component counts then.
+    mutable Camera* camera_ = nullptr;
+    mutable uint64_t cameraLookups_ = 0, cameraParts_ = 0;
+    SceneLookup::KeptComponent<BallGenerate> launcher_;  // asked every step
     float maxWidth = 0;
 };
 

@@ -17,14 +17,14 @@ void StarGenerate::Start() {
 }
 
 void StarGenerate::StarFunc() {
-    auto* launcher = SceneLookup::FindComponent<BallGenerate>(GetScene(), "BallGenerate");
+    auto* launcher = launcher_.Find(GetScene(), "BallGenerate");
     if (launcher && launcher->Balls.size() > 2) return;
     const float interval = GetEngine().GetRandom().Range(10.f, 15.f);
     InvokeRepeating(&StarGenerate::StarGen, 4.f, interval);
 }
 
 void StarGenerate::StarGen() {
-    auto* launcher = SceneLookup::FindComponent<BallGenerate>(GetScene(), "BallGenerate");
+    auto* launcher = launcher_.Find(GetScene(), "BallGenerate");
     if (!launcher || !launcher->IsEnabled()) return;
     Random& random = GetEngine().GetRandom();
     const float x = random.Range(-2.f, 2.f);
@@ -35,7 +35,7 @@ void StarGenerate::StarGen() {
 }
 
 void StarGenerate::Update() {
-    auto* launcher = SceneLookup::FindComponent<BallGenerate>(GetScene(), "BallGenerate");
+    auto* launcher = launcher_.Find(GetScene(), "BallGenerate");
     if (!launcher || launcher->Balls.size() != 3) return;
     CancelInvokes();
     // Expired stars are gone already; destroying their handles again is harmless.

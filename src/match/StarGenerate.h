@@ -1,12 +1,15 @@
 #pragma once
 #include <vector>
 
+#include "common/SceneLookup.h"
 #include "platform/core/Component.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/ObjectId.h"
 #include "platform/core/ObjectRef.h"
 
 namespace pd {
+
+class BallGenerate;
 
 // Pops stars up at one fixed interval per round, and clears them when the third ball is lost.
 class StarGenerate : public Component {
@@ -21,6 +24,9 @@ public:
     void Start() override;
     void Update() override;
     static void Describe(ComponentSchema<StarGenerate>& s);
+
+private:
+    SceneLookup::KeptComponent<BallGenerate> launcher_;  // asked every frame
 };
 
 }  // namespace pd

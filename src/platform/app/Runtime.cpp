@@ -21,8 +21,9 @@
 namespace pd {
 
 namespace {
-// Seconds since the last call, moving the mark on.
+// Seconds since the last call, moving the mark on; none for a frame nobody times.
 double Lap(std::chrono::steady_clock::time_point& mark) {
+    if (mark == std::chrono::steady_clock::time_point{}) return 0;
     const auto now = std::chrono::steady_clock::now();
     const double seconds = std::chrono::duration<double>(now - mark).count();
     mark = now;
@@ -64,7 +65,10 @@ void Runtime::ApplySettings(const Json& settings) {
 }
 
 void Runtime::Frame(float realDelta) {
-    auto mark = std::chrono::steady_clock::now();
+    // Only a drawn frame is broken down into where its time went: without a presenter the
+    // clock reads would be a tenth of a headless frame.
+    auto mark =
+        presenter_ ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     // 1. Input: the device's and the script's arrived before the frame; the driver's now.
     const double before = Time().unscaledTime;
     AdvanceClock(realDelta);

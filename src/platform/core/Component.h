@@ -1,4 +1,7 @@
 #pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <type_traits>
@@ -40,7 +43,21 @@ private:
     template <class T>
     bool IsDerived(const class Component& sample) const;
 
-    mutable std::vector<std::pair<const std::type_info*, bool>> known_;
+    // Answers by the asked type's address, open-addressed: the lookup runs for every part a
+    // component search passes, so a walk over all answers learnt would cost more than the cast.
+    // A type asked once the table is half full is simply cast each time.
+    static constexpr size_t kSlots = 64;
+    struct Known {
+        const std::type_info* type = nullptr;
+        bool is = false;
+    };
+    static size_t SlotOf(const std::type_info* type) {
+        // Type records sit side by side in memory: spread their addresses before taking bits.
+        const auto a = static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(type));
+        return static_cast<size_t>((a * 0x9E3779B97F4A7C15ull) >> 58);
+    }
+    mutable std::array<Known, kSlots> known_{};
+    mutable size_t knownCount_ = 0;
 };
 
 // Behaviour attached to a scene object. The engine calls the hooks; a component reaches the
@@ -121,11 +138,15 @@ bool TypeKinship::Is(const Component& sample) const {
 template <class T>
 bool TypeKinship::IsDerived(const Component& sample) const {
     const std::type_info* asked = &typeid(T);
-    for (const auto& [type, is] : known_) {
-        if (type == asked) return is;
+    size_t i = SlotOf(asked);
+    for (; known_[i].type; i = (i + 1) & (kSlots - 1)) {
+        if (known_[i].type == asked) return known_[i].is;
     }
     const bool is = dynamic_cast<const T*>(&sample) != nullptr;
-    known_.emplace_back(asked, is);
+    if (knownCount_ < kSlots / 2) {
+        known_[i] = {asked, is};
+        ++knownCount_;
+    }
     return is;
 }
 

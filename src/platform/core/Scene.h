@@ -89,6 +89,8 @@ public:
         ++lookupEpoch_;
         ++stateEpoch_;
     }
+    // Equal counts: Find gives the same answers as before.
+    uint64_t LookupEpoch() const { return lookupEpoch_; }
     // Counts changes by game code that physics must look at: transforms, activity, components
     // switched, added or removed. Equal counts mean nothing of that kind happened in between.
     uint64_t StateEpoch() const { return stateEpoch_; }

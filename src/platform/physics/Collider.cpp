@@ -30,28 +30,37 @@ double Cross(b2Vec2 o, b2Vec2 a, b2Vec2 b) {
 }
 
 // Whether b2PolygonShape::Set can take these points without tripping an assert: after Box2D's
-// welding of near points, the hull must keep a real area.
+// welding of near points, the hull must keep a real area. A star that grows runs this each step:
+// its points stay on the stack.
 bool HullIsSound(const b2Vec2* in, int count) {
-    std::vector<b2Vec2> ps;
+    if (count > b2_maxPolygonVertices) return false;
+    b2Vec2 ps[b2_maxPolygonVertices];
+    size_t n = 0;
     const float weld = 0.5f * b2_linearSlop;
     for (int i = 0; i < count; ++i) {
         if (!std::isfinite(in[i].x) || !std::isfinite(in[i].y)) return false;
-        const bool near = std::any_of(ps.begin(), ps.end(), [&](b2Vec2 p) {
-            return b2DistanceSquared(p, in[i]) < weld * weld;
-        });
-        if (!near) ps.push_back(in[i]);
+        const bool near = std::any_of(
+            ps, ps + n, [&](b2Vec2 p) { return b2DistanceSquared(p, in[i]) < weld * weld; });
+        if (!near) ps[n++] = in[i];
     }
-    if (ps.size() < 3) return false;
-    std::sort(ps.begin(), ps.end(),
-              [](b2Vec2 a, b2Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    if (n < 3) return false;
+    // At most eight points: an insertion sort, by x then y.
+    for (size_t i = 1; i < n; ++i) {
+        const b2Vec2 p = ps[i];
+        size_t j = i;
+        for (; j > 0 && (p.x < ps[j - 1].x || (p.x == ps[j - 1].x && p.y < ps[j - 1].y)); --j) {
+            ps[j] = ps[j - 1];
+        }
+        ps[j] = p;
+    }
     // Monotone chain; only the area is wanted.
-    std::vector<b2Vec2> hull(2 * ps.size());
+    b2Vec2 hull[2 * b2_maxPolygonVertices];
     size_t k = 0;
-    for (size_t i = 0; i < ps.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
         while (k >= 2 && Cross(hull[k - 2], hull[k - 1], ps[i]) <= 0) --k;
         hull[k++] = ps[i];
     }
-    for (size_t i = ps.size() - 1, lower = k + 1; i-- > 0;) {
+    for (size_t i = n - 1, lower = k + 1; i-- > 0;) {
         while (k >= lower && Cross(hull[k - 2], hull[k - 1], ps[i]) <= 0) --k;
         hull[k++] = ps[i];
     }
