@@ -139,12 +139,13 @@ TEST_F(RendererTest, FlipXDrawsTheMirrorImage) {
     }
 }
 
-// Writes a 16 x 8 sprite, its left half one colour and its right half another; with
-// `opaque` it is stored without alpha, as a whole-pixel background is.
-void WriteHalves(const std::filesystem::path& file, Uint32 left, Uint32 right, bool opaque) {
+// Writes a sprite (16 x 8 unless told), its left half one colour and its right half another;
+// with `opaque` it is stored without alpha, as a whole-pixel background is.
+void WriteHalves(const std::filesystem::path& file, Uint32 left, Uint32 right, bool opaque,
+                 int w = 16, int h = 8) {
     std::filesystem::create_directories(file.parent_path());
-    SDL_Surface* argb = SDL_CreateRGBSurfaceWithFormat(0, 16, 8, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Rect l{0, 0, 8, 8}, r{8, 0, 8, 8};
+    SDL_Surface* argb = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Rect l{0, 0, w / 2, h}, r{w / 2, 0, w - w / 2, h};
     SDL_FillRect(argb, &l, left);
     SDL_FillRect(argb, &r, right);
     SDL_Surface* out = opaque ? SDL_ConvertSurfaceFormat(argb, SDL_PIXELFORMAT_RGB24, 0) : argb;
@@ -366,14 +367,8 @@ TEST_F(RendererTest, ASceneChangeGivesBackOnlyTheTexturesTheOldSceneAloneUsed) {
 // at; drawn at yet another size later, it still shows the same picture.
 TEST_F(RendererTest, APictureOnlyShownSmallGivesBackItsWholeSizeAndStillDrawsRight) {
     test::TempDir assets;
-    const auto file = assets.Path() / "sprites" / "Test" / "Big.png";
-    std::filesystem::create_directories(file.parent_path());
-    SDL_Surface* big = SDL_CreateRGBSurfaceWithFormat(0, 128, 64, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Rect left{0, 0, 64, 64}, right{64, 0, 64, 64};
-    SDL_FillRect(big, &left, 0xFFFF0000u);
-    SDL_FillRect(big, &right, 0xFF0000FFu);
-    ASSERT_EQ(IMG_SavePNG(big, file.c_str()), 0);
-    SDL_FreeSurface(big);
+    ASSERT_NO_FATAL_FAILURE(WriteHalves(assets.Path() / "sprites" / "Test" / "Big.png", 0xFFFF0000u,
+                                        0xFF0000FFu, false, 128, 64));
     renderer_ = std::make_unique<SdlRenderer>(sdl_, assets.Path());
     LoadSceneJson(R"({"scene": "T", "objects": [
       {"name": "Main Camera", "tag": "MainCamera", "components": {"Camera": {}}},
@@ -400,14 +395,8 @@ TEST_F(RendererTest, APictureOnlyShownSmallGivesBackItsWholeSizeAndStillDrawsRig
 // as it was baked, not blown up from the half.
 TEST_F(RendererTest, PicturesReadSmallerForASmallerScreenLandWhereTheWholeOnesDo) {
     test::TempDir assets;
-    const auto file = assets.Path() / "sprites" / "Test" / "Big.png";
-    std::filesystem::create_directories(file.parent_path());
-    SDL_Surface* big = SDL_CreateRGBSurfaceWithFormat(0, 128, 64, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_Rect left{0, 0, 64, 64}, right{64, 0, 64, 64};
-    SDL_FillRect(big, &left, 0xFFFF0000u);
-    SDL_FillRect(big, &right, 0xFF0000FFu);
-    ASSERT_EQ(IMG_SavePNG(big, file.c_str()), 0);
-    SDL_FreeSurface(big);
+    ASSERT_NO_FATAL_FAILURE(WriteHalves(assets.Path() / "sprites" / "Test" / "Big.png", 0xFFFF0000u,
+                                        0xFF0000FFu, false, 128, 64));
     // A picture laid out at its baked size on the UI, and one in the world, mirrored.
     const char* scene = R"({"scene": "T", "objects": [
       {"name": "Main Camera", "tag": "MainCamera",
