@@ -865,24 +865,57 @@ void TextureCache::CopyUnscaled(DrawList& out, SDL_Texture* tex, uint64_t conten
     }
 }
 
+// The copy a picture drawn at a size and colour is drawn from; false where it is drawn from the
+// texture itself or not at all.
+bool TextureCache::KeyFor(const Texture& t, const SDL_FRect& dst, Color color, CopyKey& key) {
+    const SDL_Color c = sdl::ToSdl(color);
+    key.w = static_cast<int>(std::lround(dst.w));
+    key.h = static_cast<int>(std::lround(dst.h));
+    if (key.w <= 0 || key.h <= 0 || c.a == 0) return false;
+    key.tint = (Uint32{c.a} << 24) | (Uint32{c.r} << 16) | (Uint32{c.g} << 8) | c.b;
+    if (key.w == t.pixelW && key.h == t.pixelH && key.tint == 0xFFFFFFFF) return false;
+    // Alpha apart: see CopyKey.
+    if (t.opaqueInset == 0 && c.a != 255) key.tint &= 0xFFFFFF;
+    return true;
+}
+
+bool TextureCache::MakeAhead(Texture& t, const SDL_FRect& dst, Color color, bool make) {
+    CopyKey key;
+    if (!t.scalable || making_ || collecting_ || !KeyFor(t, dst, color, key)) return false;
+    const auto it = t.scaled.find(key);
+    if (it != t.scaled.end() && it->second.tex) {
+        it->second.lastFrame = std::max(it->second.lastFrame, frame_);
+        return false;
+    }
+    if (!make) return false;
+    ScaledCopy& copy = t.scaled[key];
+    copy.lastFrame = std::max(copy.lastFrame, frame_);
+    MakeScaled(t, copy, key);
+    return copy.tex != nullptr;
+}
+
+TextureCache::Texture* TextureCache::Find(const std::string& path, bool mirrored) {
+    auto& cache = textures_[mirrored ? 1 : 0];
+    const auto it = cache.find(path);
+    return it == cache.end() || it->second.tex == placeholder_.tex ? nullptr : &it->second;
+}
+
 void TextureCache::Draw(DrawList& out, Texture& t, const SDL_FRect& dst, Color color) {
     if (!t.scalable) {
         return sdl::Copy(out, t.tex, t.content, nullptr, dst, color, t.opaqueInset == 0);
     }
-    const int w = static_cast<int>(std::lround(dst.w));
-    const int h = static_cast<int>(std::lround(dst.h));
-    const SDL_Color c = sdl::ToSdl(color);
-    if (w <= 0 || h <= 0 || c.a == 0) return;
+    CopyKey key;
+    const bool copied = KeyFor(t, dst, color, key);
+    const int w = key.w, h = key.h;
+    if (w <= 0 || h <= 0 || sdl::ToSdl(color).a == 0) return;
     const SDL_FRect snapped{std::round(dst.x), std::round(dst.y), static_cast<float>(w),
                             static_cast<float>(h)};
-    const Uint32 tint = (Uint32{c.a} << 24) | (Uint32{c.r} << 16) | (Uint32{c.g} << 8) | c.b;
-    const bool native = w == t.pixelW && h == t.pixelH;
-    if (native && tint == 0xFFFFFFFF) {
+    if (!copied) {
         t.drawnWhole = frame_;
         return CopyUnscaled(out, t.tex, t.content, t.opaqueInset, t.opaqueCorner, snapped, color);
     }
-    const bool alphaApart = t.opaqueInset == 0 && c.a != 255;
-    const CopyKey key{w, h, alphaApart ? tint & 0xFFFFFF : tint};
+    const bool native = w == t.pixelW && h == t.pixelH;
+    const bool alphaApart = (key.tint >> 24) == 0;
     if (const ScaledCopy* copy = Settled(t, key)) {
         const Color rest{1, 1, 1, alphaApart ? color.a : 1.f};
         return CopyUnscaled(out, copy->tex, t.content, copy->opaqueInset, copy->opaqueCorner,
