@@ -353,16 +353,17 @@ void SdlRenderer::Render(Engine& engine) {
     m.textures.ReleaseRetired(std::numeric_limits<long>::max());  // a change that held nothing
     m.WriteList(scene, camera, lw != 0);
     m.Present(lw != 0);
-    // The copies of hidden pictures and hidden texts are made ahead, one every few frames, in
+    // The copies of hidden pictures and hidden texts are made ahead, one every ten frames, in
     // frames that made no texture of their own: a popup or card would make them all in the
     // frames it first shows. Those made are kept while they stay hidden. A copy ahead is drawn
     // as a settled one, which the frames drawing a picture's new size before its copy is made
-    // are not quite, so when copies are made does not hang on the time a frame took.
+    // are not quite, so when copies begin and are kept hangs on frames, not on times.
     constexpr auto kQuietFrame = std::chrono::milliseconds(4);
     if (m.frame % 10 == 0) {
         const bool madeNone = m.textures.Made() == madeBefore;
-        if (!m.ui.KeepHiddenCopies(scene, madeNone) && madeNone &&
-            std::chrono::steady_clock::now() - start < kQuietFrame) {
+        m.textures.FinishAhead();  // begun ten frames ago: done long since
+        m.ui.KeepHiddenCopies(scene, madeNone);
+        if (madeNone && std::chrono::steady_clock::now() - start < kQuietFrame) {
             m.ui.WarmHiddenTexts(scene);
         }
     }

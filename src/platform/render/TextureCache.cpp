@@ -12,6 +12,7 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -255,6 +256,7 @@ TextureCache::TextureCache(SDL_Renderer* renderer, std::filesystem::path assetDi
 }
 
 TextureCache::~TextureCache() {
+    ahead_.reset();
     FinishDecodes();
     FinishCollected();
     ReleaseRetired(std::numeric_limits<long>::max());
@@ -879,6 +881,36 @@ bool TextureCache::KeyFor(const Texture& t, const SDL_FRect& dst, Color color, C
     return true;
 }
 
+// A copy made ahead: its pixels are scaled on a thread of its own from a snapshot of its
+// texture's, and the copy is kept at the next pass, if its picture is still held as it was.
+struct TextureCache::Ahead {
+    std::string path;
+    uint64_t content = 0;
+    int pixelW = 0, pixelH = 0;
+    CopyKey key;
+    SDL_Surface* from = nullptr;
+    SDL_Surface* made = nullptr;
+    int inset = -1, corner = 0;
+#if PD_HAS_THREADS
+    std::jthread thread;  // last: joined first
+#endif
+
+    void Work() {
+        made = ScaledPixels(from, key, inset, corner);
+        SDL_TLSCleanup();
+    }
+    void Join() {
+#if PD_HAS_THREADS
+        if (thread.joinable()) thread.join();
+#endif
+    }
+    ~Ahead() {
+        Join();
+        if (from) SDL_FreeSurface(from);
+        if (made) SDL_FreeSurface(made);
+    }
+};
+
 bool TextureCache::MakeAhead(Texture& t, const SDL_FRect& dst, Color color, bool make) {
     CopyKey key;
     if (!t.scalable || making_ || collecting_ || !KeyFor(t, dst, color, key)) return false;
@@ -887,11 +919,51 @@ bool TextureCache::MakeAhead(Texture& t, const SDL_FRect& dst, Color color, bool
         it->second.lastFrame = std::max(it->second.lastFrame, frame_);
         return false;
     }
-    if (!make) return false;
-    ScaledCopy& copy = t.scaled[key];
+    if (!make || ahead_) return false;
+    // A copy larger than a texture held small comes from the file, as a settled one does.
+    if ((key.w > t.pixelW || key.h > t.pixelH) && (t.pixelW < t.w || t.pixelH < t.h)) {
+        ScaledCopy& copy = t.scaled[key];
+        copy.lastFrame = std::max(copy.lastFrame, frame_);
+        MakeScaled(t, copy, key);
+        return copy.tex != nullptr;
+    }
+    SDL_Surface* locked = LockPixels(t);
+    if (!locked) return false;
+    auto job = std::make_unique<Ahead>();
+    job->from = SDL_DuplicateSurface(locked);
+    UnlockPixels(t, locked);
+    if (!job->from) return false;
+    job->path = t.file;
+    job->content = t.content;
+    job->pixelW = t.pixelW;
+    job->pixelH = t.pixelH;
+    job->key = key;
+#if PD_HAS_THREADS
+    if (kHasThreads) {
+        job->thread = std::jthread([j = job.get()] { j->Work(); });
+    } else {
+        job->Work();
+    }
+#else
+    job->Work();
+#endif
+    ahead_ = std::move(job);
+    return true;
+}
+
+void TextureCache::FinishAhead() {
+    if (!ahead_) return;
+    std::unique_ptr<Ahead> job = std::move(ahead_);
+    job->Join();
+    Texture* t = Find(job->path, (job->content & 1) != 0);
+    if (!t || t->content != job->content || t->pixelW != job->pixelW || t->pixelH != job->pixelH ||
+        !job->made) {
+        return;
+    }
+    ScaledCopy& copy = t->scaled[job->key];
     copy.lastFrame = std::max(copy.lastFrame, frame_);
-    MakeScaled(t, copy, key);
-    return copy.tex != nullptr;
+    if (copy.tex) return;  // drawn meanwhile, and settled
+    AdoptScaled(copy, job->key, std::exchange(job->made, nullptr), job->inset, job->corner);
 }
 
 TextureCache::Texture* TextureCache::Find(const std::string& path, bool mirrored) {

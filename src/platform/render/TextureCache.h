@@ -106,9 +106,11 @@ public:
     // settled and the renderer benefits.
     void Draw(DrawList& out, Texture& t, const SDL_FRect& dst, Color color);
     // For a picture hidden now (a popup's, a card's): keeps the copy it will be drawn from once
-    // shown at `dst` in `color`, and with `make`, makes it if it is missing, so the frame that
-    // shows it scales nothing. True when it made one.
+    // shown at `dst` in `color`, and with `make`, begins it if it is missing, so the frame that
+    // shows it scales nothing. One at a time, its pixels on a thread; FinishAhead keeps it.
+    // True when it began (or made) one.
     bool MakeAhead(Texture& t, const SDL_FRect& dst, Color color, bool make);
+    void FinishAhead();
     // The texture of a sprite resource if it is made, without reading it.
     Texture* Find(const std::string& path, bool mirrored);
     // For a scene's first frame, which would otherwise scale every picture as it draws it, for
@@ -193,6 +195,8 @@ private:
     std::unique_ptr<Making> making_;
     struct Decoding;
     std::unique_ptr<Decoding> decoding_;
+    struct Ahead;
+    std::unique_ptr<Ahead> ahead_;
     long AdvanceDecodes(long pixels);  // returns what is left of `pixels`
     long AdvanceCollected(long pixels);
     // The screen the art was baked for, from the bake (sprites/baked-for.txt), and the share

@@ -29,8 +29,9 @@ public:
     // that shows it has nothing to render, and keeps those made while their objects live.
     void WarmHiddenTexts(Scene& scene);
     // Keeps the scaled copies the hidden images will be drawn from where they would show now,
-    // and with `make`, makes one that is missing (each costs a few milliseconds), so the frame
-    // that shows a popup scales nothing. True when it made one. After Draw, in the same frame.
+    // and with `make`, begins one that is missing (its pixels are scaled on a thread), so the
+    // frame that shows a popup scales nothing. True when it began one. After Draw, in the same
+    // frame.
     bool KeepHiddenCopies(Scene& scene, bool make);
 
 private:
