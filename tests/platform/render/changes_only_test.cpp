@@ -375,7 +375,12 @@ TEST_F(ChangesOnlyTest, APopupsFirstShownFrameLooksSettled) {
     SceneObject& popup = Get("Popup");
     popup.SetActive(false);
     // Long enough for the hidden pictures to be read on the worker and their copies made.
-    for (int i = 0; i < 300; ++i) out.Draw(GetEngine());
+    for (int i = 0; i < 60 || out.renderer->InBackground() > 0; ++i) {
+        ASSERT_LT(i, 5000) << "the hidden pictures were never read";
+        if (out.renderer->InBackground() > 0) SDL_Delay(1);
+        out.Draw(GetEngine());
+    }
+    for (int i = 0; i < 100; ++i) out.Draw(GetEngine());
     popup.SetActive(true);
     out.Draw(GetEngine());
     SDL_Surface* first = SDL_DuplicateSurface(out.surface);
