@@ -309,7 +309,8 @@ private:
                 run_.shot_.Take(window_.Renderer(), engine_.GetLog());
             }
             const Uint64 drawn = SDL_GetPerformanceCounter();
-            window_.Present();
+            // Held, the window keeps the last frame it was given; the frame still takes its slot.
+            if (!held) window_.Present();
             const Uint64 shown = SDL_GetPerformanceCounter();
             const auto frequency = static_cast<double>(SDL_GetPerformanceFrequency());
             drawSeconds_ = static_cast<double>(drawn - start) / frequency;

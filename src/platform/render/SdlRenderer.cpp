@@ -86,11 +86,12 @@ struct SdlRenderer::Impl {
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
-    // The kept view as it is: the last frame drawn, shown again.
+    // The window still shows the last frame presented: nothing is drawn, and nothing is to
+    // be presented (copying the kept view out and showing it again would cost a frame's
+    // worth of writing memory and a round trip to the display, to show the same picture).
     void ShowLast() {
         held = true;
         ++heldFrames;
-        SDL_RenderCopy(renderer, view, nullptr, nullptr);
     }
 
     // Draws the frame's list into the kept view where it differs from the last, then the view
@@ -303,8 +304,8 @@ void SdlRenderer::Render(Engine& engine) {
     SDL_RenderGetLogicalSize(m.renderer, &lw, &lh);
 
     Scene& scene = engine.GetScene();
-    // Where the last frame is kept at the window's size, it can be shown again while a new
-    // scene's art is made.
+    // Where the window shows a frame of the view's size drawn by this renderer, it can keep
+    // showing it while a new scene's art is made.
     const bool canHold = m.holdNewScenes && lw == 0 && m.changesOnly && m.viewHoldsLast &&
                          m.heldFrames < kMaxHeldFrames;
     // Its pictures read, a first frame held for them is a first frame again: its copies come.

@@ -32,6 +32,7 @@ struct Output {
         renderer->SetDrawChangesOnly(changesOnly);
     }
     ~Output() {
+        if (screen) SDL_FreeSurface(screen);
         renderer.reset();
         if (sdl) SDL_DestroyRenderer(sdl);
         if (surface) SDL_FreeSurface(surface);
@@ -43,6 +44,17 @@ struct Output {
         renderer->Render(engine);
         SDL_RenderFlush(sdl);
     }
+    // Draws, then presents as the window does: a held frame is not presented, and the screen
+    // keeps what it showed.
+    SDL_Surface* DrawAndShow(Engine& engine) {
+        Draw(engine);
+        if (!screen || !renderer->Held()) {
+            if (screen) SDL_FreeSurface(screen);
+            screen = SDL_DuplicateSurface(surface);
+        }
+        return screen;
+    }
+    SDL_Surface* screen = nullptr;
 };
 
 // How far apart two drawn frames are: the pixels that differ, and the largest difference in
@@ -195,9 +207,9 @@ TEST_F(ChangesOnlyTest, EveryFrameMatchesTheWholeRedrawAsTheSceneChanges) {
     }
 }
 
-// A new scene's first frame makes every copy it draws at once. Where it may, it shows the last
-// frame again meanwhile, then the new scene as it looks once settled; where it may not, it draws
-// that at once.
+// A new scene's first frame makes every copy it draws at once. Where it may, the screen keeps
+// the last frame meanwhile (nothing is presented), then shows the new scene as it looks once
+// settled; where it may not, it draws that at once.
 TEST_F(ChangesOnlyTest, ANewSceneShowsTheLastFrameUntilItsCopiesAreInThenLooksSettled) {
     // At the size the art was baked for: on a smaller screen, a picture held small and drawn
     // larger waits for a copy read from its file, which no change reads at once.
@@ -210,9 +222,9 @@ TEST_F(ChangesOnlyTest, ANewSceneShowsTheLastFrameUntilItsCopiesAreInThenLooksSe
        "components": {"Camera": {"orthographicSize": 5, "background": "#405060"}}},
       {"name": "Ball", "position": [1, -1], "scale": [2.5, 2.5, 1],
        "components": {"Sprite": {"sprite": "UI/ButtonRound", "color": [1, 0.8, 0.6, 1]}}}]})");
-    for (int i = 0; i < 5; ++i) held.Draw(GetEngine());
+    for (int i = 0; i < 5; ++i) held.DrawAndShow(GetEngine());
     EXPECT_FALSE(held.renderer->Held());
-    SDL_Surface* before = SDL_DuplicateSurface(held.surface);
+    SDL_Surface* before = SDL_DuplicateSurface(held.screen);
     ASSERT_NE(before, nullptr);
 
     LoadSceneJson(kScene);
@@ -225,16 +237,16 @@ TEST_F(ChangesOnlyTest, ANewSceneShowsTheLastFrameUntilItsCopiesAreInThenLooksSe
 
     int heldFrames = 0;
     for (; heldFrames < 20; ++heldFrames) {
-        held.Draw(GetEngine());
+        held.DrawAndShow(GetEngine());
         if (!held.renderer->Held()) break;
-        d = Compare(before, held.surface);
+        d = Compare(before, held.screen);
         EXPECT_EQ(d.pixels, 0) << "held frame " << heldFrames << ": up to " << d.most;
     }
     EXPECT_GE(heldFrames, 1);
     EXPECT_LT(heldFrames, 20);
     for (int frame = 0; frame < 5; ++frame) {
-        if (frame > 0) held.Draw(GetEngine());
-        d = Compare(whole_->surface, held.surface);
+        if (frame > 0) held.DrawAndShow(GetEngine());
+        d = Compare(whole_->surface, held.screen);
         EXPECT_EQ(d.pixels, 0) << "shown frame " << frame << ": up to " << d.most;
     }
     SDL_FreeSurface(first);
