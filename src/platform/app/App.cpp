@@ -336,6 +336,7 @@ private:
                 engine_.GetLog().Info(line);
             }
         }
+        bool ShowsEarlierFrame() const override { return held_; }
         // Whether a frame was shown since the last call.
         bool TakePresented() { return std::exchange(presented_, false); }
         // What the last frame shown spent, once; zero when no frame was shown since.

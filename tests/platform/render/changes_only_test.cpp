@@ -8,8 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "platform/input/Input.h"
+#include "platform/input/SdlInput.h"
 #include "platform/prefs/PrefStore.h"
 #include "platform/render/Camera.h"
+#include "platform/render/RectTransform.h"
 #include "platform/render/SdlRenderer.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/Ui.h"
@@ -378,6 +381,87 @@ TEST_F(ChangesOnlyTest, TheMenuUnderTheShopMatchesTheWholeRedraw) {
         Tap(at.x, at.y);
         drawFor(button, 90);
     }
+}
+
+// Counts the clicks of the buttons that call it.
+class ClickCount : public Component {
+public:
+    int clicks = 0;
+    void Hit() { ++clicks; }
+    static void Describe(ComponentSchema<ClickCount>& s) { s.Method("Hit", &ClickCount::Hit); }
+};
+
+// The window's presenter: a held frame leaves the screen as it was.
+struct Screen : Presenter {
+    Screen(Output& o, Engine& e) : output(o), engine(e) {}
+    void Present() override { output.DrawAndShow(engine); }
+    bool ShowsEarlierFrame() const override { return output.renderer->Held(); }
+    Output& output;
+    Engine& engine;
+};
+
+// While the screen still shows the old scene, a finger that lands is aimed at that picture:
+// it must not press what the new scene has in the same place, however long it stays down.
+// One that lands once the new scene shows does.
+TEST_F(ChangesOnlyTest, TouchesBegunBeforeTheNewSceneShowsDoNotReachIt) {
+    Start(1080, 1920);
+    Output out(GetEngine(), 1080, 1920, true);
+    ASSERT_TRUE(out.renderer);
+    out.renderer->SetHoldNewScenes(true);
+    GetEngine().Registry().Register<ClickCount>("ClickCount");
+    const auto scene = [](const std::string& name, const std::string& sprite) {
+        return R"({"scene": ")" + name + R"(", "objects": [
+          {"name": "Main Camera", "tag": "MainCamera", "components": {"Camera": {}}},
+          {"name": "Back", "scale": [5, 5, 1], "components": {"Sprite": {"sprite": ")" +
+               sprite + R"("}}},
+          {"name": "Counter", "components": {"ClickCount": {}}},
+          {"name": "UI", "components": {"Canvas": {}}, "children": [
+            {"name": "Target", "components": {
+              "RectTransform": {"position": [0, 0], "size": [400, 200]},
+              "Image": {"sprite": "UI/Button"},
+              "Button": {"onClick": [
+                {"target": "Counter", "component": "ClickCount", "method": "Hit"}]}}}]}]})";
+    };
+    LoadSceneJson(scene("Before", "UI/ButtonRound"));
+    Screen screen(out, GetEngine());
+    GetEngine().SetPresenter(&screen);
+    Frames(5);
+    ASSERT_FALSE(out.renderer->Held());
+
+    // Fingers as SDL delivers them to a window of the view's size.
+    SdlInput device(GetEngine().GetInput());
+    device.SetView(GameView::Fit(1080, 1920, 1080, 1920));
+    const auto finger = [&](Uint32 type, SDL_FingerID id) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = 0.5f;  // the button's centre
+        e.tfinger.y = 0.5f;
+        device.Handle(e);
+    };
+    const auto clicks = [&] { return Get("Counter").GetComponent<ClickCount>()->clicks; };
+
+    ASSERT_TRUE(GetScene().LoadSceneFromJson(scene("After", "UI/Panel"), "inline.json"));
+    Frames(1);  // loads at its end; nothing of the new scene is shown yet
+    finger(SDL_FINGERDOWN, 1);
+    Frames(1);
+    ASSERT_TRUE(out.renderer->Held()) << "the new scene's pictures were made at once";
+    finger(SDL_FINGERUP, 1);  // a tap, wholly before the new scene shows
+    finger(SDL_FINGERDOWN, 2);
+    int frames = 0;
+    for (; out.renderer->Held() && frames < 20; ++frames) Frames(1);
+    ASSERT_LT(frames, 20);
+    Frames(2);
+    finger(SDL_FINGERUP, 2);  // lifted over the new scene's button
+    Frames(2);
+    EXPECT_EQ(clicks(), 0);
+
+    finger(SDL_FINGERDOWN, 3);
+    Frames(1);
+    finger(SDL_FINGERUP, 3);
+    Frames(1);
+    EXPECT_EQ(clicks(), 1) << "a tap on the new scene as shown";
+    GetEngine().SetPresenter(nullptr);
 }
 
 }  // namespace
