@@ -316,6 +316,7 @@ void SdlRenderer::Render(Engine& engine) {
         if (!ready && m.heldFrames < kMaxHeldFrames && engine.ScreenWidth() == m.screenW &&
             engine.ScreenHeight() == m.screenH) {
             m.textures.AdvanceHeld(kHeldPixelsPerFrame);
+            m.ui.WarmShownText(engine.GetScene());
             return m.ShowLast();
         }
         m.held = false;
