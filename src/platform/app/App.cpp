@@ -309,7 +309,8 @@ private:
                 run_.shot_.Take(window_.Renderer(), engine_.GetLog());
             }
             const Uint64 drawn = SDL_GetPerformanceCounter();
-            window_.Present();
+            // Held, the window keeps the last frame it was given; the frame still takes its slot.
+            if (!held) window_.Present();
             const Uint64 shown = SDL_GetPerformanceCounter();
             const auto frequency = static_cast<double>(SDL_GetPerformanceFrequency());
             drawSeconds_ = static_cast<double>(drawn - start) / frequency;
@@ -335,6 +336,7 @@ private:
                 engine_.GetLog().Info(line);
             }
         }
+        bool ShowsEarlierFrame() const override { return held_; }
         // Whether a frame was shown since the last call.
         bool TakePresented() { return std::exchange(presented_, false); }
         // What the last frame shown spent, once; zero when no frame was shown since.
