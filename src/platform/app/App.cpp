@@ -53,6 +53,7 @@ constexpr double kLongWork = 0.010;
 constexpr double kSpinBeforeSlot = 0.0015;
 // Frame lengths are floats; a stop time a hair past the clock has still been reached.
 constexpr double kClockSlack = 1e-6;
+constexpr uint64_t kFramesBeforeSound = 60;
 
 // The frame at --at S: the first one whose end is at or past S on the run's clock.
 class ScreenshotAt {
@@ -147,6 +148,7 @@ private:
         config.seed = options_.seed;
         config.headless = !windowed;
         config.audioDevice = windowed;
+        config.audioDeviceLater = true;  // after the first frame is shown (Step)
         config.offline = options_.offline;
         config.scene = options_.scene;
         if (!options_.dataDir.empty()) {
@@ -503,6 +505,12 @@ private:
         w.last = now;
         const FrameWorkCounts before = options_.frameTiming ? Counts(engine) : FrameWorkCounts{};
         engine.Frame(static_cast<float>(dt));
+        // Nothing is heard before the first frame is seen; a window that never shows one still
+        // gets its sound after a second.
+        if (engine.Audio().DevicePending() &&
+            (w.presenter.Shown() || engine.Time().frameCount >= kFramesBeforeSound)) {
+            engine.Audio().OpenDevice();
+        }
         if (options_.frameTiming) {
             const double events = static_cast<double>(now - polling) / w.frequency;
             const double work =
