@@ -117,6 +117,22 @@ double MillisecondsSinceProcessStart() {
 #endif
 }
 
+// SDL's video and events. The game reads no text, yet on X11 SDL opens an input method, for
+// which Xlib parses the locale's whole table of compose sequences: 10-15 ms of the start. This
+// call alone gets an empty table; the variable is gone again before anything could start a
+// program (a browser for a link) that would inherit it. One the user set is left as it is.
+int InitVideo() {
+#if defined(__linux__) && !defined(__ANDROID__)
+    const bool emptyCompose =
+        !std::getenv("XCOMPOSEFILE") && setenv("XCOMPOSEFILE", "/dev/null", 0) == 0;
+    const int result = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (emptyCompose) unsetenv("XCOMPOSEFILE");
+    return result;
+#else
+    return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+#endif
+}
+
 class AppRun {
 public:
     AppRun(const GameInfo& game, AppOptions options, std::optional<InputScript> script)
@@ -131,7 +147,7 @@ public:
         QuitSignals signals;
         if (windowed) {
             SdlInput::ConfigureHints();
-            if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            if (InitVideo() != 0) {
                 std::cerr << game_.program << ": cannot start SDL: " << SDL_GetError() << "\n";
                 return 1;
             }
