@@ -122,7 +122,7 @@ double MillisecondsSinceProcessStart() {
 // call alone gets an empty table; the variable is gone again before anything could start a
 // program (a browser for a link) that would inherit it. One the user set is left as it is.
 int InitVideo() {
-#if defined(__linux__) && !defined(__ANDROID__)
+#if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
     const bool emptyCompose =
         !std::getenv("XCOMPOSEFILE") && setenv("XCOMPOSEFILE", "/dev/null", 0) == 0;
     const int result = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
