@@ -48,8 +48,40 @@ double ChunkSeconds(const Mix_Chunk& chunk) {
 
 }  // namespace
 
-AudioSystem::AudioSystem(Engine& engine, bool openDevice) : engine_(engine), channels_(kChannels) {
+AudioSystem::AudioSystem(Engine& engine, bool openDevice, bool later)
+    : engine_(engine), channels_(kChannels) {
     if (!openDevice) return;
+    if (later) {
+        devicePending_ = true;
+        return;
+    }
+    Open();
+}
+
+void AudioSystem::OpenDevice() {
+    if (!std::exchange(devicePending_, false)) return;
+    Open();
+    if (!device_) return;
+    // What was recorded so far was loaded without the mixer: loaded again on the device (a
+    // clip that failed has said so once and stays failed).
+    std::erase_if(clips_, [](const auto& kv) { return kv.second.valid; });
+    // Whatever still sounds by the record's clock starts now, from its beginning: a player has
+    // heard nothing of it yet.
+    const double now = Now();
+    for (int ch = 0; ch < static_cast<int>(channels_.size()); ++ch) {
+        const Channel c = channels_[ch];
+        if (!c.owner || !(c.loop || now < c.endsAt)) continue;
+        Clip& clip = Load(c.clip);
+        if (clip.valid) {
+            Start(ch, *c.owner, clip, c.clip, c.loop, c.oneShot, c.volume);
+        } else {
+            channels_[ch] = {};
+        }
+    }
+    DecodeAhead(std::exchange(aheadPending_, {}));
+}
+
+void AudioSystem::Open() {
     auto recordOnly = [&](const std::string& why) {
         engine_.GetLog().Info("audio: no sound device (" + why + "); sounds are recorded only");
     };
@@ -136,6 +168,10 @@ struct AudioSystem::Ahead {
 };
 
 void AudioSystem::DecodeAhead(const std::vector<ClipPath>& clips) {
+    if (devicePending_) {
+        aheadPending_.insert(aheadPending_.end(), clips.begin(), clips.end());
+        return;
+    }
     if (!device_ || !kHasThreads) return;
     for (const ClipPath& clip : clips) {
         if (clip.Empty() || clips_.contains(clip.path)) continue;
@@ -266,8 +302,9 @@ AudioSystem::Clip& AudioSystem::Load(const std::string& path) {
         }
         if (!clip.music) clip.chunk = TakeAhead(path);
         if (clip.music) {
-            const double decoded = Mix_MusicDuration(clip.music);
-            clip.length = decoded > 0 ? decoded : *seconds;
+            // The file's own count of samples: asking the mixer scans the whole stream (25 ms
+            // for the menu's music, on the frame that starts it).
+            clip.length = seconds.value_or(0);
         } else if (Decoded(clip, path)) {
             clip.length = ChunkSeconds(*clip.chunk);
         } else {
@@ -349,7 +386,7 @@ int AudioSystem::Acquire(const AudioSource& owner, bool oneShot) {
 void AudioSystem::Start(int channel, const AudioSource& owner, Clip& clip, const std::string& path,
                         bool loop, bool oneShot, float volume) {
     const double now = Now();
-    channels_[channel] = {&owner, oneShot, loop, now, now + clip.length};
+    channels_[channel] = {&owner, oneShot, loop, now, now + clip.length, path, volume};
     if (!device_) return;
     // The mixer has one music stream: a second streamed clip sounding at the same time is
     // decoded whole instead.
@@ -445,10 +482,11 @@ void AudioSystem::Release(const AudioSource& source) {
 }
 
 void AudioSystem::ApplyVolume(const AudioSource& source) {
-    if (!device_) return;
     const int v = MixerVolume(source.volume);
     for (int ch = 0; ch < static_cast<int>(channels_.size()); ++ch) {
         if (channels_[ch].owner != &source) continue;
+        channels_[ch].volume = source.volume;
+        if (!device_) continue;
         if (ch == musicChannel_) {
             Mix_VolumeMusic(v);
         } else {
