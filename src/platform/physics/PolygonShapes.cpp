@@ -81,13 +81,26 @@ bool PolygonShapes::Sound(const b2Vec2* in, int count) {
 
 const b2PolygonShape* PolygonShapes::Of(const b2Vec2* points, int count) {
     if (count < 3 || count > b2_maxPolygonVertices) return nullptr;
-    Entry& e = (*entries_)[Slot(points, count, kEntries)];
-    if (e.count != count || !SamePoints(e.points, points, count)) {
-        e.count = count;
-        std::copy(points, points + count, e.points);
-        e.sound = Sound(points, count);
-        if (e.sound) e.shape.Set(points, count);
+    auto& entries = *entries_;
+    size_t i = Slot(points, count, kEntries);
+    for (; entries[i].count != 0; i = (i + 1) % kEntries) {
+        const Entry& e = entries[i];
+        if (e.count == count && SamePoints(e.points, points, count)) {
+            return e.sound ? &e.shape : nullptr;
+        }
     }
+    // Half full: start again rather than let the probes grow long (a game asks for few).
+    if (used_ >= kEntries / 2) {
+        for (Entry& e : entries) e.count = 0;
+        used_ = 0;
+        i = Slot(points, count, kEntries);
+    }
+    Entry& e = entries[i];
+    ++used_;
+    e.count = count;
+    std::copy(points, points + count, e.points);
+    e.sound = Sound(points, count);
+    if (e.sound) e.shape.Set(points, count);
     return e.sound ? &e.shape : nullptr;
 }
 

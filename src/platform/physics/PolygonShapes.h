@@ -32,9 +32,10 @@ private:
         bool sound = false;
         b2PolygonShape shape;
     };
-    // Direct-mapped by a hash of the points: a clash simply makes the shape again.
-    static constexpr size_t kEntries = 128;
+    // Open addressing by a hash of the points, emptied when half full.
+    static constexpr size_t kEntries = 256;
     std::unique_ptr<std::array<Entry, kEntries>> entries_;
+    size_t used_ = 0;
 };
 
 }  // namespace pd

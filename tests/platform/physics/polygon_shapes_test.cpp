@@ -36,7 +36,7 @@ TEST(PolygonShapes, EveryShapeAskedAgainIsTheOneSetMakesOfItsPoints) {
     // More outlines than there are places to keep them, asked in turns: kept answers, answers
     // made again after a clash, and near-identical points must never be mixed up.
     std::vector<std::vector<b2Vec2>> outlines;
-    for (int i = 0; i < 300; ++i) outlines.push_back(Star(0.5f + 0.001f * static_cast<float>(i)));
+    for (int i = 0; i < 700; ++i) outlines.push_back(Star(0.5f + 0.001f * static_cast<float>(i)));
     outlines.push_back({{0, 0}, {1, 0}, {1, 2}});
     outlines.push_back({{0, 0}, {-0.f, 1}, {1, 1}, {1, 0}});  // -0 is other points than 0
     outlines.push_back({{0, 0}, {0, 1}, {1, 1}, {1, 0}});
