@@ -340,6 +340,20 @@ TEST_F(Core, InvokeRepeatingFiresAtItsDelayThenAtItsInterval) {
     EXPECT_EQ(p.ticks, 5);
 }
 
+TEST_F(Core, RemovedComponentsLeaveTheirObjectAtTheEndOfTheFrame) {
+    LoadSceneJson(R"({"scene": "T", "objects": [
+        {"name": "A", "components": {"Probe": {}, "Tinted": {}}}, {"name": "B"}]})");
+    SceneObject* a = Find("A");
+    // A destroyed object's sweep first, then a removal in a later frame.
+    GetScene().Destroy(Find("B"));
+    Frames(1);
+    ASSERT_EQ(a->Components().size(), 2u);
+    a->RemoveComponent(a->Components()[1].get());
+    Frames(1);
+    ASSERT_EQ(a->Components().size(), 1u);
+    EXPECT_EQ(a->Components()[0].get(), &ProbeOf("A"));
+}
+
 TEST_F(Core, CallsMadeWhileOthersWaitFarAheadStillFireOnTime) {
     LoadSceneJson(R"({"scene": "T", "objects": [{"name": "A", "components": {"Probe": {}}}]})");
     Probe& p = ProbeOf("A");
