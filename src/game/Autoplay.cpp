@@ -197,15 +197,18 @@ void Autoplay::Drive() {
     Scene& scene = engine_.GetScene();
     // The camera search walks every component; the camera stays until the scene goes. Its
     // component is asked for again only once a component came or went.
-    Camera* camera = cameraComponentsEpoch_ == scene.ComponentsEpoch() && camera_.Get()
-                         ? cameraComponent_
-                         : camera_.Get<Camera>();
+    // Its object can only have gone with a change of the scene's lookups.
+    const bool kept =
+        cameraComponentsEpoch_ == scene.ComponentsEpoch() &&
+        ((cameraComponent_ && cameraLookups_ == scene.LookupEpoch()) || camera_.Get());
+    Camera* camera = kept ? cameraComponent_ : camera_.Get<Camera>();
     if (!camera) {
         camera = Camera::Main(scene);
         camera_ = ObjectRef::To(camera ? &camera->Object() : nullptr);
     }
     cameraComponent_ = camera;
     cameraComponentsEpoch_ = scene.ComponentsEpoch();
+    cameraLookups_ = scene.LookupEpoch();
     KeepAll();
     SceneObject* launcherObject = kept_[0];
     SceneObject* paddle = kept_[1];

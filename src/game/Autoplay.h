@@ -61,6 +61,7 @@ private:
     ObjectRef camera_;
     Camera* cameraComponent_ = nullptr;  // camera_'s, while the scene's components stay
     uint64_t cameraComponentsEpoch_ = 0;
+    uint64_t cameraLookups_ = 0;
     // What it plays with, found by name once and kept while they last.
     mutable ObjectRef launcher_, paddle_, baskets_[2];
     // A part of one of those, asked for again only once that object or the scene's components
