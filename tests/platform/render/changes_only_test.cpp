@@ -451,7 +451,15 @@ TEST_F(ChangesOnlyTest, TheMenuUnderTheShopMatchesTheWholeRedraw) {
             ASSERT_EQ(d.pixels, 0) << stage << ", frame " << frame << ": up to " << d.most;
         }
     };
-    drawFor("menu", 150);  // the first fireworks go off
+    // Each renderer reads the hidden pictures on its own worker and then makes their copies
+    // ahead, one at a time: the shop's first frame is compared once both have them all.
+    for (int i = 0; whole_->renderer->InBackground() + changed_->renderer->InBackground() > 0;
+         ++i) {
+        ASSERT_LT(i, 5000) << "the hidden pictures were never read";
+        SDL_Delay(1);
+        drawFor("menu", 1);
+    }
+    drawFor("menu", 400);  // fireworks go off meanwhile
     for (const char* button : {"ShopBtn", "BallTab", "CannonTab", "PaddleTab"}) {
         const Vec2 at = Get(button).GetComponent<RectTransform>()->ScreenRect().Center();
         Tap(at.x, at.y);
