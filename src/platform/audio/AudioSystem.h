@@ -12,6 +12,7 @@ namespace pd {
 
 class Engine;
 class AudioSource;
+struct MixerLibrary;
 struct ClipPath;
 
 // One sound the game asked for, heard or not: what tests and the debug log read.
@@ -129,7 +130,8 @@ private:
     int musicChannel_ = -1;  // the channel whose clip streams through the mixer's music
     std::unordered_map<std::string, Clip> clips_;
     std::vector<SoundEvent> events_;
-    std::unique_ptr<Ahead> ahead_;  // the decoding worker, made on first use
+    std::unique_ptr<MixerLibrary> mixer_;  // with the device
+    std::unique_ptr<Ahead> ahead_;         // the decoding worker, made on first use
 };
 
 void RegisterAudioComponents(class ComponentRegistry& registry);
