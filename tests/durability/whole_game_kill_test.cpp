@@ -107,6 +107,13 @@ TEST(WholeGameDurability, KillsOverTheWholeGameKeepTheStoreConsistent) {
                                            "--seed", std::to_string(i + 1), "--data-dir", data,
                                            "--log", log, "--log-saves"});
         ASSERT_GT(pid, 0);
+        // The moment is counted from the game's first log line: on a loaded machine, and more
+        // so under the sanitizers, starting alone can take longer than the longest wait.
+        for (int waited = 0; waited < 10000; ++waited) {
+            std::error_code ec;
+            if (std::filesystem::file_size(log, ec) > 0 && !ec) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(random.Range(20, 400)));
         ASSERT_TRUE(test::KillAndReap(pid)) << "the game ended by itself before the kill";
 
