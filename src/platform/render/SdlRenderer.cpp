@@ -23,6 +23,7 @@
 #include "platform/render/Sprite.h"
 #include "platform/render/TextCache.h"
 #include "platform/render/TextureCache.h"
+#include "platform/render/TranslucentFills.h"
 #include "platform/render/UiPainter.h"
 
 namespace pd {
@@ -32,12 +33,15 @@ namespace {
 constexpr int kMaxHeldFrames = 12;
 // Pixels of textures a held frame makes: a few milliseconds of writing memory.
 constexpr long kHeldPixelsPerFrame = 1080L * 1920L / 2;
+// A new scene's first frame is drawn into the kept view in this many bands, a frame each.
+constexpr int kPredrawBands = 2;
 }  // namespace
 
 struct SdlRenderer::Impl {
     SDL_Renderer* renderer;
     TextureCache textures;
     TextCache texts;
+    TranslucentFills fills;
     UiPainter ui;
     int screenW = 0, screenH = 0;
     uint64_t preparedSeen = 0;
@@ -73,9 +77,11 @@ struct SdlRenderer::Impl {
     bool held = false;   // the last frame is being shown again while a new scene's art is made
     int heldFrames = 0;  // how many times, for the scene that waits
     bool firstAgain = false;
+    bool predrawn = false;  // the new scene is drawn into the view, not shown yet
+    int predrawBand = 0;    // the next band of it to draw, or 0 when none is under way
 
     Impl(SDL_Renderer* r, const std::filesystem::path& dir)
-        : renderer(r), textures(r, dir), texts(r, dir), ui(textures, texts) {
+        : renderer(r), textures(r, dir), texts(r, dir), fills(r), ui(textures, texts, fills) {
         SDL_RendererInfo info;
         changesOnly = SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
                       SDL_RenderTargetSupported(r);
@@ -86,11 +92,12 @@ struct SdlRenderer::Impl {
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
-    // The kept view as it is: the last frame drawn, shown again.
+    // The window still shows the last frame presented: nothing is drawn, and nothing is to
+    // be presented (copying the kept view out and showing it again would cost a frame's
+    // worth of writing memory and a round trip to the display, to show the same picture).
     void ShowLast() {
         held = true;
         ++heldFrames;
-        SDL_RenderCopy(renderer, view, nullptr, nullptr);
     }
 
     // Draws the frame's list into the kept view where it differs from the last, then the view
@@ -117,6 +124,29 @@ struct SdlRenderer::Impl {
         SDL_SetRenderTarget(renderer, output);
         SDL_RenderCopy(renderer, view, nullptr, nullptr);
         viewHoldsLast = true;
+    }
+    // Draws one band of this frame's list into the kept view; once the last is in, the view
+    // holds the frame as if it had been presented. False where the view cannot be drawn to.
+    bool DrawBand(int band) {
+        SDL_Texture* output = SDL_GetRenderTarget(renderer);
+        if (!KeepView() || SDL_SetRenderTarget(renderer, view) != 0) {
+            changesOnly = false;
+            viewHoldsLast = false;
+            predrawBand = 0;
+            return false;
+        }
+        const int top = screenH * band / kPredrawBands;
+        const SDL_Rect r{0, top, screenW, screenH * (band + 1) / kPredrawBands - top};
+        frames[current].Replay(renderer, &r);
+        SDL_SetRenderTarget(renderer, output);
+        predrawBand = band + 1;
+        if (predrawBand == kPredrawBands) {
+            predrawBand = 0;
+            current = 1 - current;
+            viewHoldsLast = true;
+            predrawn = true;
+        }
+        return true;
     }
     bool KeepView() {
         if (view && viewW == screenW && viewH == screenH) return true;
@@ -280,6 +310,7 @@ SdlRenderer::~SdlRenderer() = default;
 void SdlRenderer::Render(Engine& engine) {
     const auto start = std::chrono::steady_clock::now();
     Impl& m = *impl_;
+    if (m.predrawBand > 0 && m.DrawBand(m.predrawBand)) return m.ShowLast();
     if (m.held) {
         // Nothing but the last frame until the new scene's pictures and copies are in, within
         // a bound.
@@ -287,6 +318,7 @@ void SdlRenderer::Render(Engine& engine) {
         if (!ready && m.heldFrames < kMaxHeldFrames && engine.ScreenWidth() == m.screenW &&
             engine.ScreenHeight() == m.screenH) {
             m.textures.AdvanceHeld(kHeldPixelsPerFrame);
+            m.ui.WarmShownText(engine.GetScene());
             return m.ShowLast();
         }
         m.held = false;
@@ -294,17 +326,19 @@ void SdlRenderer::Render(Engine& engine) {
         m.textures.FinishCollected();
     }
     ++m.frame;
+    const int madeBefore = m.textures.Made();
     m.screenW = engine.ScreenWidth();
     m.screenH = engine.ScreenHeight();
     m.textures.BeginFrame(engine.GetLog(), m.screenW, m.screenH);
     m.texts.BeginFrame(engine.GetLog());
+    m.fills.BeginFrame();
     m.FitOutput();
     int lw = 0, lh = 0;
     SDL_RenderGetLogicalSize(m.renderer, &lw, &lh);
 
     Scene& scene = engine.GetScene();
-    // Where the last frame is kept at the window's size, it can be shown again while a new
-    // scene's art is made.
+    // Where the window shows a frame of the view's size drawn by this renderer, it can keep
+    // showing it while a new scene's art is made.
     const bool canHold = m.holdNewScenes && lw == 0 && m.changesOnly && m.viewHoldsLast &&
                          m.heldFrames < kMaxHeldFrames;
     // Its pictures read, a first frame held for them is a first frame again: its copies come.
@@ -345,17 +379,32 @@ void SdlRenderer::Render(Engine& engine) {
         if (mayHold && m.textures.StartCollected(budget)) return m.ShowLast();
         m.textures.MakeCollected();
     }
-    m.heldFrames = 0;
+    // A new scene's first frame, drawn whole, goes into the kept view a band a frame while the
+    // screen keeps the old one: the frame after draws only what moved since, and shows it.
+    const bool predraw = (mayHold || m.heldFrames > 0) && !std::exchange(m.predrawn, false) &&
+                         m.holdNewScenes && lw == 0 && m.changesOnly && m.viewHoldsLast &&
+                         m.heldFrames + kPredrawBands <= kMaxHeldFrames;
+    if (!predraw) m.heldFrames = 0;
     m.textures.ReleaseRetired(std::numeric_limits<long>::max());  // a change that held nothing
     m.WriteList(scene, camera, lw != 0);
+    if (predraw && m.DrawBand(0)) return m.ShowLast();
     m.Present(lw != 0);
-    // Hidden texts are made ahead in frames with time to spare: a popup or card would make
-    // them all in the frame it shows.
+    // The copies of hidden pictures and hidden texts are made ahead, one every ten frames, in
+    // frames that made no texture of their own: a popup or card would make them all in the
+    // frames it first shows. Those made are kept while they stay hidden. A copy ahead is drawn
+    // as a settled one, which the frames drawing a picture's new size before its copy is made
+    // are not quite, so when copies begin and are kept hangs on frames, not on times.
     constexpr auto kQuietFrame = std::chrono::milliseconds(4);
-    if (m.frame % 10 == 0 && std::chrono::steady_clock::now() - start < kQuietFrame) {
-        m.ui.WarmHiddenTexts(scene);
+    if (m.frame % 10 == 0) {
+        const bool madeNone = m.textures.Made() == madeBefore;
+        m.textures.FinishAhead();  // begun ten frames ago: done long since
+        m.ui.KeepHiddenCopies(scene, madeNone);
+        if (madeNone && std::chrono::steady_clock::now() - start < kQuietFrame) {
+            m.ui.WarmHiddenTexts(scene);
+        }
     }
     m.texts.Evict();
+    m.fills.Evict();
     m.textures.EvictScaledCopies();
 }
 
