@@ -67,6 +67,30 @@ Autoplay::Aim Autoplay::ChooseAim(float landingX, float contactY) const {
     return ChooseAim(kept_[1], landingX, contactY);
 }
 
+void Autoplay::FillAimTable(AimTable& table) {
+    table.valid = true;
+    // The middle of each band of the bounce table, with the sideways factor it gives.
+    struct Band {
+        float offset;
+        float factor;
+    };
+    const Band bands[] = {{-0.35f, 20}, {-0.75f, 40}, {-1.1f, 50},
+                          {0.35f, -20}, {0.75f, -40}, {1.1f, -50}};
+    // When the struck ball reaches each basket's height does not depend on the band.
+    float reach[2] = {-1.f, -1.f};
+    for (size_t i = 0; i < table.basketCount; ++i) {
+        reach[i] = TimeToHeight(table.contactY, table.jump, table.g, table.baskets[i].y);
+    }
+    for (const Band& band : bands) {
+        const float vx = band.factor * table.step;
+        for (size_t i = 0; i < table.basketCount; ++i) {
+            const float tb = reach[i];
+            if (tb <= 0) continue;
+            table.choices[table.count++] = {vx * tb, table.baskets[i].x, band.offset};
+        }
+    }
+}
+
 Autoplay::Aim Autoplay::ChooseAim(SceneObject* paddle, float landingX, float contactY) const {
     Aim best;
     auto* bounce = bounce_.Of(paddle, engine_.GetScene().ComponentsEpoch());
@@ -89,33 +113,13 @@ Autoplay::Aim Autoplay::ChooseAim(SceneObject* paddle, float landingX, float con
                    [](const Target& a, const Vec2& b) { return a.x == b.x && a.y == b.y; });
     if (!same) {
         table = AimTable{};
-        table.valid = true;
         table.contactY = contactY;
         table.jump = bounce->BallJump;
         table.g = g;
         table.step = step;
         table.basketCount = basketCount;
         for (size_t i = 0; i < basketCount; ++i) table.baskets[i] = {baskets[i].x, baskets[i].y};
-        // The middle of each band of the bounce table, with the sideways factor it gives.
-        struct Band {
-            float offset;
-            float factor;
-        };
-        const Band bands[] = {{-0.35f, 20}, {-0.75f, 40}, {-1.1f, 50},
-                              {0.35f, -20}, {0.75f, -40}, {1.1f, -50}};
-        // When the struck ball reaches each basket's height does not depend on the band.
-        float reach[2] = {-1.f, -1.f};
-        for (size_t i = 0; i < basketCount; ++i) {
-            reach[i] = TimeToHeight(contactY, bounce->BallJump, g, baskets[i].y);
-        }
-        for (const Band& band : bands) {
-            const float vx = band.factor * step;
-            for (size_t i = 0; i < basketCount; ++i) {
-                const float tb = reach[i];
-                if (tb <= 0) continue;
-                table.choices[table.count++] = {vx * tb, baskets[i].x, band.offset};
-            }
-        }
+        FillAimTable(table);
     }
     // Only the landing point differs from one decision to the next: the drift each band gives
     // is worked out once, and the sums below are the very ones the full reckoning makes.
@@ -144,11 +148,15 @@ void Autoplay::LetGo() {
     holding_ = false;
 }
 
+void Autoplay::Say(Log& log, const char* what, int count, const char* after) {
+    log.Info(what + std::to_string(count) + after);
+}
+
 void Autoplay::Tally() {
     // The game itself logs no dunks or stars: a run's log should show how it went.
     Log& log = engine_.GetLog();
     const int score = DunksCounter::DunksCount;
-    if (score > score_) log.Info("autoplay: dunk, score " + std::to_string(score));
+    if (score > score_) Say(log, "autoplay: dunk, score ", score);
     score_ = score;
     // The saved total is read again only once something in the store has changed.
     const PrefStore& prefs = engine_.Prefs();
@@ -156,12 +164,12 @@ void Autoplay::Tally() {
         prefsSeen_ = prefs.Changes();
         const int stars = prefs.GetInt(starsKey_);
         if (stars > stars_ && stars_ >= 0) {
-            log.Info("autoplay: star collected, " + std::to_string(stars) + " in all");
+            Say(log, "autoplay: star collected, ", stars, " in all");
         }
         stars_ = stars;
     }
     const int lives = FloorBallFree::Counter;
-    if (lives < lives_) log.Info("autoplay: ball lost, lives " + std::to_string(lives));
+    if (lives < lives_) Say(log, "autoplay: ball lost, lives ", lives);
     lives_ = lives;
 }
 

@@ -17,6 +17,7 @@ class BoxCollider;
 class Body;
 class CircleCollider;
 class RectTransform;
+class Log;
 
 // The built-in player. It plays the match as a finger would: it only sets the primary touch.
 // Each frame it predicts where the ball in flight comes down to the paddle's line and moves the
@@ -48,6 +49,10 @@ private:
     void KeepAll() const;
     // Logs each dunk, star and lost ball as the counters show them.
     void Tally();
+    // The few frames that log or work out a new aim table are kept apart from the code every
+    // frame runs, so that stays in few cache lines.
+    [[gnu::cold, gnu::noinline]] static void Say(Log& log, const char* what, int count,
+                                                 const char* after = "");
     // Answers the leaderboard invitation when it is up; true while that takes the finger.
     bool AnswerPopup();
 
@@ -104,6 +109,7 @@ private:
         size_t count = 0;
     };
     mutable AimTable aims_;
+    [[gnu::cold, gnu::noinline]] static void FillAimTable(AimTable& table);
     PartOf<BallGenerate> generate_;
     PartOf<BoxCollider> paddleBox_;
     PartOf<Body> ballBody_;

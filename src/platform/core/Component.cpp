@@ -9,12 +9,6 @@ namespace pd {
 
 Component::~Component() = default;
 
-Scene& Component::GetScene() const {
-    return object_->GetScene();
-}
-Engine& Component::GetEngine() const {
-    return object_->GetScene().GetEngine();
-}
 Log& Component::GetLog() const {
     return GetEngine().GetLog();
 }

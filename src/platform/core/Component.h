@@ -70,8 +70,9 @@ public:
     Component& operator=(const Component&) = delete;
 
     SceneObject& Object() const { return *object_; }
-    Scene& GetScene() const;
-    Engine& GetEngine() const;
+    // Asked by every hook of every component: defined inline in SceneObject.h and Scene.h.
+    inline Scene& GetScene() const;
+    inline Engine& GetEngine() const;
     Log& GetLog() const;
     const GameTime& Time() const;
 

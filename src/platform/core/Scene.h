@@ -215,4 +215,8 @@ private:
     LoadTimes loadTimes_;
 };
 
+inline Engine& Component::GetEngine() const {
+    return object_->GetScene().GetEngine();
+}
+
 }  // namespace pd

@@ -135,4 +135,8 @@ inline bool Component::IsActiveAndEnabled() const {
     return enabled_ && !destroyed_ && object_->ActiveInHierarchy();
 }
 
+inline Scene& Component::GetScene() const {
+    return object_->GetScene();
+}
+
 }  // namespace pd
