@@ -35,7 +35,7 @@ Runtime::Runtime(EngineConfig config) : Engine(std::move(config)) {
     RegisterPlatformComponents(Registry());
     input_ = std::make_unique<Input>();
     device_ = std::make_unique<Device>(*this);
-    audio_ = std::make_unique<AudioSystem>(*this, Config().audioDevice);
+    audio_ = std::make_unique<AudioSystem>(*this, Config().audioDevice, Config().audioDeviceLater);
     physics_ = std::make_unique<PhysicsWorld>(*this);
     ui_ = std::make_unique<UiSystem>(*this);
     Attach({physics_.get(), input_.get(), audio_.get(), device_.get(), ui_.get()});
@@ -110,6 +110,8 @@ void Runtime::Frame(float realDelta) {
 
     // 5. End of frame.
     scene.EndOfFrame();
+    // From here until a frame of the new scene is shown, the screen shows the old one.
+    if (presenter_ && scene.JustLoaded()) input_->SetNewTouchesIgnored(true);
     Prefs().EndFrame();
     input_->EndFrame();
     // What a script has due by now arrives between the frames, as a device's events do.
@@ -118,7 +120,10 @@ void Runtime::Frame(float realDelta) {
 
     // 6. Render.
     // A scene loaded just now has not started: drawn, it would flash what its starts hide.
-    if (presenter_ && !scene.JustLoaded()) presenter_->Present();
+    if (presenter_ && !scene.JustLoaded()) {
+        presenter_->Present();
+        input_->SetNewTouchesIgnored(presenter_->ShowsEarlierFrame());
+    }
     split_.present = Lap(mark);
 }
 
@@ -126,6 +131,11 @@ void Runtime::SetScript(InputScript* script) {
     script_ = script;
     // What is due before the first frame.
     if (script_) script_->Feed(*this);
+}
+
+void Runtime::SetPresenter(Presenter* presenter) {
+    presenter_ = presenter;
+    input_->SetNewTouchesIgnored(false);  // no screen, or a new one: nothing old is shown
 }
 
 void Runtime::RunHeadless(double seconds) {

@@ -21,6 +21,9 @@ class Presenter {
 public:
     virtual ~Presenter() = default;
     virtual void Present() = 0;
+    // The last Present left the screen showing the frame before (a new scene's pictures are
+    // still being made): what the player sees is not the scene as it is.
+    virtual bool ShowsEarlierFrame() const { return false; }
 };
 
 // Where a frame's time went, in seconds, so a long frame can tell what made it long.
@@ -54,6 +57,8 @@ public:
     //  5. end of frame: destroyed objects leave, a scene load happens, the store writes,
     //     the input's one-frame edges clear, the script hands over what is due by now
     //  6. the presenter (none headless)
+    // Touches that begin between a scene's load and the first frame of it the presenter shows
+    // are ignored: they are aimed at the old scene's picture.
     void Frame(float realDelta);
     // Runs until `seconds` of game time at 1/60 s a frame, or until quit is asked.
     void RunHeadless(double seconds);
@@ -64,7 +69,7 @@ public:
     void SetDriver(std::unique_ptr<InputDriver> driver) { driver_ = std::move(driver); }
     InputDriver* Driver() { return driver_.get(); }
     void SetRecorder(InputRecorder* recorder) { recorder_ = recorder; }
-    void SetPresenter(Presenter* presenter) { presenter_ = presenter; }
+    void SetPresenter(Presenter* presenter);
 
     // The last frame's split.
     const FrameSplit& LastSplit() const { return split_; }

@@ -17,6 +17,11 @@ void Input::SetMultiTouch(bool on) {
 }
 
 void Input::Press(Vec2 screen) {
+    if (ignoring_) return;
+    if (!held_ && ignoreNew_) {
+        ignoring_ = true;
+        return;
+    }
     if (!held_) began_ = true;
     held_ = true;
     position_ = screen;
@@ -27,6 +32,7 @@ void Input::Move(Vec2 screen) {
 }
 
 void Input::Release() {
+    ignoring_ = false;
     if (held_) ended_ = true;
     held_ = false;
 }
@@ -40,6 +46,10 @@ void Input::FingerDown(int64_t id, Vec2 screen) {
     auto known = std::find_if(fingers_.begin(), fingers_.end(),
                               [id](const Finger& f) { return f.id == id; });
     if (known != fingers_.end()) return FingerMove(id, screen);
+    if (std::find(ignoredFingers_.begin(), ignoredFingers_.end(), id) != ignoredFingers_.end()) {
+        return;
+    }
+    if (ignoreNew_) return ignoredFingers_.push_back(id);
     if (!fingers_.empty() && !multiTouch_) return;
     fingers_.push_back({id, screen});
     if (fingers_.size() == 1) Press(screen);
@@ -55,6 +65,7 @@ void Input::FingerMove(int64_t id, Vec2 screen) {
 }
 
 void Input::FingerUp(int64_t id) {
+    std::erase(ignoredFingers_, id);
     auto it = std::find_if(fingers_.begin(), fingers_.end(),
                            [id](const Finger& f) { return f.id == id; });
     if (it == fingers_.end()) return;
@@ -68,6 +79,7 @@ void Input::FingerUp(int64_t id) {
 
 void Input::CancelAll() {
     fingers_.clear();
+    ignoredFingers_.clear();
     Release();
     Back(false);
 }

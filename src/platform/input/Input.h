@@ -38,6 +38,12 @@ public:
     // Lets go of every finger and the back key, as when the app leaves the foreground.
     void CancelAll();
 
+    // While on, a touch that begins (a press, any finger that lands) is ignored for its whole
+    // life: the screen still shows a scene that is gone, and the touch would land on whatever
+    // the new one has there. Touches already down go on; the back key is not aimed and counts.
+    void SetNewTouchesIgnored(bool on) { ignoreNew_ = on; }
+    bool NewTouchesIgnored() const { return ignoreNew_; }
+
 private:
     struct Finger {
         int64_t id;
@@ -48,6 +54,9 @@ private:
     bool multiTouch_ = true;
     Vec2 position_;
     std::vector<Finger> fingers_;  // oldest first
+    bool ignoreNew_ = false;
+    bool ignoring_ = false;                // the primary touch began while new ones were ignored
+    std::vector<int64_t> ignoredFingers_;  // fingers that landed then, until they lift
 };
 
 }  // namespace pd

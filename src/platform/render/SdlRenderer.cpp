@@ -33,6 +33,8 @@ namespace {
 constexpr int kMaxHeldFrames = 12;
 // Pixels of textures a held frame makes: a few milliseconds of writing memory.
 constexpr long kHeldPixelsPerFrame = 1080L * 1920L / 2;
+// A new scene's first frame is drawn into the kept view in this many bands, a frame each.
+constexpr int kPredrawBands = 2;
 }  // namespace
 
 struct SdlRenderer::Impl {
@@ -75,6 +77,8 @@ struct SdlRenderer::Impl {
     bool held = false;   // the last frame is being shown again while a new scene's art is made
     int heldFrames = 0;  // how many times, for the scene that waits
     bool firstAgain = false;
+    bool predrawn = false;  // the new scene is drawn into the view, not shown yet
+    int predrawBand = 0;    // the next band of it to draw, or 0 when none is under way
 
     Impl(SDL_Renderer* r, const std::filesystem::path& dir)
         : renderer(r), textures(r, dir), texts(r, dir), fills(r), ui(textures, texts, fills) {
@@ -88,11 +92,12 @@ struct SdlRenderer::Impl {
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
-    // The kept view as it is: the last frame drawn, shown again.
+    // The window still shows the last frame presented: nothing is drawn, and nothing is to
+    // be presented (copying the kept view out and showing it again would cost a frame's
+    // worth of writing memory and a round trip to the display, to show the same picture).
     void ShowLast() {
         held = true;
         ++heldFrames;
-        SDL_RenderCopy(renderer, view, nullptr, nullptr);
     }
 
     // Draws the frame's list into the kept view where it differs from the last, then the view
@@ -119,6 +124,29 @@ struct SdlRenderer::Impl {
         SDL_SetRenderTarget(renderer, output);
         SDL_RenderCopy(renderer, view, nullptr, nullptr);
         viewHoldsLast = true;
+    }
+    // Draws one band of this frame's list into the kept view; once the last is in, the view
+    // holds the frame as if it had been presented. False where the view cannot be drawn to.
+    bool DrawBand(int band) {
+        SDL_Texture* output = SDL_GetRenderTarget(renderer);
+        if (!KeepView() || SDL_SetRenderTarget(renderer, view) != 0) {
+            changesOnly = false;
+            viewHoldsLast = false;
+            predrawBand = 0;
+            return false;
+        }
+        const int top = screenH * band / kPredrawBands;
+        const SDL_Rect r{0, top, screenW, screenH * (band + 1) / kPredrawBands - top};
+        frames[current].Replay(renderer, &r);
+        SDL_SetRenderTarget(renderer, output);
+        predrawBand = band + 1;
+        if (predrawBand == kPredrawBands) {
+            predrawBand = 0;
+            current = 1 - current;
+            viewHoldsLast = true;
+            predrawn = true;
+        }
+        return true;
     }
     bool KeepView() {
         if (view && viewW == screenW && viewH == screenH) return true;
@@ -282,6 +310,7 @@ SdlRenderer::~SdlRenderer() = default;
 void SdlRenderer::Render(Engine& engine) {
     const auto start = std::chrono::steady_clock::now();
     Impl& m = *impl_;
+    if (m.predrawBand > 0 && m.DrawBand(m.predrawBand)) return m.ShowLast();
     if (m.held) {
         // Nothing but the last frame until the new scene's pictures and copies are in, within
         // a bound.
@@ -289,6 +318,7 @@ void SdlRenderer::Render(Engine& engine) {
         if (!ready && m.heldFrames < kMaxHeldFrames && engine.ScreenWidth() == m.screenW &&
             engine.ScreenHeight() == m.screenH) {
             m.textures.AdvanceHeld(kHeldPixelsPerFrame);
+            m.ui.WarmShownText(engine.GetScene());
             return m.ShowLast();
         }
         m.held = false;
@@ -307,8 +337,8 @@ void SdlRenderer::Render(Engine& engine) {
     SDL_RenderGetLogicalSize(m.renderer, &lw, &lh);
 
     Scene& scene = engine.GetScene();
-    // Where the last frame is kept at the window's size, it can be shown again while a new
-    // scene's art is made.
+    // Where the window shows a frame of the view's size drawn by this renderer, it can keep
+    // showing it while a new scene's art is made.
     const bool canHold = m.holdNewScenes && lw == 0 && m.changesOnly && m.viewHoldsLast &&
                          m.heldFrames < kMaxHeldFrames;
     // Its pictures read, a first frame held for them is a first frame again: its copies come.
@@ -349,9 +379,15 @@ void SdlRenderer::Render(Engine& engine) {
         if (mayHold && m.textures.StartCollected(budget)) return m.ShowLast();
         m.textures.MakeCollected();
     }
-    m.heldFrames = 0;
+    // A new scene's first frame, drawn whole, goes into the kept view a band a frame while the
+    // screen keeps the old one: the frame after draws only what moved since, and shows it.
+    const bool predraw = (mayHold || m.heldFrames > 0) && !std::exchange(m.predrawn, false) &&
+                         m.holdNewScenes && lw == 0 && m.changesOnly && m.viewHoldsLast &&
+                         m.heldFrames + kPredrawBands <= kMaxHeldFrames;
+    if (!predraw) m.heldFrames = 0;
     m.textures.ReleaseRetired(std::numeric_limits<long>::max());  // a change that held nothing
     m.WriteList(scene, camera, lw != 0);
+    if (predraw && m.DrawBand(0)) return m.ShowLast();
     m.Present(lw != 0);
     // The copies of hidden pictures and hidden texts are made ahead, one every ten frames, in
     // frames that made no texture of their own: a popup or card would make them all in the

@@ -31,9 +31,10 @@ public:
     void SetDrawChangesOnly(bool on);
 
     // Whether a new scene's first frame may wait for its pictures' copies, for a few frames
-    // at most, while the window shows the last frame drawn again (off unless told; only a
-    // software renderer drawing only what changed makes such copies and keeps that frame).
-    // Held: the last call showed the last frame again, not the scene as it is.
+    // at most, while the window goes on showing the last frame presented (off unless told;
+    // only a software renderer drawing only what changed makes such copies and keeps that
+    // frame). Held: the last call drew nothing to the output, which is not to be presented:
+    // the screen is to keep the last frame, not the scene as it is.
     void SetHoldNewScenes(bool on);
     bool Held() const;
 

@@ -83,10 +83,10 @@ void UiPainter::DrawText(const Text& text, const UiPlacement& placement, float c
     sdl::Copy(*out_, e.tex, e.rendered, &src, dst, {1, 1, 1, color.a}, false);
 }
 
-void UiPainter::WarmHiddenTexts(Scene& scene) {
+void UiPainter::WarmText(Scene& scene, bool shown) {
     bool rendered = false;
     for (Text* text : scene.AllOf<Text>()) {
-        if (text->text.empty() || text->IsActiveAndEnabled()) continue;
+        if (text->text.empty() || text->IsActiveAndEnabled() != shown) continue;
         const Canvas* canvas = nullptr;
         for (const SceneObject* o = &text->Object(); o && !canvas; o = o->Parent()) {
             canvas = o->GetComponent<Canvas>();

@@ -197,5 +197,40 @@ TEST(InputFingers, CancelAllLetsGoOfEverything) {
     EXPECT_EQ(input.TouchCount(), 0);
 }
 
+// While new touches are ignored, what lands then stays ignored for its whole life, by finger or
+// by a script's press; a touch already down goes on, and so does the back key.
+TEST(InputFingers, TouchesBegunWhileIgnoredStayIgnoredUntilTheyLift) {
+    Input input;
+    input.FingerDown(1, {100, 100});  // down before: carries on
+    input.SetNewTouchesIgnored(true);
+    input.FingerDown(2, {400, 400});
+    input.Back(true);
+    EXPECT_TRUE(input.BackPressed());
+    EXPECT_EQ(input.TouchCount(), 1);
+    input.SetNewTouchesIgnored(false);
+    input.EndFrame();
+    input.FingerUp(1);
+    EXPECT_TRUE(input.TouchEnded());
+    EXPECT_FALSE(input.TouchHeld()) << "finger 2 landed while ignored: it takes nothing over";
+    input.FingerMove(2, {410, 410});
+    input.FingerUp(2);
+    input.FingerDown(2, {300, 300});  // the same id landing anew counts
+    EXPECT_TRUE(input.TouchHeld());
+    input.FingerUp(2);
+
+    input.EndFrame();
+    input.SetNewTouchesIgnored(true);
+    input.Press({50, 50});
+    input.SetNewTouchesIgnored(false);
+    input.Press({60, 60});  // the same touch, still down
+    input.Move({70, 70});
+    EXPECT_FALSE(input.TouchBegan());
+    EXPECT_FALSE(input.TouchHeld());
+    input.Release();
+    EXPECT_FALSE(input.TouchEnded());
+    input.Press({80, 80});
+    EXPECT_TRUE(input.TouchBegan());
+}
+
 }  // namespace
 }  // namespace pd

@@ -8,8 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "platform/input/Input.h"
+#include "platform/input/SdlInput.h"
 #include "platform/prefs/PrefStore.h"
 #include "platform/render/Camera.h"
+#include "platform/render/RectTransform.h"
 #include "platform/render/SdlRenderer.h"
 #include "platform/render/Sprite.h"
 #include "platform/render/Ui.h"
@@ -32,6 +35,7 @@ struct Output {
         renderer->SetDrawChangesOnly(changesOnly);
     }
     ~Output() {
+        if (screen) SDL_FreeSurface(screen);
         renderer.reset();
         if (sdl) SDL_DestroyRenderer(sdl);
         if (surface) SDL_FreeSurface(surface);
@@ -43,6 +47,17 @@ struct Output {
         renderer->Render(engine);
         SDL_RenderFlush(sdl);
     }
+    // Draws, then presents as the window does: a held frame is not presented, and the screen
+    // keeps what it showed.
+    SDL_Surface* DrawAndShow(Engine& engine) {
+        Draw(engine);
+        if (!screen || !renderer->Held()) {
+            if (screen) SDL_FreeSurface(screen);
+            screen = SDL_DuplicateSurface(surface);
+        }
+        return screen;
+    }
+    SDL_Surface* screen = nullptr;
 };
 
 // How far apart two drawn frames are: the pixels that differ, and the largest difference in
@@ -195,9 +210,9 @@ TEST_F(ChangesOnlyTest, EveryFrameMatchesTheWholeRedrawAsTheSceneChanges) {
     }
 }
 
-// A new scene's first frame makes every copy it draws at once. Where it may, it shows the last
-// frame again meanwhile, then the new scene as it looks once settled; where it may not, it draws
-// that at once.
+// A new scene's first frame makes every copy it draws at once. Where it may, the screen keeps
+// the last frame meanwhile (nothing is presented), then shows the new scene as it looks once
+// settled; where it may not, it draws that at once.
 TEST_F(ChangesOnlyTest, ANewSceneShowsTheLastFrameUntilItsCopiesAreInThenLooksSettled) {
     // At the size the art was baked for: on a smaller screen, a picture held small and drawn
     // larger waits for a copy read from its file, which no change reads at once.
@@ -210,9 +225,9 @@ TEST_F(ChangesOnlyTest, ANewSceneShowsTheLastFrameUntilItsCopiesAreInThenLooksSe
        "components": {"Camera": {"orthographicSize": 5, "background": "#405060"}}},
       {"name": "Ball", "position": [1, -1], "scale": [2.5, 2.5, 1],
        "components": {"Sprite": {"sprite": "UI/ButtonRound", "color": [1, 0.8, 0.6, 1]}}}]})");
-    for (int i = 0; i < 5; ++i) held.Draw(GetEngine());
+    for (int i = 0; i < 5; ++i) held.DrawAndShow(GetEngine());
     EXPECT_FALSE(held.renderer->Held());
-    SDL_Surface* before = SDL_DuplicateSurface(held.surface);
+    SDL_Surface* before = SDL_DuplicateSurface(held.screen);
     ASSERT_NE(before, nullptr);
 
     LoadSceneJson(kScene);
@@ -225,16 +240,16 @@ TEST_F(ChangesOnlyTest, ANewSceneShowsTheLastFrameUntilItsCopiesAreInThenLooksSe
 
     int heldFrames = 0;
     for (; heldFrames < 20; ++heldFrames) {
-        held.Draw(GetEngine());
+        held.DrawAndShow(GetEngine());
         if (!held.renderer->Held()) break;
-        d = Compare(before, held.surface);
+        d = Compare(before, held.screen);
         EXPECT_EQ(d.pixels, 0) << "held frame " << heldFrames << ": up to " << d.most;
     }
     EXPECT_GE(heldFrames, 1);
     EXPECT_LT(heldFrames, 20);
     for (int frame = 0; frame < 5; ++frame) {
-        if (frame > 0) held.Draw(GetEngine());
-        d = Compare(whole_->surface, held.surface);
+        if (frame > 0) held.DrawAndShow(GetEngine());
+        d = Compare(whole_->surface, held.screen);
         EXPECT_EQ(d.pixels, 0) << "shown frame " << frame << ": up to " << d.most;
     }
     SDL_FreeSurface(first);
@@ -436,12 +451,101 @@ TEST_F(ChangesOnlyTest, TheMenuUnderTheShopMatchesTheWholeRedraw) {
             ASSERT_EQ(d.pixels, 0) << stage << ", frame " << frame << ": up to " << d.most;
         }
     };
-    drawFor("menu", 150);  // the first fireworks go off
+    // Each renderer reads the hidden pictures on its own worker and then makes their copies
+    // ahead, one at a time: the shop's first frame is compared once both have them all.
+    for (int i = 0; whole_->renderer->InBackground() + changed_->renderer->InBackground() > 0;
+         ++i) {
+        ASSERT_LT(i, 5000) << "the hidden pictures were never read";
+        SDL_Delay(1);
+        drawFor("menu", 1);
+    }
+    drawFor("menu", 400);  // fireworks go off meanwhile
     for (const char* button : {"ShopBtn", "BallTab", "CannonTab", "PaddleTab"}) {
         const Vec2 at = Get(button).GetComponent<RectTransform>()->ScreenRect().Center();
         Tap(at.x, at.y);
         drawFor(button, 90);
     }
+}
+
+// Counts the clicks of the buttons that call it.
+class ClickCount : public Component {
+public:
+    int clicks = 0;
+    void Hit() { ++clicks; }
+    static void Describe(ComponentSchema<ClickCount>& s) { s.Method("Hit", &ClickCount::Hit); }
+};
+
+// The window's presenter: a held frame leaves the screen as it was.
+struct Screen : Presenter {
+    Screen(Output& o, Engine& e) : output(o), engine(e) {}
+    void Present() override { output.DrawAndShow(engine); }
+    bool ShowsEarlierFrame() const override { return output.renderer->Held(); }
+    Output& output;
+    Engine& engine;
+};
+
+// While the screen still shows the old scene, a finger that lands is aimed at that picture:
+// it must not press what the new scene has in the same place, however long it stays down.
+// One that lands once the new scene shows does.
+TEST_F(ChangesOnlyTest, TouchesBegunBeforeTheNewSceneShowsDoNotReachIt) {
+    Start(1080, 1920);
+    Output out(GetEngine(), 1080, 1920, true);
+    ASSERT_TRUE(out.renderer);
+    out.renderer->SetHoldNewScenes(true);
+    GetEngine().Registry().Register<ClickCount>("ClickCount");
+    const auto scene = [](const std::string& name, const std::string& sprite) {
+        return R"({"scene": ")" + name + R"(", "objects": [
+          {"name": "Main Camera", "tag": "MainCamera", "components": {"Camera": {}}},
+          {"name": "Back", "scale": [5, 5, 1], "components": {"Sprite": {"sprite": ")" +
+               sprite + R"("}}},
+          {"name": "Counter", "components": {"ClickCount": {}}},
+          {"name": "UI", "components": {"Canvas": {}}, "children": [
+            {"name": "Target", "components": {
+              "RectTransform": {"position": [0, 0], "size": [400, 200]},
+              "Image": {"sprite": "UI/Button"},
+              "Button": {"onClick": [
+                {"target": "Counter", "component": "ClickCount", "method": "Hit"}]}}}]}]})";
+    };
+    LoadSceneJson(scene("Before", "UI/ButtonRound"));
+    Screen screen(out, GetEngine());
+    GetEngine().SetPresenter(&screen);
+    Frames(5);
+    ASSERT_FALSE(out.renderer->Held());
+
+    // Fingers as SDL delivers them to a window of the view's size.
+    SdlInput device(GetEngine().GetInput());
+    device.SetView(GameView::Fit(1080, 1920, 1080, 1920));
+    const auto finger = [&](Uint32 type, SDL_FingerID id) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = 0.5f;  // the button's centre
+        e.tfinger.y = 0.5f;
+        device.Handle(e);
+    };
+    const auto clicks = [&] { return Get("Counter").GetComponent<ClickCount>()->clicks; };
+
+    ASSERT_TRUE(GetScene().LoadSceneFromJson(scene("After", "UI/Panel"), "inline.json"));
+    Frames(1);  // loads at its end; nothing of the new scene is shown yet
+    finger(SDL_FINGERDOWN, 1);
+    Frames(1);
+    ASSERT_TRUE(out.renderer->Held()) << "the new scene's pictures were made at once";
+    finger(SDL_FINGERUP, 1);  // a tap, wholly before the new scene shows
+    finger(SDL_FINGERDOWN, 2);
+    int frames = 0;
+    for (; out.renderer->Held() && frames < 20; ++frames) Frames(1);
+    ASSERT_LT(frames, 20);
+    Frames(2);
+    finger(SDL_FINGERUP, 2);  // lifted over the new scene's button
+    Frames(2);
+    EXPECT_EQ(clicks(), 0);
+
+    finger(SDL_FINGERDOWN, 3);
+    Frames(1);
+    finger(SDL_FINGERUP, 3);
+    Frames(1);
+    EXPECT_EQ(clicks(), 1) << "a tap on the new scene as shown";
+    GetEngine().SetPresenter(nullptr);
 }
 
 }  // namespace
