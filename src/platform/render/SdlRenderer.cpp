@@ -399,6 +399,10 @@ void SdlRenderer::Render(Engine& engine) {
         const bool madeNone = m.textures.Made() == madeBefore;
         m.textures.FinishAhead();  // begun ten frames ago: done long since
         m.ui.KeepHiddenCopies(scene, madeNone);
+        // What the scene hid at its start is read by then; what was hidden since is read now.
+        if (m.frame > m.warmHiddenAt && !m.ui.UnreadHidden().empty()) {
+            m.textures.Warm(m.ui.UnreadHidden());
+        }
         if (madeNone && std::chrono::steady_clock::now() - start < kQuietFrame) {
             m.ui.WarmHiddenTexts(scene);
         }

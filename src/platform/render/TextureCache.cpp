@@ -299,7 +299,6 @@ void TextureCache::BeginFrame(Log& log, int screenW, int screenH) {
 void TextureCache::Warm(const std::vector<std::string>& paths) {
     if (!SpriteWarmer::Available()) return;
     constexpr uint64_t kAdoptAfterFrames = 15;
-    adoptFrom_ = frame_ + kAdoptAfterFrames;
     for (const std::string& path : paths) {
         if (path.empty() || textures_[0].contains(path) ||
             std::any_of(warming_.begin(), warming_.end(),
@@ -313,6 +312,7 @@ void TextureCache::Warm(const std::vector<std::string>& paths) {
         auto job = std::make_shared<SpriteWarmer::Job>([d, dir = assetDir_] { d->Decode(dir); });
         warming_.push_back({d, job});
         warmer_.Post(std::move(job));
+        adoptFrom_ = frame_ + kAdoptAfterFrames;
     }
 }
 

@@ -105,6 +105,7 @@ void UiPainter::WarmText(Scene& scene, bool shown) {
 
 bool UiPainter::KeepHiddenCopies(Scene& scene, bool make) {
     bool made = false;
+    unread_.clear();
     for (Image* image : scene.AllOf<Image>()) {
         if (image->sprite.Empty() || image->IsActiveAndEnabled()) continue;
         // A partial fill is drawn as geometry from the texture itself.
@@ -117,7 +118,10 @@ bool UiPainter::KeepHiddenCopies(Scene& scene, bool make) {
         }
         if (!rt || !onCanvas) continue;
         TextureCache::Texture* t = textures_.Find(image->sprite.path, false);
-        if (!t) continue;  // read ahead on the renderer's worker, or at its first show
+        if (!t) {
+            if (!textures_.Holds(image->sprite.path, false)) unread_.push_back(image->sprite.path);
+            continue;
+        }
         const SDL_FRect dst = ToSdl(rt->ScreenRect());
         if (sdl::OffScreen(dst, screenW_, screenH_)) continue;
         const Button* button = o.GetComponent<Button>();

@@ -1,6 +1,7 @@
 #pragma once
 #include <SDL.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -36,6 +37,9 @@ public:
     // frame that shows a popup scales nothing. True when it began one. After Draw, in the same
     // frame.
     bool KeepHiddenCopies(Scene& scene, bool make);
+    // The pictures of hidden images the last KeepHiddenCopies found not read (an element made
+    // after its scene began, or read at its scene's start no longer held).
+    const std::vector<std::string>& UnreadHidden() const { return unread_; }
 
 private:
     void WarmText(Scene& scene, bool shown);
@@ -54,6 +58,7 @@ private:
     int screenW_ = 0, screenH_ = 0;
     std::vector<SDL_Vertex> vertices_;  // kept to spare an allocation a fill
     std::vector<int> indices_;
+    std::vector<std::string> unread_;
 };
 
 }  // namespace pd
