@@ -146,7 +146,10 @@ done
 echo "==> Start-up to the first presented frame, windowed (xvfb)" >&2
 : >"$work/starts"
 : >"$work/menu-starts"
-for ((i = 0; i < runs; i++)); do
+# A start lasts a quarter of a second and a busy machine moves it by tens of milliseconds:
+# at least 11 of them make the median.
+startRuns=$((runs > 11 ? runs : 11))
+for ((i = 0; i < startRuns; i++)); do
   xvfb-run -a "$bin" --seconds 0.05 --data-dir "$work/data-start" --log "$work/start.log" \
     >/dev/null 2>&1
   sed -n 's/.*first frame presented \([0-9.]*\) ms after start.*/\1/p' "$work/start.log" \

@@ -81,27 +81,48 @@ Autoplay::Aim Autoplay::ChooseAim(SceneObject* paddle, float landingX, float con
             baskets[basketCount++] = {at.x, at.y};
         }
     }
-    // The middle of each band of the bounce table, with the sideways factor it gives.
-    struct Band {
-        float offset;
-        float factor;
-    };
-    const Band bands[] = {{-0.35f, 20}, {-0.75f, 40}, {-1.1f, 50},
-                          {0.35f, -20}, {0.75f, -40}, {1.1f, -50}};
-    // When the struck ball reaches each basket's height does not depend on the band.
-    float reach[2] = {-1.f, -1.f};
-    for (size_t i = 0; i < basketCount; ++i) {
-        reach[i] = TimeToHeight(contactY, bounce->BallJump, g, baskets[i].y);
-    }
-    for (const Band& band : bands) {
-        const float vx = band.factor * step;
+    AimTable& table = aims_;
+    const bool same =
+        table.valid && table.contactY == contactY && table.jump == bounce->BallJump &&
+        table.g == g && table.step == step && table.basketCount == basketCount &&
+        std::equal(baskets, baskets + basketCount, table.baskets,
+                   [](const Target& a, const Vec2& b) { return a.x == b.x && a.y == b.y; });
+    if (!same) {
+        table = AimTable{};
+        table.valid = true;
+        table.contactY = contactY;
+        table.jump = bounce->BallJump;
+        table.g = g;
+        table.step = step;
+        table.basketCount = basketCount;
+        for (size_t i = 0; i < basketCount; ++i) table.baskets[i] = {baskets[i].x, baskets[i].y};
+        // The middle of each band of the bounce table, with the sideways factor it gives.
+        struct Band {
+            float offset;
+            float factor;
+        };
+        const Band bands[] = {{-0.35f, 20}, {-0.75f, 40}, {-1.1f, 50},
+                              {0.35f, -20}, {0.75f, -40}, {1.1f, -50}};
+        // When the struck ball reaches each basket's height does not depend on the band.
+        float reach[2] = {-1.f, -1.f};
         for (size_t i = 0; i < basketCount; ++i) {
-            const Target& basket = baskets[i];
-            const float tb = reach[i];
-            if (tb <= 0) continue;
-            const float miss = std::fabs(landingX + vx * tb - basket.x);
-            if (miss < best.missAtBasket) best = {band.offset, miss};
+            reach[i] = TimeToHeight(contactY, bounce->BallJump, g, baskets[i].y);
         }
+        for (const Band& band : bands) {
+            const float vx = band.factor * step;
+            for (size_t i = 0; i < basketCount; ++i) {
+                const float tb = reach[i];
+                if (tb <= 0) continue;
+                table.choices[table.count++] = {vx * tb, baskets[i].x, band.offset};
+            }
+        }
+    }
+    // Only the landing point differs from one decision to the next: the drift each band gives
+    // is worked out once, and the sums below are the very ones the full reckoning makes.
+    for (size_t i = 0; i < table.count; ++i) {
+        const AimTable::Choice& c = table.choices[i];
+        const float miss = std::fabs(landingX + c.drift - c.basketX);
+        if (miss < best.missAtBasket) best = {c.offset, miss};
     }
     return best;
 }
@@ -176,15 +197,18 @@ void Autoplay::Drive() {
     Scene& scene = engine_.GetScene();
     // The camera search walks every component; the camera stays until the scene goes. Its
     // component is asked for again only once a component came or went.
-    Camera* camera = cameraComponentsEpoch_ == scene.ComponentsEpoch() && camera_.Get()
-                         ? cameraComponent_
-                         : camera_.Get<Camera>();
+    // Its object can only have gone with a change of the scene's lookups.
+    const bool kept =
+        cameraComponentsEpoch_ == scene.ComponentsEpoch() &&
+        ((cameraComponent_ && cameraLookups_ == scene.LookupEpoch()) || camera_.Get());
+    Camera* camera = kept ? cameraComponent_ : camera_.Get<Camera>();
     if (!camera) {
         camera = Camera::Main(scene);
         camera_ = ObjectRef::To(camera ? &camera->Object() : nullptr);
     }
     cameraComponent_ = camera;
     cameraComponentsEpoch_ = scene.ComponentsEpoch();
+    cameraLookups_ = scene.LookupEpoch();
     KeepAll();
     SceneObject* launcherObject = kept_[0];
     SceneObject* paddle = kept_[1];

@@ -61,6 +61,7 @@ private:
     ObjectRef camera_;
     Camera* cameraComponent_ = nullptr;  // camera_'s, while the scene's components stay
     uint64_t cameraComponentsEpoch_ = 0;
+    uint64_t cameraLookups_ = 0;
     // What it plays with, found by name once and kept while they last.
     mutable ObjectRef launcher_, paddle_, baskets_[2];
     // A part of one of those, asked for again only once that object or the scene's components
@@ -87,6 +88,22 @@ private:
     SceneObject* notNow_ = nullptr;
     PartOf<RectTransform> notNowRect_;
     mutable PartOf<PaddleCollision> bounce_;
+    // Each band's sideways drift by the time the struck ball reaches each basket, for the
+    // paddle's line, the jump, gravity, the step and the baskets it was worked out for.
+    struct AimTable {
+        struct Choice {
+            float drift;  // sideways speed times the time to the basket's height
+            float basketX;
+            float offset;
+        };
+        bool valid = false;
+        float contactY = 0, jump = 0, g = 0, step = 0;
+        Vec2 baskets[2] = {};
+        size_t basketCount = 0;
+        Choice choices[12] = {};
+        size_t count = 0;
+    };
+    mutable AimTable aims_;
     PartOf<BallGenerate> generate_;
     PartOf<BoxCollider> paddleBox_;
     PartOf<Body> ballBody_;

@@ -14,6 +14,7 @@ namespace pd {
 
 void GameOverCard::Start() {
     shown_ = false;
+    figuresOf_ = -1;
     if (SceneObject* card = Card.Get()) card->SetActive(false);
 }
 
@@ -24,15 +25,20 @@ bool GameOverCard::RoundIsOver() {
     return launcher && !launcher->IsEnabled();
 }
 
+void GameOverCard::ShowFigures() {
+    figuresOf_ = DunksCounter::DunksCount;
+    SceneLookup::SetText(ScoreText.Get(), std::to_string(DunksCounter::DunksCount));
+    SceneLookup::SetText(BestText.Get(),
+                         std::to_string(GetEngine().Prefs().GetInt(PrefKeys::Dunks)));
+}
+
 void GameOverCard::Update() {
     const bool over = RoundIsOver();
+    // The hidden card follows the score, so its texts are rendered ahead, not as it shows.
+    if (!shown_ && figuresOf_ != DunksCounter::DunksCount) ShowFigures();
     if (over == shown_) return;
     shown_ = over;
-    if (over) {
-        SceneLookup::SetText(ScoreText.Get(), std::to_string(DunksCounter::DunksCount));
-        SceneLookup::SetText(BestText.Get(),
-                             std::to_string(GetEngine().Prefs().GetInt(PrefKeys::Dunks)));
-    }
+    if (over) ShowFigures();
     if (SceneObject* card = Card.Get()) card->SetActive(over);
 }
 

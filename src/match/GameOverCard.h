@@ -20,7 +20,9 @@ public:
 
 private:
     bool RoundIsOver();
+    void ShowFigures();
     bool shown_ = false;
+    int figuresOf_ = -1;  // the score the card's texts show
 };
 
 }  // namespace pd

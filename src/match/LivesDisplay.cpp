@@ -8,9 +8,18 @@
 namespace pd {
 
 void LivesDisplay::Update() {
+    const int lives = FloorBallFree::Counter;
+    // Objects made, gone, switched or moved under another all change the scene's lookups: while
+    // they stay, the hearts painted last are there with the same children.
+    const uint64_t lookups = GetScene().LookupEpoch();
+    if (!painted_.empty() && lookups == paintedAt_ && Hearts.Id() == paintedHearts_ &&
+        lives == paintedLives_ && LostAlpha == paintedAlpha_) {
+        return;
+    }
     SceneObject* hearts = Hearts.Get();
     if (!hearts) return;
-    const int lives = FloorBallFree::Counter;
+    paintedAt_ = lookups;
+    paintedHearts_ = Hearts.Id();
     const auto& children = hearts->Children();
     const bool same = !painted_.empty() && lives == paintedLives_ && LostAlpha == paintedAlpha_ &&
                       std::equal(children.begin(), children.end(), painted_.begin(), painted_.end(),

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -23,6 +24,8 @@ private:
     // too dear to repeat every frame for lives that change a few times a round.
     std::vector<ObjectId> painted_;
     int paintedLives_ = 0;
+    uint64_t paintedAt_ = 0;  // the scene's lookup count when they were last compared
+    ObjectId paintedHearts_;
     float paintedAlpha_ = 0;
 };
 

@@ -47,7 +47,12 @@ void PaddleControler::FixedUpdate() {
     const Vec2 touch = input.TouchPosition();
     const Vec3 world = cam->ScreenToWorld({touch.x, touch.y, 0});
     const Vec2 target{std::clamp(world.x, -maxWidth, maxWidth), -3.29f};
-    if (Body* body = Object().GetComponent<Body>()) body->MovePosition(target);
+    const uint64_t parts = GetScene().ComponentsEpoch();
+    if (parts != bodyParts_) {
+        body_ = Object().GetComponent<Body>();
+        bodyParts_ = parts;
+    }
+    if (body_) body_->MovePosition(target);
 }
 
 void PaddleControler::Describe(ComponentSchema<PaddleControler>& s) {

@@ -9,6 +9,7 @@
 namespace pd {
 
 class BallGenerate;
+class Body;
 
 class Camera;
 
@@ -29,6 +30,9 @@ private:
     mutable Camera* camera_ = nullptr;
     mutable uint64_t cameraLookups_ = 0, cameraParts_ = 0;
     SceneLookup::KeptComponent<BallGenerate> launcher_;  // asked every step
+    // The paddle's body, looked for again only once a component came or went.
+    Body* body_ = nullptr;
+    uint64_t bodyParts_ = 0;
     float maxWidth = 0;
 };
 

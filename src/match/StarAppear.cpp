@@ -28,7 +28,12 @@ void StarAppear::Update() {
 
 void StarAppear::SwitchCollider() {
     // Collection removes the collider; from then on there is nothing to switch.
-    if (auto* collider = Object().GetComponent<PolygonCollider>()) {
+    const uint64_t parts = GetScene().ComponentsEpoch();
+    if (parts != colliderAt_) {
+        collider_ = Object().GetComponent<PolygonCollider>();
+        colliderAt_ = parts;
+    }
+    if (auto* collider = collider_) {
         collider->SetEnabled(Object().LocalScale().x >= 0.5f);
     }
 }

@@ -228,5 +228,27 @@ TEST_F(MatchScene, LivesNeverPassThree) {
     EXPECT_EQ(FullSlots(), 3);
 }
 
+// The hearts in the corner: faint for each life lost, and a heart hung under them later is
+// painted for the lives as they stand.
+TEST_F(MatchScene, CornerHeartsShowTheLivesLeftAndTakeInAHeartAddedLater) {
+    Launcher().CancelInvokes();
+    auto alpha = [](SceneObject* o) { return SceneLookup::ColorOf(o)->GetColor().a; };
+    SceneObject& hearts = Get("Lives");
+    SceneObject& third = Get("Life3");
+    LoseBallNow();
+    Advance(0.3);
+    ASSERT_EQ(FloorBallFree::Counter, 2);
+    EXPECT_EQ(alpha(hearts.Child(0)), 1.f);
+    EXPECT_EQ(alpha(hearts.Child(1)), 1.f);
+    EXPECT_LT(alpha(&third), 1.f);
+    third.SetParent(nullptr);
+    Frames(1);
+    SceneLookup::SetColor(&third, {1, 1, 1, 1});
+    third.SetParent(&hearts);  // back as the third heart, shown full: it must fade again
+    Frames(1);
+    EXPECT_EQ(hearts.Child(2), &third);
+    EXPECT_LT(alpha(&third), 1.f);
+}
+
 }  // namespace
 }  // namespace pd::test

@@ -53,6 +53,7 @@ constexpr double kLongWork = 0.010;
 constexpr double kSpinBeforeSlot = 0.0015;
 // Frame lengths are floats; a stop time a hair past the clock has still been reached.
 constexpr double kClockSlack = 1e-6;
+constexpr uint64_t kFramesBeforeSound = 60;
 
 // The frame at --at S: the first one whose end is at or past S on the run's clock.
 class ScreenshotAt {
@@ -116,6 +117,22 @@ double MillisecondsSinceProcessStart() {
 #endif
 }
 
+// SDL's video and events. The game reads no text, yet on X11 SDL opens an input method, for
+// which Xlib parses the locale's whole table of compose sequences: 10-15 ms of the start. This
+// call alone gets an empty table; the variable is gone again before anything could start a
+// program (a browser for a link) that would inherit it. One the user set is left as it is.
+int InitVideo() {
+#if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
+    const bool emptyCompose =
+        !std::getenv("XCOMPOSEFILE") && setenv("XCOMPOSEFILE", "/dev/null", 0) == 0;
+    const int result = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (emptyCompose) unsetenv("XCOMPOSEFILE");
+    return result;
+#else
+    return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+#endif
+}
+
 class AppRun {
 public:
     AppRun(const GameInfo& game, AppOptions options, std::optional<InputScript> script)
@@ -130,7 +147,7 @@ public:
         QuitSignals signals;
         if (windowed) {
             SdlInput::ConfigureHints();
-            if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            if (InitVideo() != 0) {
                 std::cerr << game_.program << ": cannot start SDL: " << SDL_GetError() << "\n";
                 return 1;
             }
@@ -147,6 +164,7 @@ private:
         config.seed = options_.seed;
         config.headless = !windowed;
         config.audioDevice = windowed;
+        config.audioDeviceLater = true;  // after the first frame is shown (Step)
         config.offline = options_.offline;
         config.scene = options_.scene;
         if (!options_.dataDir.empty()) {
@@ -505,6 +523,12 @@ private:
         w.last = now;
         const FrameWorkCounts before = options_.frameTiming ? Counts(engine) : FrameWorkCounts{};
         engine.Frame(static_cast<float>(dt));
+        // Nothing is heard before the first frame is seen; a window that never shows one still
+        // gets its sound after a second.
+        if (engine.Audio().DevicePending() &&
+            (w.presenter.Shown() || engine.Time().frameCount >= kFramesBeforeSound)) {
+            engine.Audio().OpenDevice();
+        }
         if (options_.frameTiming) {
             const double events = static_cast<double>(now - polling) / w.frequency;
             const double work =

@@ -35,7 +35,7 @@ Runtime::Runtime(EngineConfig config) : Engine(std::move(config)) {
     RegisterPlatformComponents(Registry());
     input_ = std::make_unique<Input>();
     device_ = std::make_unique<Device>(*this);
-    audio_ = std::make_unique<AudioSystem>(*this, Config().audioDevice);
+    audio_ = std::make_unique<AudioSystem>(*this, Config().audioDevice, Config().audioDeviceLater);
     physics_ = std::make_unique<PhysicsWorld>(*this);
     ui_ = std::make_unique<UiSystem>(*this);
     Attach({physics_.get(), input_.get(), audio_.get(), device_.get(), ui_.get()});

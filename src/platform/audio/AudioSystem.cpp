@@ -38,18 +38,100 @@ int MixerVolume(float v) {
     return static_cast<int>(std::lround(std::min(v, 1.f) * MIX_MAX_VOLUME));
 }
 
-double ChunkSeconds(const Mix_Chunk& chunk) {
+}  // namespace
+
+// SDL_mixer's functions. Outside the browser the library is opened with the device, after the
+// first frame: linked in, it and the decoders it brings (some twenty libraries) were loaded and
+// bound before main, 3-7 ms of every start.
+// clang-format off
+#define PD_MIXER_FUNCTIONS(X)                                                                \
+    X(QuerySpec) X(OpenAudio) X(AllocateChannels) X(CloseAudio) X(LoadWAV_RW) X(FreeChunk)  \
+    X(LoadMUS) X(FreeMusic) X(PlayChannelTimed) X(PlayMusic) X(HaltChannel) X(HaltMusic)    \
+    X(Pause) X(PauseMusic) X(Resume) X(ResumeMusic) X(Playing) X(PlayingMusic) X(Volume)    \
+    X(VolumeMusic)
+// clang-format on
+
+struct MixerLibrary {
+#define PD_MIXER_FIELD(name) decltype(&::Mix_##name) name = nullptr;
+    PD_MIXER_FUNCTIONS(PD_MIXER_FIELD)
+#undef PD_MIXER_FIELD
+
+    // Why it cannot be used, or "".
+    std::string Load() {
+#ifdef PADDLEDUNK_MIXER_LINKED
+#define PD_MIXER_LINK(name) name = &::Mix_##name;
+        PD_MIXER_FUNCTIONS(PD_MIXER_LINK)
+#undef PD_MIXER_LINK
+        return "";
+#else
+#if defined(_WIN32)
+        constexpr const char* kFile = "SDL2_mixer.dll";
+#elif defined(__APPLE__)
+        constexpr const char* kFile = "libSDL2_mixer-2.0.0.dylib";
+#elif defined(__ANDROID__)
+        constexpr const char* kFile = "libSDL2_mixer.so";  // loaded already by the activity
+#else
+        constexpr const char* kFile = "libSDL2_mixer-2.0.so.0";
+#endif
+        // Never unloaded: the decoders' libraries may leave exit handlers behind.
+        void* library = SDL_LoadObject(kFile);
+        if (!library) return SDL_GetError();
+#define PD_MIXER_FIND(name)                                                           \
+    name = reinterpret_cast<decltype(name)>(SDL_LoadFunction(library, "Mix_" #name)); \
+    if (!name) return SDL_GetError();
+        PD_MIXER_FUNCTIONS(PD_MIXER_FIND)
+#undef PD_MIXER_FIND
+        return "";
+#endif
+    }
+};
+
+namespace {
+
+double ChunkSeconds(const MixerLibrary& mixer, const Mix_Chunk& chunk) {
     int freq = 0, channels = 0;
     Uint16 format = 0;
-    if (!Mix_QuerySpec(&freq, &format, &channels) || freq <= 0) return 0;
+    if (!mixer.QuerySpec(&freq, &format, &channels) || freq <= 0) return 0;
     const double frameBytes = SDL_AUDIO_BITSIZE(format) / 8.0 * channels;
     return chunk.alen / frameBytes / freq;
 }
 
 }  // namespace
 
-AudioSystem::AudioSystem(Engine& engine, bool openDevice) : engine_(engine), channels_(kChannels) {
+AudioSystem::AudioSystem(Engine& engine, bool openDevice, bool later)
+    : engine_(engine), channels_(kChannels) {
     if (!openDevice) return;
+    if (later) {
+        devicePending_ = true;
+        return;
+    }
+    Open();
+}
+
+void AudioSystem::OpenDevice() {
+    if (!std::exchange(devicePending_, false)) return;
+    Open();
+    if (!device_) return;
+    // What was recorded so far was loaded without the mixer: loaded again on the device (a
+    // clip that failed has said so once and stays failed).
+    std::erase_if(clips_, [](const auto& kv) { return kv.second.valid; });
+    // Whatever still sounds by the record's clock starts now, from its beginning: a player has
+    // heard nothing of it yet.
+    const double now = Now();
+    for (int ch = 0; ch < static_cast<int>(channels_.size()); ++ch) {
+        const Channel c = channels_[ch];
+        if (!c.owner || !(c.loop || now < c.endsAt)) continue;
+        Clip& clip = Load(c.clip);
+        if (clip.valid) {
+            Start(ch, *c.owner, clip, c.clip, c.loop, c.oneShot, c.volume);
+        } else {
+            channels_[ch] = {};
+        }
+    }
+    DecodeAhead(std::exchange(aheadPending_, {}));
+}
+
+void AudioSystem::Open() {
     auto recordOnly = [&](const std::string& why) {
         engine_.GetLog().Info("audio: no sound device (" + why + "); sounds are recorded only");
     };
@@ -58,18 +140,24 @@ AudioSystem::AudioSystem(Engine& engine, bool openDevice) : engine_(engine), cha
         return;
     }
     sdlAudio_ = true;
+    auto mixer = std::make_unique<MixerLibrary>();
+    if (const std::string error = mixer->Load(); !error.empty()) {
+        recordOnly("no SDL_mixer: " + error);
+        return;
+    }
+    mixer_ = std::move(mixer);
     int freq = 0, channels = 0;
     Uint16 format = 0;
-    if (Mix_QuerySpec(&freq, &format, &channels)) {
+    if (mixer_->QuerySpec(&freq, &format, &channels)) {
         // SDL_mixer has one device per process; sharing it would mix two channel tables.
         recordOnly("the mixer is already open");
         return;
     }
-    if (Mix_OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, 2, kBufferFrames) != 0) {
+    if (mixer_->OpenAudio(kFrequency, MIX_DEFAULT_FORMAT, 2, kBufferFrames) != 0) {
         recordOnly(Mix_GetError());
         return;
     }
-    Mix_AllocateChannels(kChannels);
+    mixer_->AllocateChannels(kChannels);
     device_ = true;
 }
 
@@ -87,9 +175,10 @@ struct AudioSystem::Ahead {
     std::deque<Job*> queue;
     std::unordered_map<std::string, Job> jobs;  // by resource path; taken ones leave
     bool stop = false;
+    const MixerLibrary& mixer;
     std::thread thread;
 
-    Ahead() : thread([this] { Run(); }) {}
+    explicit Ahead(const MixerLibrary& m) : mixer(m), thread([this] { Run(); }) {}
     ~Ahead() {
         {
             const std::lock_guard lock(mutex);
@@ -98,7 +187,7 @@ struct AudioSystem::Ahead {
         changed.notify_all();
         thread.join();
         for (auto& [_, job] : jobs) {
-            if (job.chunk) Mix_FreeChunk(job.chunk);
+            if (job.chunk) mixer.FreeChunk(job.chunk);
         }
     }
     Ahead(const Ahead&) = delete;
@@ -121,7 +210,7 @@ struct AudioSystem::Ahead {
             if (!seconds || *seconds < kStreamSeconds) {
                 // Closed here, as on the main thread: SDL_mixer 2.6 leaks a file it cannot read.
                 if (SDL_RWops* in = SDL_RWFromFile(file.c_str(), "rb")) {
-                    chunk = Mix_LoadWAV_RW(in, 0);
+                    chunk = mixer.LoadWAV_RW(in, 0);
                     SDL_RWclose(in);
                 }
             }
@@ -136,13 +225,17 @@ struct AudioSystem::Ahead {
 };
 
 void AudioSystem::DecodeAhead(const std::vector<ClipPath>& clips) {
+    if (devicePending_) {
+        aheadPending_.insert(aheadPending_.end(), clips.begin(), clips.end());
+        return;
+    }
     if (!device_ || !kHasThreads) return;
     for (const ClipPath& clip : clips) {
         if (clip.Empty() || clips_.contains(clip.path)) continue;
         if (ahead_ && ahead_->jobs.contains(clip.path)) continue;  // only this thread adds
         std::filesystem::path file = Resolve(clip.path);
         if (file.empty()) continue;  // its first play reports it
-        if (!ahead_) ahead_ = std::make_unique<Ahead>();
+        if (!ahead_) ahead_ = std::make_unique<Ahead>(*mixer_);
         {
             const std::lock_guard lock(ahead_->mutex);
             auto& job = ahead_->jobs[clip.path];
@@ -187,14 +280,14 @@ Mix_Chunk* AudioSystem::TakeAhead(const std::string& path) {
 AudioSystem::~AudioSystem() {
     ahead_.reset();  // its chunks go before the mixer closes
     if (device_) {
-        Mix_HaltChannel(-1);
-        Mix_HaltMusic();
+        mixer_->HaltChannel(-1);
+        mixer_->HaltMusic();
     }
     for (auto& [path, clip] : clips_) {
-        if (clip.chunk) Mix_FreeChunk(clip.chunk);
-        if (clip.music) Mix_FreeMusic(clip.music);
+        if (clip.chunk) mixer_->FreeChunk(clip.chunk);
+        if (clip.music) mixer_->FreeMusic(clip.music);
     }
-    if (device_) Mix_CloseAudio();
+    if (device_) mixer_->CloseAudio();
     if (sdlAudio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -204,14 +297,14 @@ void AudioSystem::Pause(bool paused) {
     if (paused) {
         pausedAt_ = now;
         if (device_) {
-            Mix_Pause(-1);
-            Mix_PauseMusic();
+            mixer_->Pause(-1);
+            mixer_->PauseMusic();
         }
     } else {
         pausedFor_ += now - pausedAt_;
         if (device_) {
-            Mix_Resume(-1);
-            Mix_ResumeMusic();
+            mixer_->Resume(-1);
+            mixer_->ResumeMusic();
         }
     }
     paused_ = paused;
@@ -230,7 +323,8 @@ double AudioSystem::ClipLength(const ClipPath& clip) {
 }
 
 int AudioSystem::ActiveChannels() const {
-    if (device_) return Mix_Playing(-1) + (musicChannel_ >= 0 && Mix_PlayingMusic() ? 1 : 0);
+    if (device_)
+        return mixer_->Playing(-1) + (musicChannel_ >= 0 && mixer_->PlayingMusic() ? 1 : 0);
     int n = 0;
     for (int ch = 0; ch < static_cast<int>(channels_.size()); ++ch) n += Sounding(ch);
     return n;
@@ -262,14 +356,15 @@ AudioSystem::Clip& AudioSystem::Load(const std::string& path) {
         const auto seconds =
             file.extension() == ".ogg" ? OggVorbisSeconds(file) : std::optional<double>();
         if (seconds && *seconds >= kStreamSeconds) {
-            clip.music = Mix_LoadMUS(file.string().c_str());
+            clip.music = mixer_->LoadMUS(file.string().c_str());
         }
         if (!clip.music) clip.chunk = TakeAhead(path);
         if (clip.music) {
-            const double decoded = Mix_MusicDuration(clip.music);
-            clip.length = decoded > 0 ? decoded : *seconds;
+            // The file's own count of samples: asking the mixer scans the whole stream (25 ms
+            // for the menu's music, on the frame that starts it).
+            clip.length = seconds.value_or(0);
         } else if (Decoded(clip, path)) {
-            clip.length = ChunkSeconds(*clip.chunk);
+            clip.length = ChunkSeconds(*mixer_, *clip.chunk);
         } else {
             return clip;
         }
@@ -293,7 +388,7 @@ Mix_Chunk* AudioSystem::Decoded(Clip& clip, const std::string& path) {
     // The file is closed here, not by the mixer: SDL_mixer 2.6 leaks it when it does not
     // recognise the format.
     SDL_RWops* in = SDL_RWFromFile(clip.file.c_str(), "rb");
-    clip.chunk = in ? Mix_LoadWAV_RW(in, 0) : nullptr;
+    clip.chunk = in ? mixer_->LoadWAV_RW(in, 0) : nullptr;
     if (in) SDL_RWclose(in);
     if (clip.chunk) ++decodes_;
     if (!clip.chunk) {
@@ -307,7 +402,7 @@ bool AudioSystem::Sounding(int channel) const {
     const Channel& c = channels_[channel];
     if (!c.owner) return false;
     if (device_) {
-        return (channel == musicChannel_ ? Mix_PlayingMusic() : Mix_Playing(channel)) != 0;
+        return (channel == musicChannel_ ? mixer_->PlayingMusic() : mixer_->Playing(channel)) != 0;
     }
     return c.loop || Now() < c.endsAt;
 }
@@ -342,28 +437,28 @@ int AudioSystem::Acquire(const AudioSource& owner, bool oneShot) {
         return oldest;
     }
     channels_.resize(count + kGrowBy);
-    if (device_) Mix_AllocateChannels(count + kGrowBy);
+    if (device_) mixer_->AllocateChannels(count + kGrowBy);
     return count;
 }
 
 void AudioSystem::Start(int channel, const AudioSource& owner, Clip& clip, const std::string& path,
                         bool loop, bool oneShot, float volume) {
     const double now = Now();
-    channels_[channel] = {&owner, oneShot, loop, now, now + clip.length};
+    channels_[channel] = {&owner, oneShot, loop, now, now + clip.length, path, volume};
     if (!device_) return;
     // The mixer has one music stream: a second streamed clip sounding at the same time is
     // decoded whole instead.
-    if (clip.music && (musicChannel_ < 0 || musicChannel_ == channel || !Mix_PlayingMusic())) {
-        Mix_HaltChannel(channel);
+    if (clip.music && (musicChannel_ < 0 || musicChannel_ == channel || !mixer_->PlayingMusic())) {
+        mixer_->HaltChannel(channel);
         musicChannel_ = channel;
-        Mix_VolumeMusic(MixerVolume(volume));
-        if (Mix_PlayMusic(clip.music, loop ? -1 : 1) < 0) {
+        mixer_->VolumeMusic(MixerVolume(volume));
+        if (mixer_->PlayMusic(clip.music, loop ? -1 : 1) < 0) {
             engine_.GetLog().Error(std::string("audio: cannot play: ") + Mix_GetError());
             channels_[channel].owner = nullptr;
             musicChannel_ = -1;
             return;
         }
-        if (paused_) Mix_PauseMusic();
+        if (paused_) mixer_->PauseMusic();
         return;
     }
     Mix_Chunk* chunk = Decoded(clip, path);
@@ -372,22 +467,22 @@ void AudioSystem::Start(int channel, const AudioSource& owner, Clip& clip, const
         return;
     }
     if (channel == musicChannel_) {
-        Mix_HaltMusic();
+        mixer_->HaltMusic();
         musicChannel_ = -1;
     }
-    Mix_Volume(channel, MixerVolume(volume));
-    if (Mix_PlayChannel(channel, chunk, loop ? -1 : 0) < 0) {
+    mixer_->Volume(channel, MixerVolume(volume));
+    if (mixer_->PlayChannelTimed(channel, chunk, loop ? -1 : 0, -1) < 0) {
         engine_.GetLog().Error(std::string("audio: cannot play: ") + Mix_GetError());
         channels_[channel].owner = nullptr;
         return;
     }
-    if (paused_) Mix_Pause(channel);  // a new sound must not break through the pause
+    if (paused_) mixer_->Pause(channel);  // a new sound must not break through the pause
 }
 
 void AudioSystem::Halt(int channel) {
-    if (device_) Mix_HaltChannel(channel);
+    if (device_) mixer_->HaltChannel(channel);
     if (device_ && channel == musicChannel_) {
-        Mix_HaltMusic();
+        mixer_->HaltMusic();
         musicChannel_ = -1;
     }
     channels_[channel] = {};
@@ -445,14 +540,15 @@ void AudioSystem::Release(const AudioSource& source) {
 }
 
 void AudioSystem::ApplyVolume(const AudioSource& source) {
-    if (!device_) return;
     const int v = MixerVolume(source.volume);
     for (int ch = 0; ch < static_cast<int>(channels_.size()); ++ch) {
         if (channels_[ch].owner != &source) continue;
+        channels_[ch].volume = source.volume;
+        if (!device_) continue;
         if (ch == musicChannel_) {
-            Mix_VolumeMusic(v);
+            mixer_->VolumeMusic(v);
         } else {
-            Mix_Volume(ch, v);
+            mixer_->Volume(ch, v);
         }
     }
 }

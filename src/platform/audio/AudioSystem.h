@@ -12,6 +12,7 @@ namespace pd {
 
 class Engine;
 class AudioSource;
+struct MixerLibrary;
 struct ClipPath;
 
 // One sound the game asked for, heard or not: what tests and the debug log read.
@@ -31,12 +32,18 @@ class AudioSystem {
 public:
     static constexpr int kChannels = 32;
 
-    AudioSystem(Engine& engine, bool openDevice);
+    // With `later`, the device opens on OpenDevice(); until then sounds are recorded only.
+    AudioSystem(Engine& engine, bool openDevice, bool later = false);
     ~AudioSystem();
     AudioSystem(const AudioSystem&) = delete;
     AudioSystem& operator=(const AudioSystem&) = delete;
 
     bool HasDevice() const { return device_; }
+    // Opens the device held back at construction: opening it (and its decodes holding the
+    // mixer's lock) would delay the first frame, in which nothing is heard yet. What sounds by
+    // then starts on the device, and the decodes asked for ahead begin.
+    void OpenDevice();
+    bool DevicePending() const { return devicePending_; }
     // Everything sounding holds its place while paused (the app went to the background).
     void Pause(bool paused);
     bool Paused() const { return paused_; }
@@ -82,6 +89,8 @@ private:
         bool loop = false;
         double startedAt = 0;  // audio clock
         double endsAt = 0;     // audio clock; what record mode knows of a clip played once
+        std::string clip;      // resource path, to start it again when the device opens
+        float volume = 1.f;
     };
 
     // For AudioSource.
@@ -93,6 +102,7 @@ private:
     bool Sounding(const AudioSource& source) const;
 
     struct Ahead;
+    void Open();
     Clip& Load(const std::string& path);
     Mix_Chunk* TakeAhead(const std::string& path);
     Mix_Chunk* Decoded(Clip& clip, const std::string& path);
@@ -109,6 +119,8 @@ private:
     Engine& engine_;
     bool device_ = false;
     bool sdlAudio_ = false;  // we hold a reference on SDL's audio subsystem
+    bool devicePending_ = false;
+    std::vector<ClipPath> aheadPending_;  // asked for before the device opened
     bool paused_ = false;
     bool logEvents_ = false;
     int decodes_ = 0;
@@ -118,7 +130,8 @@ private:
     int musicChannel_ = -1;  // the channel whose clip streams through the mixer's music
     std::unordered_map<std::string, Clip> clips_;
     std::vector<SoundEvent> events_;
-    std::unique_ptr<Ahead> ahead_;  // the decoding worker, made on first use
+    std::unique_ptr<MixerLibrary> mixer_;  // with the device
+    std::unique_ptr<Ahead> ahead_;         // the decoding worker, made on first use
 };
 
 void RegisterAudioComponents(class ComponentRegistry& registry);

@@ -33,9 +33,14 @@ uint64_t ReadLe(const unsigned char* p, int bytes) {
 }  // namespace
 
 std::optional<double> OggVorbisSeconds(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
+    // Read in one go: a character at a time, the menu's music took a millisecond of the start.
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in) return std::nullopt;
-    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::streamoff size = in.tellg();
+    if (size < 0) return std::nullopt;
+    std::string data(static_cast<size_t>(size), '\0');
+    in.seekg(0);
+    if (!in.read(data.data(), size)) return std::nullopt;
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
 
     // First page: its first packet is the identification header, "\x01vorbis", version (4),

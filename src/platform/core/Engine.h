@@ -31,10 +31,11 @@ struct EngineConfig {
     std::filesystem::path dataDir;   // the player's data: preferences, submitted scores
     uint64_t seed = 1;
     bool headless = true;
-    bool audioDevice = false;  // open a real sound device
-    bool offline = false;      // the network counts as unreachable at start
-    std::string scene;         // where the boot goes instead of its usual next scene
-    int screenWidth = 1080;    // the screen (or window) in pixels, portrait
+    bool audioDevice = false;       // open a real sound device
+    bool audioDeviceLater = false;  // only once the app calls AudioSystem::OpenDevice()
+    bool offline = false;           // the network counts as unreachable at start
+    std::string scene;              // where the boot goes instead of its usual next scene
+    int screenWidth = 1080;         // the screen (or window) in pixels, portrait
     int screenHeight = 1920;
 };
 

@@ -100,6 +100,7 @@ void Scene::OnComponentAdded(Component* c, bool runCreated) {
     ++componentsEpoch_;
     if (!c) {
         componentsDirty_ = true;
+        partsRemoved_ = true;
         return;
     }
     all_.push_back(c);
@@ -272,7 +273,13 @@ void Scene::Sweep() {
     }
     pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), gone),
                         pendingStart_.end());
-    // Removed components of live objects leave their object now.
+    // Removed components of live objects leave their object now. Destroyed objects have left
+    // the slots already: without a removal there is nothing to look for.
+    if (!partsRemoved_) {
+        componentsDirty_ = false;
+        return;
+    }
+    partsRemoved_ = false;
     for (auto& s : slots_) {
         if (!s.object) continue;
         auto& cs = s.object->components_;

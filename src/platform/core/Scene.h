@@ -207,6 +207,7 @@ private:
     std::shared_ptr<SceneDef> prepared_;
     uint64_t preparedCount_ = 0;
     bool componentsDirty_ = false;
+    bool partsRemoved_ = false;  // a live object's component was removed since the last sweep
     // Components still waiting to start (switched off) are looked at again only after a new
     // component or a change of activity, not every frame.
     bool startsDue_ = false;

@@ -104,6 +104,7 @@ void SceneObject::SetParent(SceneObject* parent) {
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    scene_->LookupsChanged();  // what hangs below an object counts as a lookup
     if (physicsBelow_ && parent_) parent_->NotePhysicsPart();
     RefreshActivity();
     SetPosition(world);

@@ -8,6 +8,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/PolygonShapes.h"
 
 namespace pd {
 
@@ -22,52 +23,6 @@ constexpr float kMaxExtent = 1e6f;
 
 b2Vec2 Scaled(Vec2 p, Vec2 s) {
     return {p.x * s.x, p.y * s.y};
-}
-
-double Cross(b2Vec2 o, b2Vec2 a, b2Vec2 b) {
-    return (static_cast<double>(a.x) - o.x) * (static_cast<double>(b.y) - o.y) -
-           (static_cast<double>(a.y) - o.y) * (static_cast<double>(b.x) - o.x);
-}
-
-// Whether b2PolygonShape::Set can take these points without tripping an assert: after Box2D's
-// welding of near points, the hull must keep a real area. A star that grows runs this each step:
-// its points stay on the stack.
-bool HullIsSound(const b2Vec2* in, int count) {
-    if (count > b2_maxPolygonVertices) return false;
-    b2Vec2 ps[b2_maxPolygonVertices];
-    size_t n = 0;
-    const float weld = 0.5f * b2_linearSlop;
-    for (int i = 0; i < count; ++i) {
-        if (!std::isfinite(in[i].x) || !std::isfinite(in[i].y)) return false;
-        const bool near = std::any_of(
-            ps, ps + n, [&](b2Vec2 p) { return b2DistanceSquared(p, in[i]) < weld * weld; });
-        if (!near) ps[n++] = in[i];
-    }
-    if (n < 3) return false;
-    // At most eight points: an insertion sort, by x then y.
-    for (size_t i = 1; i < n; ++i) {
-        const b2Vec2 p = ps[i];
-        size_t j = i;
-        for (; j > 0 && (p.x < ps[j - 1].x || (p.x == ps[j - 1].x && p.y < ps[j - 1].y)); --j) {
-            ps[j] = ps[j - 1];
-        }
-        ps[j] = p;
-    }
-    // Monotone chain; only the area is wanted.
-    b2Vec2 hull[2 * b2_maxPolygonVertices];
-    size_t k = 0;
-    for (size_t i = 0; i < n; ++i) {
-        while (k >= 2 && Cross(hull[k - 2], hull[k - 1], ps[i]) <= 0) --k;
-        hull[k++] = ps[i];
-    }
-    for (size_t i = n - 1, lower = k + 1; i-- > 0;) {
-        while (k >= lower && Cross(hull[k - 2], hull[k - 1], ps[i]) <= 0) --k;
-        hull[k++] = ps[i];
-    }
-    if (k < 4) return false;  // the first point closes the chain
-    double area = 0;
-    for (size_t i = 1; i + 1 < k - 1; ++i) area += Cross(hull[0], hull[i], hull[i + 1]);
-    return area * 0.5 > static_cast<double>(kMinExtent) * kMinExtent;
 }
 
 }  // namespace
@@ -142,7 +97,8 @@ std::string PolygonCollider::ShapeError() const {
     }
     b2Vec2 v[b2_maxPolygonVertices];
     for (size_t i = 0; i < points.size(); ++i) v[i] = {points[i].x, points[i].y};
-    return HullIsSound(v, static_cast<int>(points.size())) ? "" : "the points enclose no area";
+    return PolygonShapes::Sound(v, static_cast<int>(points.size())) ? ""
+                                                                    : "the points enclose no area";
 }
 
 b2Fixture* PolygonCollider::MakeFixture(b2Body& body, b2FixtureDef& def, Vec2 scale) const {
@@ -153,10 +109,9 @@ b2Fixture* PolygonCollider::MakeFixture(b2Body& body, b2FixtureDef& def, Vec2 sc
         v[i] = Scaled(points[static_cast<size_t>(i)] + offset, scale);
         if (!(std::fabs(v[i].x) <= kMaxExtent && std::fabs(v[i].y) <= kMaxExtent)) return nullptr;
     }
-    if (!HullIsSound(v, n)) return nullptr;
-    b2PolygonShape shape;
-    shape.Set(v, n);
-    def.shape = &shape;
+    const b2PolygonShape* shape = World()->Polygons().Of(v, n);
+    if (!shape) return nullptr;
+    def.shape = shape;
     return body.CreateFixture(&def);
 }
 

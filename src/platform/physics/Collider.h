@@ -52,6 +52,8 @@ protected:
     virtual std::string ShapeError() const { return ""; }
     // Makes the fixture for the object's world scale; null if the shape would be degenerate.
     virtual b2Fixture* MakeFixture(b2Body& body, b2FixtureDef& def, Vec2 scale) const = 0;
+    // The world that makes the fixture; set whenever MakeFixture runs.
+    PhysicsWorld* World() const { return world_; }
 
 private:
     friend class PhysicsWorld;

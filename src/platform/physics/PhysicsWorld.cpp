@@ -11,6 +11,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/physics/Body.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/PolygonShapes.h"
 
 namespace pd {
 
@@ -97,7 +98,8 @@ private:
 PhysicsWorld::PhysicsWorld(Engine& engine)
     : engine_(engine),
       world_(std::make_unique<b2World>(b2Vec2(gravity_.x, gravity_.y))),
-      recorder_(std::make_unique<ContactRecorder>(pending_)) {
+      recorder_(std::make_unique<ContactRecorder>(pending_)),
+      polygons_(std::make_unique<PolygonShapes>()) {
     world_->SetContactListener(recorder_.get());
 }
 

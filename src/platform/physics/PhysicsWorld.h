@@ -14,6 +14,7 @@ namespace pd {
 class Engine;
 class Body;
 class Collider;
+class PolygonShapes;
 
 // The 2D physics of the scene.
 //
@@ -42,6 +43,8 @@ public:
     b2World& B2() { return *world_; }
     size_t BodyCount() const { return bodies_.size(); }
     size_t ColliderCount() const { return colliders_.size(); }
+    // The polygon shapes made so far, for colliders making their fixtures.
+    PolygonShapes& Polygons() { return *polygons_; }
 
 private:
     friend class Body;
@@ -94,6 +97,7 @@ private:
     Vec2 gravity_{0, -9.81f};
     std::unique_ptr<b2World> world_;
     std::unique_ptr<ContactRecorder> recorder_;
+    std::unique_ptr<PolygonShapes> polygons_;
     // Creation order, so every pass over them is the same from run to run.
     std::vector<Body*> bodies_;
     std::vector<Collider*> colliders_;

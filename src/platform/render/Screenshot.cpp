@@ -1,7 +1,7 @@
 #include "platform/render/Screenshot.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,30 +13,25 @@ namespace pd {
 
 namespace {
 
-// An SDL stream that appends to a string: the PNG is made in memory and written with checks
-// SDL_image does not make (a full disk would otherwise leave an empty file and no error).
-SDL_RWops* StringWriter(std::string& out) {
-    SDL_RWops* rw = SDL_AllocRW();
-    if (!rw) return nullptr;
-    rw->hidden.unknown.data1 = &out;
-    rw->size = [](SDL_RWops* ctx) -> Sint64 {
-        return static_cast<Sint64>(static_cast<std::string*>(ctx->hidden.unknown.data1)->size());
-    };
-    rw->seek = [](SDL_RWops* ctx, Sint64 offset, int whence) -> Sint64 {
-        const auto* s = static_cast<std::string*>(ctx->hidden.unknown.data1);
-        return whence == RW_SEEK_CUR && offset == 0 ? static_cast<Sint64>(s->size()) : -1;
-    };
-    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
-    rw->write = [](SDL_RWops* ctx, const void* ptr, size_t size, size_t num) -> size_t {
-        static_cast<std::string*>(ctx->hidden.unknown.data1)
-            ->append(static_cast<const char*>(ptr), size * num);
-        return num;
-    };
-    rw->close = [](SDL_RWops* ctx) -> int {
-        SDL_FreeRW(ctx);
-        return 0;
-    };
-    return rw;
+// The PNG is made in memory and written with checks of our own (a full disk would otherwise
+// leave an empty file and no error).
+bool EncodePng(const void* pixels, int pitch, int w, int h, std::string& png, std::string& why) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(w);
+    image.height = static_cast<png_uint_32>(h);
+    // ARGB8888 is a 32-bit word: its bytes in memory run B, G, R, A on a little-endian machine.
+    image.format = SDL_BYTEORDER == SDL_LIL_ENDIAN ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+    png_alloc_size_t size = 0;
+    bool ok = png_image_write_to_memory(&image, nullptr, &size, 0, pixels, pitch, nullptr) != 0;
+    if (ok) {
+        png.resize(size);
+        ok = png_image_write_to_memory(&image, png.data(), &size, 0, pixels, pitch, nullptr) != 0;
+    }
+    png.resize(ok ? size : 0);
+    if (!ok) why = image.message;
+    png_image_free(&image);
+    return ok;
 }
 
 }  // namespace
@@ -73,12 +68,9 @@ bool SaveScreenshot(SDL_Renderer* renderer, const std::string& pngPath, std::str
         int h = static_cast<int>(std::floor(static_cast<float>(viewport.h) * sy));
         w = w > 0 ? std::min(w, ow) : ow;
         h = h > 0 ? std::min(h, oh) : oh;
-        SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(all->pixels, w, h, 32, all->pitch,
-                                                               SDL_PIXELFORMAT_ARGB8888);
-        SDL_RWops* out = view ? StringWriter(png) : nullptr;
-        ok = out && IMG_SavePNG_RW(view, out, 1) == 0;
-        if (!ok) error = std::string("cannot encode ") + pngPath + ": " + SDL_GetError();
-        if (view) SDL_FreeSurface(view);
+        std::string why;
+        ok = EncodePng(all->pixels, all->pitch, w, h, png, why);
+        if (!ok) error = "cannot encode " + pngPath + ": " + why;
     }
     SDL_FreeSurface(all);
     if (ok) {

@@ -23,6 +23,7 @@
 #include "platform/render/Sprite.h"
 #include "platform/render/TextCache.h"
 #include "platform/render/TextureCache.h"
+#include "platform/render/TranslucentFills.h"
 #include "platform/render/UiPainter.h"
 
 namespace pd {
@@ -40,6 +41,7 @@ struct SdlRenderer::Impl {
     SDL_Renderer* renderer;
     TextureCache textures;
     TextCache texts;
+    TranslucentFills fills;
     UiPainter ui;
     int screenW = 0, screenH = 0;
     uint64_t preparedSeen = 0;
@@ -79,7 +81,7 @@ struct SdlRenderer::Impl {
     int predrawBand = 0;    // the next band of it to draw, or 0 when none is under way
 
     Impl(SDL_Renderer* r, const std::filesystem::path& dir)
-        : renderer(r), textures(r, dir), texts(r, dir), ui(textures, texts) {
+        : renderer(r), textures(r, dir), texts(r, dir), fills(r), ui(textures, texts, fills) {
         SDL_RendererInfo info;
         changesOnly = SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
                       SDL_RenderTargetSupported(r);
@@ -324,10 +326,12 @@ void SdlRenderer::Render(Engine& engine) {
         m.textures.FinishCollected();
     }
     ++m.frame;
+    const int madeBefore = m.textures.Made();
     m.screenW = engine.ScreenWidth();
     m.screenH = engine.ScreenHeight();
     m.textures.BeginFrame(engine.GetLog(), m.screenW, m.screenH);
     m.texts.BeginFrame(engine.GetLog());
+    m.fills.BeginFrame();
     m.FitOutput();
     int lw = 0, lh = 0;
     SDL_RenderGetLogicalSize(m.renderer, &lw, &lh);
@@ -389,13 +393,22 @@ void SdlRenderer::Render(Engine& engine) {
     m.WriteList(scene, camera, lw != 0);
     if (predraw && m.DrawBand(0)) return m.ShowLast();
     m.Present(lw != 0);
-    // Hidden texts are made ahead in frames with time to spare: a popup or card would make
-    // them all in the frame it shows.
+    // The copies of hidden pictures and hidden texts are made ahead, one every ten frames, in
+    // frames that made no texture of their own: a popup or card would make them all in the
+    // frames it first shows. Those made are kept while they stay hidden. A copy ahead is drawn
+    // as a settled one, which the frames drawing a picture's new size before its copy is made
+    // are not quite, so when copies begin and are kept hangs on frames, not on times.
     constexpr auto kQuietFrame = std::chrono::milliseconds(4);
-    if (m.frame % 10 == 0 && std::chrono::steady_clock::now() - start < kQuietFrame) {
-        m.ui.WarmHiddenTexts(scene);
+    if (m.frame % 10 == 0) {
+        const bool madeNone = m.textures.Made() == madeBefore;
+        m.textures.FinishAhead();  // begun ten frames ago: done long since
+        m.ui.KeepHiddenCopies(scene, madeNone);
+        if (madeNone && std::chrono::steady_clock::now() - start < kQuietFrame) {
+            m.ui.WarmHiddenTexts(scene);
+        }
     }
     m.texts.Evict();
+    m.fills.Evict();
     m.textures.EvictScaledCopies();
 }
 

@@ -12,6 +12,7 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -255,6 +256,7 @@ TextureCache::TextureCache(SDL_Renderer* renderer, std::filesystem::path assetDi
 }
 
 TextureCache::~TextureCache() {
+    ahead_.reset();
     FinishDecodes();
     FinishCollected();
     ReleaseRetired(std::numeric_limits<long>::max());
@@ -865,24 +867,127 @@ void TextureCache::CopyUnscaled(DrawList& out, SDL_Texture* tex, uint64_t conten
     }
 }
 
+// The copy a picture drawn at a size and colour is drawn from; false where it is drawn from the
+// texture itself or not at all.
+bool TextureCache::KeyFor(const Texture& t, const SDL_FRect& dst, Color color, CopyKey& key) {
+    const SDL_Color c = sdl::ToSdl(color);
+    key.w = static_cast<int>(std::lround(dst.w));
+    key.h = static_cast<int>(std::lround(dst.h));
+    if (key.w <= 0 || key.h <= 0 || c.a == 0) return false;
+    key.tint = (Uint32{c.a} << 24) | (Uint32{c.r} << 16) | (Uint32{c.g} << 8) | c.b;
+    if (key.w == t.pixelW && key.h == t.pixelH && key.tint == 0xFFFFFFFF) return false;
+    // Alpha apart: see CopyKey.
+    if (t.opaqueInset == 0 && c.a != 255) key.tint &= 0xFFFFFF;
+    return true;
+}
+
+// A copy made ahead: its pixels are scaled on a thread of its own from a snapshot of its
+// texture's, and the copy is kept at the next pass, if its picture is still held as it was.
+struct TextureCache::Ahead {
+    std::string path;
+    uint64_t content = 0;
+    int pixelW = 0, pixelH = 0;
+    CopyKey key;
+    SDL_Surface* from = nullptr;
+    SDL_Surface* made = nullptr;
+    int inset = -1, corner = 0;
+#if PD_HAS_THREADS
+    std::jthread thread;  // last: joined first
+#endif
+
+    void Work() {
+        made = ScaledPixels(from, key, inset, corner);
+        SDL_TLSCleanup();
+    }
+    void Join() {
+#if PD_HAS_THREADS
+        if (thread.joinable()) thread.join();
+#endif
+    }
+    ~Ahead() {
+        Join();
+        if (from) SDL_FreeSurface(from);
+        if (made) SDL_FreeSurface(made);
+    }
+};
+
+bool TextureCache::MakeAhead(Texture& t, const SDL_FRect& dst, Color color, bool make) {
+    CopyKey key;
+    if (!t.scalable || making_ || collecting_ || !KeyFor(t, dst, color, key)) return false;
+    const auto it = t.scaled.find(key);
+    if (it != t.scaled.end() && it->second.tex) {
+        it->second.lastFrame = std::max(it->second.lastFrame, frame_);
+        return false;
+    }
+    if (!make || ahead_) return false;
+    // A copy larger than a texture held small comes from the file, as a settled one does.
+    if ((key.w > t.pixelW || key.h > t.pixelH) && (t.pixelW < t.w || t.pixelH < t.h)) {
+        ScaledCopy& copy = t.scaled[key];
+        copy.lastFrame = std::max(copy.lastFrame, frame_);
+        MakeScaled(t, copy, key);
+        return copy.tex != nullptr;
+    }
+    SDL_Surface* locked = LockPixels(t);
+    if (!locked) return false;
+    auto job = std::make_unique<Ahead>();
+    job->from = SDL_DuplicateSurface(locked);
+    UnlockPixels(t, locked);
+    if (!job->from) return false;
+    job->path = t.file;
+    job->content = t.content;
+    job->pixelW = t.pixelW;
+    job->pixelH = t.pixelH;
+    job->key = key;
+#if PD_HAS_THREADS
+    if (kHasThreads) {
+        job->thread = std::jthread([j = job.get()] { j->Work(); });
+    } else {
+        job->Work();
+    }
+#else
+    job->Work();
+#endif
+    ahead_ = std::move(job);
+    return true;
+}
+
+void TextureCache::FinishAhead() {
+    if (!ahead_) return;
+    std::unique_ptr<Ahead> job = std::move(ahead_);
+    job->Join();
+    Texture* t = Find(job->path, (job->content & 1) != 0);
+    if (!t || t->content != job->content || t->pixelW != job->pixelW || t->pixelH != job->pixelH ||
+        !job->made) {
+        return;
+    }
+    ScaledCopy& copy = t->scaled[job->key];
+    copy.lastFrame = std::max(copy.lastFrame, frame_);
+    if (copy.tex) return;  // drawn meanwhile, and settled
+    AdoptScaled(copy, job->key, std::exchange(job->made, nullptr), job->inset, job->corner);
+}
+
+TextureCache::Texture* TextureCache::Find(const std::string& path, bool mirrored) {
+    auto& cache = textures_[mirrored ? 1 : 0];
+    const auto it = cache.find(path);
+    return it == cache.end() || it->second.tex == placeholder_.tex ? nullptr : &it->second;
+}
+
 void TextureCache::Draw(DrawList& out, Texture& t, const SDL_FRect& dst, Color color) {
     if (!t.scalable) {
         return sdl::Copy(out, t.tex, t.content, nullptr, dst, color, t.opaqueInset == 0);
     }
-    const int w = static_cast<int>(std::lround(dst.w));
-    const int h = static_cast<int>(std::lround(dst.h));
-    const SDL_Color c = sdl::ToSdl(color);
-    if (w <= 0 || h <= 0 || c.a == 0) return;
+    CopyKey key;
+    const bool copied = KeyFor(t, dst, color, key);
+    const int w = key.w, h = key.h;
+    if (w <= 0 || h <= 0 || sdl::ToSdl(color).a == 0) return;
     const SDL_FRect snapped{std::round(dst.x), std::round(dst.y), static_cast<float>(w),
                             static_cast<float>(h)};
-    const Uint32 tint = (Uint32{c.a} << 24) | (Uint32{c.r} << 16) | (Uint32{c.g} << 8) | c.b;
-    const bool native = w == t.pixelW && h == t.pixelH;
-    if (native && tint == 0xFFFFFFFF) {
+    if (!copied) {
         t.drawnWhole = frame_;
         return CopyUnscaled(out, t.tex, t.content, t.opaqueInset, t.opaqueCorner, snapped, color);
     }
-    const bool alphaApart = t.opaqueInset == 0 && c.a != 255;
-    const CopyKey key{w, h, alphaApart ? tint & 0xFFFFFF : tint};
+    const bool native = w == t.pixelW && h == t.pixelH;
+    const bool alphaApart = (key.tint >> 24) == 0;
     if (const ScaledCopy* copy = Settled(t, key)) {
         const Color rest{1, 1, 1, alphaApart ? color.a : 1.f};
         return CopyUnscaled(out, copy->tex, t.content, copy->opaqueInset, copy->opaqueCorner,

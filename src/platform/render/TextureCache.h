@@ -105,6 +105,14 @@ public:
     // Draws a texture into a screen rectangle, from a copy at that size when the size has
     // settled and the renderer benefits.
     void Draw(DrawList& out, Texture& t, const SDL_FRect& dst, Color color);
+    // For a picture hidden now (a popup's, a card's): keeps the copy it will be drawn from once
+    // shown at `dst` in `color`, and with `make`, begins it if it is missing, so the frame that
+    // shows it scales nothing. One at a time, its pixels on a thread; FinishAhead keeps it.
+    // True when it began (or made) one.
+    bool MakeAhead(Texture& t, const SDL_FRect& dst, Color color, bool make);
+    void FinishAhead();
+    // The texture of a sprite resource if it is made, without reading it.
+    Texture* Find(const std::string& path, bool mirrored);
     // For a scene's first frame, which would otherwise scale every picture as it draws it, for
     // that frame and the next few: while collecting, Draw takes each size as settled and only
     // notes the copy it wants (the list it writes is to be drawn again); MakeCollected then
@@ -153,6 +161,7 @@ private:
     void AdoptScaled(ScaledCopy& copy, const CopyKey& key, SDL_Surface* s, int inset, int corner);
     SDL_Texture* Upload(SDL_Surface* s);
     void ShrinkToCopy(Texture& t);
+    static bool KeyFor(const Texture& t, const SDL_FRect& dst, Color color, CopyKey& key);
     // The copy for a key, counting this frame's use and made once the key has held.
     const ScaledCopy* Settled(Texture& t, const CopyKey& key);
     void CopyUnscaled(DrawList& out, SDL_Texture* tex, uint64_t content, int inset, int corner,
@@ -186,6 +195,8 @@ private:
     std::unique_ptr<Making> making_;
     struct Decoding;
     std::unique_ptr<Decoding> decoding_;
+    struct Ahead;
+    std::unique_ptr<Ahead> ahead_;
     long AdvanceDecodes(long pixels);  // returns what is left of `pixels`
     long AdvanceCollected(long pixels);
     // The screen the art was baked for, from the bake (sprites/baked-for.txt), and the share

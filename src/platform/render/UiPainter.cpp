@@ -8,6 +8,7 @@
 #include "platform/render/SdlDraw.h"
 #include "platform/render/TextCache.h"
 #include "platform/render/TextureCache.h"
+#include "platform/render/TranslucentFills.h"
 #include "platform/render/Ui.h"
 
 namespace pd {
@@ -44,8 +45,8 @@ void UiPainter::DrawImage(const Image& image, const RectTransform::Rect& rect, C
         if (partial) return Fan(nullptr, 0, dst, color, FillShape(image.fillMethod, fill));
         const SDL_Color c = sdl::ToSdl(color);
         if (c.a == 0) return;
-        out_->Fill(&dst, c, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        return;
+        if (c.a == 255) return out_->Fill(&dst, c, SDL_BLENDMODE_NONE);
+        return fills_.Fill(*out_, dst, c);
     }
     TextureCache::Texture& t = textures_.Get(image.sprite.path, false);
     if (partial) return Fan(t.tex, t.content, dst, color, FillShape(image.fillMethod, fill));
@@ -100,6 +101,30 @@ void UiPainter::WarmText(Scene& scene, bool shown) {
         texts_.For(*text, px, c);
         rendered = true;  // one a call: each costs a millisecond or two
     }
+}
+
+bool UiPainter::KeepHiddenCopies(Scene& scene, bool make) {
+    bool made = false;
+    for (Image* image : scene.AllOf<Image>()) {
+        if (image->sprite.Empty() || image->IsActiveAndEnabled()) continue;
+        // A partial fill is drawn as geometry from the texture itself.
+        if (image->fillMethod != FillMethod::None && image->fillAmount < 1.f) continue;
+        const SceneObject& o = image->Object();
+        const auto* rt = o.GetComponent<RectTransform>();
+        bool onCanvas = false;
+        for (const SceneObject* p = &o; p && !onCanvas; p = p->Parent()) {
+            onCanvas = p->GetComponent<Canvas>() != nullptr;
+        }
+        if (!rt || !onCanvas) continue;
+        TextureCache::Texture* t = textures_.Find(image->sprite.path, false);
+        if (!t) continue;  // read ahead on the renderer's worker, or at its first show
+        const SDL_FRect dst = ToSdl(rt->ScreenRect());
+        if (sdl::OffScreen(dst, screenW_, screenH_)) continue;
+        const Button* button = o.GetComponent<Button>();
+        const Color tint = button && button->IsEnabled() ? button->CurrentTint() : Color::White();
+        made = textures_.MakeAhead(*t, dst, sdl::Mul(image->color, tint), make && !made) || made;
+    }
+    return made;
 }
 
 void UiPainter::Draw(DrawList& out, Scene& scene, int screenW, int screenH) {

@@ -14,13 +14,15 @@ class Image;
 class Text;
 class TextureCache;
 class TextCache;
+class TranslucentFills;
 
 // Draws each canvas's tree over the world: images (whole, or partly filled as geometry) and
 // texts, tinted by the buttons they sit on. Sprite pictures and text textures come from the
 // renderer's caches; what it draws goes into a draw list.
 class UiPainter {
 public:
-    UiPainter(TextureCache& textures, TextCache& texts) : textures_(textures), texts_(texts) {}
+    UiPainter(TextureCache& textures, TextCache& texts, TranslucentFills& fills)
+        : textures_(textures), texts_(texts), fills_(fills) {}
 
     void Draw(DrawList& out, Scene& scene, int screenW, int screenH);
     // Makes ahead the texture of one text that is hidden now (a popup's, a card's), so the frame
@@ -29,6 +31,11 @@ public:
     // The same for a text that shows, while the screen keeps the last scene's frame: the new
     // scene's first frame would otherwise render them all.
     void WarmShownText(Scene& scene) { WarmText(scene, true); }
+    // Keeps the scaled copies the hidden images will be drawn from where they would show now,
+    // and with `make`, begins one that is missing (its pixels are scaled on a thread), so the
+    // frame that shows a popup scales nothing. True when it began one. After Draw, in the same
+    // frame.
+    bool KeepHiddenCopies(Scene& scene, bool make);
 
 private:
     void WarmText(Scene& scene, bool shown);
@@ -43,6 +50,7 @@ private:
     DrawList* out_ = nullptr;
     TextureCache& textures_;
     TextCache& texts_;
+    TranslucentFills& fills_;
     int screenW_ = 0, screenH_ = 0;
     std::vector<SDL_Vertex> vertices_;  // kept to spare an allocation a fill
     std::vector<int> indices_;

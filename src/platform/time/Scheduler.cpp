@@ -11,7 +11,9 @@ Scheduler::~Scheduler() {
 }
 
 void Scheduler::Invoke(Component* owner, std::function<void()> fn, float delay, float interval) {
-    calls_.push_back({owner, std::move(fn), now_ + std::max(0.f, delay), interval, seq_++});
+    const double due = now_ + std::max(0.f, delay);
+    calls_.push_back({owner, std::move(fn), due, interval, seq_++});
+    firstDue_ = std::min(firstDue_, due);
 }
 
 void Scheduler::CancelInvokes(Component* owner) {
@@ -73,8 +75,9 @@ void Scheduler::Advance(double dt) {
     ++frame_;
     ++busy_;
 
-    const size_t callCount = calls_.size();
-    for (;;) {
+    // Most frames nothing is due: the search for the earliest due call is skipped then.
+    const size_t callCount = firstDue_ > now_ ? 0 : calls_.size();
+    while (callCount > 0) {
         size_t best = callCount;
         for (size_t i = 0; i < callCount; ++i) {
             const Call& c = calls_[i];
@@ -95,6 +98,13 @@ void Scheduler::Advance(double dt) {
             calls_[best].due += calls_[best].interval;
         }
         fn();
+    }
+    if (callCount > 0) {
+        firstDue_ = kNever;
+        for (const Call& c : calls_) {
+            // A due that is not a number is never after now: it keeps the search going.
+            if (!c.dead && !(c.due >= firstDue_)) firstDue_ = c.due;
+        }
     }
 
     const size_t routineCount = routines_.size();

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "platform/time/Routine.h"
@@ -57,6 +58,9 @@ private:
     std::vector<Call> calls_;
     std::vector<Running> routines_;
     double now_ = 0;
+    // No live call is due before this (it may be earlier than the first one that is).
+    static constexpr double kNever = std::numeric_limits<double>::infinity();
+    double firstDue_ = kNever;
     uint64_t frame_ = 0;
     uint64_t seq_ = 0;
     bool dirty_ = false;

@@ -164,12 +164,19 @@ void TweenRunner::ApplyAt(Data& d, SceneObject& o, float t) {
 
 void TweenRunner::Advance(float dt) {
     advancing_ = true;
+    // Ended tweens leave the list only in a frame that saw one: most frames none ends. One
+    // killed behind the loop is skipped as dead until a later frame takes it out.
+    bool sawDead = false;
     for (size_t i = 0; i < tweens_.size(); ++i) {
         Data& d = tweens_[i];
-        if (d.dead) continue;
+        if (d.dead) {
+            sawDead = true;
+            continue;
+        }
         SceneObject* o = scene_.Get(d.target);
         if (!o || o->IsDestroyed()) {
             d.dead = true;
+            sawDead = true;
             continue;
         }
         float step = dt;
@@ -200,6 +207,7 @@ void TweenRunner::Advance(float dt) {
         ApplyAt(d, *o, t);
         if (complete) {
             d.dead = true;
+            sawDead = true;
             if (d.onComplete) {
                 auto action = std::move(d.onComplete);  // may start tweens or destroy things
                 action();
@@ -207,7 +215,7 @@ void TweenRunner::Advance(float dt) {
         }
     }
     advancing_ = false;
-    std::erase_if(tweens_, [](const Data& d) { return d.dead; });
+    if (sawDead) std::erase_if(tweens_, [](const Data& d) { return d.dead; });
     for (auto& d : added_) tweens_.push_back(std::move(d));
     added_.clear();
 }

@@ -158,6 +158,44 @@ TEST_F(AudioDevice, VolumeChangesAreHeardAtOnceOnTheClipAndItsOneShots) {
     EXPECT_EQ(heard.Loudest(down + kMargin, heard.Bytes()), 0);
 }
 
+// The app opens the device only after its first frame. A sound asked for before then must still
+// be heard, at the volume set meanwhile, and the decodes asked for ahead must still happen; a
+// clip that ended by then stays ended.
+TEST_F(AudioDevice, SoundsAskedForBeforeALaterDeviceOpensAreHeardOnIt) {
+    const auto out = assets_.Path() / "out.raw";
+    test::ScopedEnv file("SDL_DISKAUDIOFILE", out.string());
+    config_.audioDeviceLater = true;
+    BootAudio(true, "disk");
+    EXPECT_FALSE(Audio().HasDevice());
+    ASSERT_TRUE(Audio().DevicePending());
+    LoadSources(R"({"name": "Music", "components": {"AudioSource": {"clip": "Tone", "loop": true,
+                                                                     "volume": 0.3}}},
+                   {"name": "Click", "components": {"AudioSource": {"clip": "Blip"}}})");
+    Audio().DecodeAhead({{"Long"}});
+    Source("Music").Play();
+    Source("Click").Play();
+    Advance(0.3);  // the click is over before anyone could hear it
+    Source("Music").SetVolume(1.f);
+
+    Audio().OpenDevice();
+    ASSERT_TRUE(Audio().HasDevice());
+    EXPECT_TRUE(Source("Music").IsPlaying());
+    EXPECT_FALSE(Source("Click").IsPlaying());
+    EXPECT_EQ(Channels(), 1);
+    test::SleepSeconds(0.4);
+    const size_t music = DiskOutput::Written(out);
+    for (int i = 0; i < 1000 && Audio().InBackground() > 0; ++i) test::SleepSeconds(0.01);
+    Source("Click").PlayOneShot({"Long"});
+    EXPECT_EQ(Audio().Decodes(), 1);  // the music's own; the effect came from the worker
+    EXPECT_EQ(Channels(), 2);
+    engine_.reset();
+
+    const DiskOutput heard(out);
+    ASSERT_GT(music, 2 * kMargin);
+    // A tone of 12000 at full volume: at the volume the music was asked for with, 3600.
+    EXPECT_GT(heard.Loudest(kMargin, music - kMargin), 8000);
+}
+
 // Long music streams from its file through the mixer's one music stream. It must behave as any
 // clip does: heard at its source's volume, stopped by its source, and a second source playing
 // long music at the same time sounds too, decoded whole, without cutting the first.

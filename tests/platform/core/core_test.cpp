@@ -340,6 +340,40 @@ TEST_F(Core, InvokeRepeatingFiresAtItsDelayThenAtItsInterval) {
     EXPECT_EQ(p.ticks, 5);
 }
 
+TEST_F(Core, RemovedComponentsLeaveTheirObjectAtTheEndOfTheFrame) {
+    LoadSceneJson(R"({"scene": "T", "objects": [
+        {"name": "A", "components": {"Probe": {}, "Tinted": {}}}, {"name": "B"}]})");
+    SceneObject* a = Find("A");
+    // A destroyed object's sweep first, then a removal in a later frame.
+    GetScene().Destroy(Find("B"));
+    Frames(1);
+    ASSERT_EQ(a->Components().size(), 2u);
+    a->RemoveComponent(a->Components()[1].get());
+    Frames(1);
+    ASSERT_EQ(a->Components().size(), 1u);
+    EXPECT_EQ(a->Components()[0].get(), &ProbeOf("A"));
+}
+
+TEST_F(Core, CallsMadeWhileOthersWaitFarAheadStillFireOnTime) {
+    LoadSceneJson(R"({"scene": "T", "objects": [{"name": "A", "components": {"Probe": {}}}]})");
+    Probe& p = ProbeOf("A");
+    p.InvokeRepeating(&Probe::Tick, 5.f, 5.f);
+    // Made from a routine, after the frame's calls were looked at, and from outside a frame.
+    p.StartRoutine([](Probe& probe) -> Routine {
+        co_await Seconds(1.f);
+        probe.Invoke(&Probe::Tick, 0.2f);
+    }(p));
+    Advance(1.1);
+    EXPECT_EQ(p.ticks, 0);
+    Advance(0.2);
+    EXPECT_EQ(p.ticks, 1);
+    p.Invoke(&Probe::Tick, 0.5f);
+    Advance(0.6);
+    EXPECT_EQ(p.ticks, 2);
+    Advance(3.2);  // past 5 s: the repeating call's first run
+    EXPECT_EQ(p.ticks, 3);
+}
+
 TEST_F(Core, RoutinesWaitGameSecondsAndFramesAndDieWithTheirComponent) {
     LoadSceneJson(R"({"scene": "T", "objects": [{"name": "A", "components": {"Probe": {}}}]})");
     Probe& p = ProbeOf("A");

@@ -360,6 +360,82 @@ TEST_F(ChangesOnlyTest, PanelsCopiedInPiecesLookLikeOneBlendedCopy) {
     SDL_FreeSurface(round);
 }
 
+// A popup hidden for a while has its copies made ahead: the frame that first shows it must look
+// as it does once settled, not drawn scaled as it goes (at fractional places that is a pixel off
+// at its edges). Tinted, faded and plain, on a button; the dimming under it is a large fill.
+TEST_F(ChangesOnlyTest, APopupsFirstShownFrameLooksSettled) {
+    GetEngine().SetScreenSize(540, 960);
+    Output out(GetEngine(), 540, 960, true);
+    ASSERT_TRUE(out.renderer) << SDL_GetError();
+    LoadSceneJson(R"({"scene": "T", "objects": [
+      {"name": "Main Camera", "tag": "MainCamera",
+       "components": {"Camera": {"orthographicSize": 5, "background": "#405060"}}},
+      {"name": "Ball", "position": [1, -1], "scale": [2.5, 2.5, 1],
+       "components": {"Sprite": {"sprite": "UI/ButtonRound"}}},
+      {"name": "UI", "components": {"Canvas": {}}, "children": [
+        {"name": "Popup", "components": {"RectTransform": {"anchorMin": [0, 0],
+           "anchorMax": [1, 1], "size": [0, 0]}}, "children": [
+          {"name": "Dim", "components": {"RectTransform": {"anchorMin": [0, 0],
+             "anchorMax": [1, 1], "size": [0, 0]}, "Image": {"color": "#000000b0"}}},
+          {"name": "Card", "components": {"RectTransform": {"position": [13.3, 171.7],
+             "size": [820, 640]}, "Image": {"sprite": "UI/Panel",
+             "color": [0.08, 0.1, 0.22, 0.9]}}, "children": [
+            {"name": "Ok", "components": {"RectTransform": {"position": [0.4, -150.3],
+               "size": [420, 150]}, "Image": {"sprite": "UI/Button", "color": "#ff8a3d"},
+               "Button": {}}},
+            {"name": "Icon", "components": {"RectTransform": {"position": [-0.3, 120.6],
+               "size": [140, 140]}, "Image": {"sprite": "UI/IconTrophy"}}},
+            {"name": "Faded", "components": {"RectTransform": {"position": [200.2, 120.6],
+               "size": [140, 100]}, "Image": {"sprite": "UI/Button", "color": "#ffffffc0"}}}]}]}]}]})");
+    SceneObject& popup = Get("Popup");
+    popup.SetActive(false);
+    // Long enough for the hidden pictures to be read on the worker and their copies made.
+    for (int i = 0; i < 60 || out.renderer->InBackground() > 0; ++i) {
+        ASSERT_LT(i, 5000) << "the hidden pictures were never read";
+        if (out.renderer->InBackground() > 0) SDL_Delay(1);
+        out.Draw(GetEngine());
+    }
+    for (int i = 0; i < 100; ++i) out.Draw(GetEngine());
+    popup.SetActive(true);
+    out.Draw(GetEngine());
+    SDL_Surface* first = SDL_DuplicateSurface(out.surface);
+    ASSERT_NE(first, nullptr);
+    for (int i = 0; i < 5; ++i) out.Draw(GetEngine());
+    const Difference d = Compare(first, out.surface);
+    EXPECT_EQ(d.pixels, 0) << "up to " << d.most;
+    SDL_FreeSurface(first);
+}
+
+// A large translucent fill is drawn as copies of a strip of its colour: over the whole of an
+// odd-sized view, the last strip cut short, it must blend as a fill does.
+TEST_F(ChangesOnlyTest, LargeTranslucentFillsBlendAsAFillDoes) {
+    GetEngine().SetScreenSize(270, 481);
+    Output out(GetEngine(), 270, 481, true);
+    ASSERT_TRUE(out.renderer) << SDL_GetError();
+    LoadSceneJson(R"({"scene": "T", "objects": [
+      {"name": "Main Camera", "tag": "MainCamera",
+       "components": {"Camera": {"background": "#c08040"}}},
+      {"name": "UI", "components": {"Canvas": {}}, "children": [
+        {"name": "Dim", "components": {"RectTransform": {"anchorMin": [0, 0],
+           "anchorMax": [1, 1], "size": [0, 0]}, "Image": {"color": "#2040a0b0"}}}]}]})");
+    out.Draw(GetEngine());
+    const auto blend = [](int under, int over) {
+        return (over * 0xb0 + under * (255 - 0xb0)) / 255;
+    };
+    const int want[3] = {blend(0x40, 0xa0), blend(0x80, 0x40), blend(0xc0, 0x20)};  // b, g, r
+    int off = 0;
+    for (int y = 0; y < out.surface->h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(
+            static_cast<const Uint8*>(out.surface->pixels) + y * out.surface->pitch);
+        for (int x = 0; x < out.surface->w; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                off += std::abs(static_cast<int>((row[x] >> (8 * c)) & 0xFF) - want[c]) > 1;
+            }
+        }
+    }
+    EXPECT_EQ(off, 0);
+}
+
 // The menu under the open shop, its fireworks and pulsing button moving behind the panel, on
 // each tab: the frame whose cost this saves most.
 TEST_F(ChangesOnlyTest, TheMenuUnderTheShopMatchesTheWholeRedraw) {
@@ -375,7 +451,15 @@ TEST_F(ChangesOnlyTest, TheMenuUnderTheShopMatchesTheWholeRedraw) {
             ASSERT_EQ(d.pixels, 0) << stage << ", frame " << frame << ": up to " << d.most;
         }
     };
-    drawFor("menu", 150);  // the first fireworks go off
+    // Each renderer reads the hidden pictures on its own worker and then makes their copies
+    // ahead, one at a time: the shop's first frame is compared once both have them all.
+    for (int i = 0; whole_->renderer->InBackground() + changed_->renderer->InBackground() > 0;
+         ++i) {
+        ASSERT_LT(i, 5000) << "the hidden pictures were never read";
+        SDL_Delay(1);
+        drawFor("menu", 1);
+    }
+    drawFor("menu", 400);  // fireworks go off meanwhile
     for (const char* button : {"ShopBtn", "BallTab", "CannonTab", "PaddleTab"}) {
         const Vec2 at = Get(button).GetComponent<RectTransform>()->ScreenRect().Center();
         Tap(at.x, at.y);
