@@ -376,7 +376,11 @@ void SdlRenderer::Render(Engine& engine) {
         m.textures.CollectCopies(true);
         m.WriteList(scene, camera, lw != 0);
         m.textures.CollectCopies(false);
-        if (mayHold && m.textures.StartCollected(budget)) return m.ShowLast();
+        // This frame has written its list already: it makes only a little of the copies'
+        // textures, the held frames after it the rest.
+        if (mayHold && m.textures.StartCollected(std::min(budget, kHeldPixelsPerFrame / 4))) {
+            return m.ShowLast();
+        }
         m.textures.MakeCollected();
     }
     // A new scene's first frame, drawn whole, goes into the kept view a band a frame while the
