@@ -393,21 +393,22 @@ void SdlRenderer::Render(Engine& engine) {
     m.WriteList(scene, camera, lw != 0);
     if (predraw && m.DrawBand(0)) return m.ShowLast();
     m.Present(lw != 0);
-    // The copies of hidden pictures and hidden texts are made ahead, one every ten frames, in
-    // frames that made no texture of their own: a popup or card would make them all in the
+    // The copies of hidden pictures are made ahead one every five frames, hidden texts one every
+    // ten, in frames that made no texture of their own: a popup or card would make them all in the
     // frames it first shows. Those made are kept while they stay hidden. A copy ahead is drawn
     // as a settled one, which the frames drawing a picture's new size before its copy is made
     // are not quite, so when copies begin and are kept hangs on frames, not on times.
     constexpr auto kQuietFrame = std::chrono::milliseconds(4);
-    if (m.frame % 10 == 0) {
+    if (m.frame % 5 == 0) {
         const bool madeNone = m.textures.Made() == madeBefore;
-        m.textures.FinishAhead();  // begun ten frames ago: done long since
+        m.textures.FinishAhead();  // begun five frames ago: done long since
         m.ui.KeepHiddenCopies(scene, madeNone);
         // What the scene hid at its start is read by then; what was hidden since is read now.
         if (m.frame > m.warmHiddenAt && !m.ui.UnreadHidden().empty()) {
             m.textures.Warm(m.ui.UnreadHidden());
         }
-        if (madeNone && std::chrono::steady_clock::now() - start < kQuietFrame) {
+        if (m.frame % 10 == 0 && madeNone &&
+            std::chrono::steady_clock::now() - start < kQuietFrame) {
             m.ui.WarmHiddenTexts(scene);
         }
     }
