@@ -35,6 +35,9 @@ constexpr int kMaxHeldFrames = 12;
 constexpr long kHeldPixelsPerFrame = 1080L * 1920L / 2;
 // A new scene's first frame is drawn into the kept view in this many bands, a frame each.
 constexpr int kPredrawBands = 2;
+// Pixels of newly shown pictures drawn scaled in one frame above which their copies are made
+// at once: an eighth of a 1080x1920 screen costs a few milliseconds scaled as drawn.
+constexpr long kCollectNewAbove = 1080L * 1920L / 8;
 }  // namespace
 
 struct SdlRenderer::Impl {
@@ -48,7 +51,8 @@ struct SdlRenderer::Impl {
     uint64_t frame = 0;
     std::vector<std::string> hidden;  // the pictures the scene hides at its start
     uint64_t warmHiddenAt = 0;
-    std::string sceneName;  // of the scene last drawn
+    uint64_t textWarmedAt = 0;  // the last frame a hidden text was rendered ahead
+    std::string sceneName;      // of the scene last drawn
     // The pictures warmed for the scene prepared next, its templates' among them: they are the
     // new scene's too once it starts, though no object of it shows them yet.
     std::string warmedScene;
@@ -205,7 +209,9 @@ struct SdlRenderer::Impl {
                 hidden.push_back(image.sprite.path);
             }
         });
-        constexpr uint64_t kWarmHiddenAfter = 30;
+        // Soon after the first frame: a player may open the shop within half a second of
+        // coming back from the match.
+        constexpr uint64_t kWarmHiddenAfter = 2;
         warmHiddenAt = frame + kWarmHiddenAfter;
         return true;
     }
@@ -318,7 +324,8 @@ void SdlRenderer::Render(Engine& engine) {
         if (!ready && m.heldFrames < kMaxHeldFrames && engine.ScreenWidth() == m.screenW &&
             engine.ScreenHeight() == m.screenH) {
             m.textures.AdvanceHeld(kHeldPixelsPerFrame);
-            m.ui.WarmShownText(engine.GetScene());
+            // The screen waits anyway: a hidden text is rendered once the shown are.
+            if (!m.ui.WarmShownText(engine.GetScene())) m.ui.WarmHiddenTexts(engine.GetScene());
             return m.ShowLast();
         }
         m.held = false;
@@ -391,14 +398,26 @@ void SdlRenderer::Render(Engine& engine) {
     if (!predraw) m.heldFrames = 0;
     m.textures.ReleaseRetired(std::numeric_limits<long>::max());  // a change that held nothing
     m.WriteList(scene, camera, lw != 0);
+    // A panel shown at once (the shop's cards) gets its copies now, on a few threads, as a new
+    // scene's first frame does: scaled as drawn, it would cost several slow frames.
+    if (!firstFrame && m.textures.NewlyScaledPixels() > kCollectNewAbove) {
+        m.textures.CollectCopies(true, true);
+        m.WriteList(scene, camera, lw != 0);
+        m.textures.CollectCopies(false);
+        m.textures.MakeCollected();
+        m.WriteList(scene, camera, lw != 0);
+    }
     if (predraw && m.DrawBand(0)) return m.ShowLast();
     m.Present(lw != 0);
-    // The copies of hidden pictures are made ahead one every five frames, hidden texts one every
-    // ten, in frames that made no texture of their own: a popup or card would make them all in the
-    // frames it first shows. Those made are kept while they stay hidden. A copy ahead is drawn
-    // as a settled one, which the frames drawing a picture's new size before its copy is made
-    // are not quite, so when copies begin and are kept hangs on frames, not on times.
-    constexpr auto kQuietFrame = std::chrono::milliseconds(4);
+    // The copies of hidden pictures are made ahead a batch every five frames, hidden texts one
+    // every five, in frames that made no texture of their own: a popup or card would make them
+    // all in the frames it first shows. Those made are kept while they stay hidden. A copy ahead
+    // is drawn as a settled one, which the frames drawing a picture's new size before its copy
+    // is made are not quite, so when copies begin and are kept hangs on frames, not on times.
+    // A text costs a millisecond or two: the menu's frames, which redraw its fireworks, leave
+    // room for one when they drew in under 7 ms.
+    constexpr auto kQuietFrame = std::chrono::milliseconds(7);
+    constexpr uint64_t kTextStarvedFrames = 20;
     if (m.frame % 5 == 0) {
         const bool madeNone = m.textures.Made() == madeBefore;
         m.textures.FinishAhead();  // begun five frames ago: done long since
@@ -407,9 +426,12 @@ void SdlRenderer::Render(Engine& engine) {
         if (m.frame > m.warmHiddenAt && !m.ui.UnreadHidden().empty()) {
             m.textures.Warm(m.ui.UnreadHidden());
         }
-        if (m.frame % 10 == 0 && madeNone &&
-            std::chrono::steady_clock::now() - start < kQuietFrame) {
-            m.ui.WarmHiddenTexts(scene);
+        // Frames that are never quiet still get one now and then: a popup shown later would
+        // render them all at once.
+        const bool starved = m.frame >= m.textWarmedAt + kTextStarvedFrames;
+        if (madeNone && (starved || std::chrono::steady_clock::now() - start < kQuietFrame) &&
+            m.ui.WarmHiddenTexts(scene)) {
+            m.textWarmedAt = m.frame;
         }
     }
     m.texts.Evict();

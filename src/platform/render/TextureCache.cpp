@@ -293,6 +293,7 @@ void TextureCache::BeginFrame(Log& log, int screenW, int screenH) {
         decodeScale_ = std::min(1.f, std::exp2(Lerp(std::log2(w), std::log2(h), 0.5f)));
     }
     scaledBudget_ = 1080L * 1920L / 2;
+    newlyScaled_ = 0;
     AdoptWarmed();
 }
 
@@ -881,23 +882,39 @@ bool TextureCache::KeyFor(const Texture& t, const SDL_FRect& dst, Color color, C
     return true;
 }
 
-// A copy made ahead: its pixels are scaled on a thread of its own from a snapshot of its
-// texture's, and the copy is kept at the next pass, if its picture is still held as it was.
+// Copies made ahead, a batch at a time: their pixels are scaled on a thread of their own from
+// snapshots of their textures', and each copy is kept at the next pass if its picture is still
+// held as it was.
 struct TextureCache::Ahead {
-    std::string path;
-    uint64_t content = 0;
-    int pixelW = 0, pixelH = 0;
-    CopyKey key;
-    SDL_Surface* from = nullptr;
-    SDL_Surface* made = nullptr;
-    int inset = -1, corner = 0;
+    struct Item {
+        std::string path;
+        uint64_t content = 0;
+        int pixelW = 0, pixelH = 0;
+        CopyKey key;
+        SDL_Surface* from = nullptr;
+        SDL_Surface* made = nullptr;
+        int inset = -1, corner = 0;
+    };
+    std::vector<Item> items;
+    long pixels = 0;  // of the copies asked for
+    bool started = false;
 #if PD_HAS_THREADS
     std::jthread thread;  // last: joined first
 #endif
 
     void Work() {
-        made = ScaledPixels(from, key, inset, corner);
+        for (Item& i : items) i.made = ScaledPixels(i.from, i.key, i.inset, i.corner);
         SDL_TLSCleanup();
+    }
+    void Start() {
+        started = true;
+#if PD_HAS_THREADS
+        if (kHasThreads) {
+            thread = std::jthread([this] { Work(); });
+            return;
+        }
+#endif
+        Work();
     }
     void Join() {
 #if PD_HAS_THREADS
@@ -906,12 +923,16 @@ struct TextureCache::Ahead {
     }
     ~Ahead() {
         Join();
-        if (from) SDL_FreeSurface(from);
-        if (made) SDL_FreeSurface(made);
+        for (Item& i : items) {
+            if (i.from) SDL_FreeSurface(i.from);
+            if (i.made) SDL_FreeSurface(i.made);
+        }
     }
 };
 
 bool TextureCache::MakeAhead(Texture& t, const SDL_FRect& dst, Color color, bool make) {
+    // A shop's worth of small pictures in one batch; a full-screen one alone.
+    constexpr long kBatchAheadPixels = 1080L * 1920L / 4;
     CopyKey key;
     if (!t.scalable || making_ || collecting_ || !KeyFor(t, dst, color, key)) return false;
     const auto it = t.scaled.find(key);
@@ -919,51 +940,54 @@ bool TextureCache::MakeAhead(Texture& t, const SDL_FRect& dst, Color color, bool
         it->second.lastFrame = std::max(it->second.lastFrame, frame_);
         return false;
     }
-    if (!make || ahead_) return false;
+    if (!make || (ahead_ && (ahead_->started || ahead_->pixels >= kBatchAheadPixels))) {
+        return false;
+    }
     // A copy larger than a texture held small comes from the file, as a settled one does.
+    // It is read on this thread, so one a pass.
     if ((key.w > t.pixelW || key.h > t.pixelH) && (t.pixelW < t.w || t.pixelH < t.h)) {
+        if (readAheadFrame_ == frame_) return false;
+        readAheadFrame_ = frame_;
         ScaledCopy& copy = t.scaled[key];
         copy.lastFrame = std::max(copy.lastFrame, frame_);
         MakeScaled(t, copy, key);
         return copy.tex != nullptr;
     }
+    if (ahead_ && std::any_of(ahead_->items.begin(), ahead_->items.end(), [&](const auto& i) {
+            return i.content == t.content && i.key == key;
+        })) {
+        return false;  // the same picture at the same size on another element
+    }
     SDL_Surface* locked = LockPixels(t);
     if (!locked) return false;
-    auto job = std::make_unique<Ahead>();
-    job->from = SDL_DuplicateSurface(locked);
+    SDL_Surface* from = SDL_DuplicateSurface(locked);
     UnlockPixels(t, locked);
-    if (!job->from) return false;
-    job->path = t.file;
-    job->content = t.content;
-    job->pixelW = t.pixelW;
-    job->pixelH = t.pixelH;
-    job->key = key;
-#if PD_HAS_THREADS
-    if (kHasThreads) {
-        job->thread = std::jthread([j = job.get()] { j->Work(); });
-    } else {
-        job->Work();
-    }
-#else
-    job->Work();
-#endif
-    ahead_ = std::move(job);
+    if (!from) return false;
+    if (!ahead_) ahead_ = std::make_unique<Ahead>();
+    ahead_->items.push_back({t.file, t.content, t.pixelW, t.pixelH, key, from});
+    ahead_->pixels += static_cast<long>(key.w) * key.h;
     return true;
 }
 
+void TextureCache::StartAhead() {
+    if (ahead_ && !ahead_->started) ahead_->Start();
+}
+
 void TextureCache::FinishAhead() {
-    if (!ahead_) return;
+    if (!ahead_ || !ahead_->started) return;
     std::unique_ptr<Ahead> job = std::move(ahead_);
     job->Join();
-    Texture* t = Find(job->path, (job->content & 1) != 0);
-    if (!t || t->content != job->content || t->pixelW != job->pixelW || t->pixelH != job->pixelH ||
-        !job->made) {
-        return;
+    for (Ahead::Item& i : job->items) {
+        Texture* t = Find(i.path, (i.content & 1) != 0);
+        if (!t || t->content != i.content || t->pixelW != i.pixelW || t->pixelH != i.pixelH ||
+            !i.made) {
+            continue;
+        }
+        ScaledCopy& copy = t->scaled[i.key];
+        copy.lastFrame = std::max(copy.lastFrame, frame_);
+        if (copy.tex) continue;  // drawn meanwhile, and settled
+        AdoptScaled(copy, i.key, std::exchange(i.made, nullptr), i.inset, i.corner);
     }
-    ScaledCopy& copy = t->scaled[job->key];
-    copy.lastFrame = std::max(copy.lastFrame, frame_);
-    if (copy.tex) return;  // drawn meanwhile, and settled
-    AdoptScaled(copy, job->key, std::exchange(job->made, nullptr), job->inset, job->corner);
 }
 
 TextureCache::Texture* TextureCache::Find(const std::string& path, bool mirrored) {
@@ -982,6 +1006,10 @@ void TextureCache::Draw(DrawList& out, Texture& t, const SDL_FRect& dst, Color c
     if (w <= 0 || h <= 0 || sdl::ToSdl(color).a == 0) return;
     const SDL_FRect snapped{std::round(dst.x), std::round(dst.y), static_cast<float>(w),
                             static_cast<float>(h)};
+    if (t.lastDrawn != frame_) {
+        t.newlyShown = t.lastDrawn + 1 < frame_;
+        t.lastDrawn = frame_;
+    }
     if (!copied) {
         t.drawnWhole = frame_;
         return CopyUnscaled(out, t.tex, t.content, t.opaqueInset, t.opaqueCorner, snapped, color);
@@ -1004,6 +1032,7 @@ void TextureCache::Draw(DrawList& out, Texture& t, const SDL_FRect& dst, Color c
                             snapped, color);
     }
     t.drawnWhole = frame_;
+    if (t.newlyShown) newlyScaled_ += static_cast<long>(w) * h;
     sdl::Copy(out, t.tex, t.content, nullptr, dst, color, t.opaqueInset == 0);
 }
 
@@ -1020,7 +1049,9 @@ const TextureCache::ScaledCopy* TextureCache::Settled(Texture& t, const CopyKey&
         // not at the change.
         const bool fromFile =
             (key.w > t.pixelW || key.h > t.pixelH) && (t.pixelW < t.w || t.pixelH < t.h);
-        if (!copy.tex && !fromFile) collected_.emplace_back(&t, key);
+        if (!copy.tex && !fromFile && (!collectNewOnly_ || t.newlyShown)) {
+            collected_.emplace_back(&t, key);
+        }
         return copy.tex ? &copy : nullptr;
     }
     // A new scene's pictures all settle in the same frame; making every copy then would drop

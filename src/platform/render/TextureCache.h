@@ -61,6 +61,8 @@ public:
         bool scalable = false;
         SDL_Surface* pixels = nullptr;
         uint64_t drawnWhole = 0;  // the last frame drawn from this texture itself
+        uint64_t lastDrawn = 0;   // the last frame drawn at all
+        bool newlyShown = false;  // in that frame, not drawn in the frame before
         std::map<CopyKey, ScaledCopy> scaled;
 
         void Release();
@@ -106,10 +108,11 @@ public:
     // settled and the renderer benefits.
     void Draw(DrawList& out, Texture& t, const SDL_FRect& dst, Color color);
     // For a picture hidden now (a popup's, a card's): keeps the copy it will be drawn from once
-    // shown at `dst` in `color`, and with `make`, begins it if it is missing, so the frame that
-    // shows it scales nothing. One at a time, its pixels on a thread; FinishAhead keeps it.
-    // True when it began (or made) one.
+    // shown at `dst` in `color`, and with `make`, adds it to the next batch if it is missing, so
+    // the frame that shows it scales nothing. StartAhead scales the batch's pixels on a thread;
+    // FinishAhead keeps them. True when it added (or made) one.
     bool MakeAhead(Texture& t, const SDL_FRect& dst, Color color, bool make);
+    void StartAhead();
     void FinishAhead();
     // The texture of a sprite resource if it is made, without reading it.
     Texture* Find(const std::string& path, bool mirrored);
@@ -117,7 +120,15 @@ public:
     // that frame and the next few: while collecting, Draw takes each size as settled and only
     // notes the copy it wants (the list it writes is to be drawn again); MakeCollected then
     // makes them all, their pixels on a few threads. True when it made any.
-    void CollectCopies(bool on) { collecting_ = on; }
+    // newOnly: only for pictures that were not drawn the frame before (a panel just shown).
+    void CollectCopies(bool on, bool newOnly = false) {
+        collecting_ = on;
+        collectNewOnly_ = on && newOnly;
+    }
+    // Pixels this frame drew scaled, without a copy, of pictures not drawn the frame before: a
+    // panel that shows them all at once would be scaled as drawn for a few frames, then have
+    // its copies made one by one.
+    long NewlyScaledPixels() const { return newlyScaled_; }
     bool MakeCollected();
     // The same off the frame: StartCollected sets the threads going (false when nothing was
     // collected); FinishCollected waits for them and makes the textures. Until then, no texture
@@ -188,6 +199,8 @@ private:
     uint64_t adoptFrom_ = 0;  // the frame from which warmed files become textures
     long scaledBudget_ = 0;   // pixels of scaled copies this frame may still make
     bool collecting_ = false;
+    bool collectNewOnly_ = false;
+    long newlyScaled_ = 0;
     std::vector<std::pair<Texture*, CopyKey>> collected_;
     std::vector<Texture> retired_;  // out of the cache, not given back yet
     struct Workers;
@@ -197,6 +210,7 @@ private:
     std::unique_ptr<Decoding> decoding_;
     struct Ahead;
     std::unique_ptr<Ahead> ahead_;
+    uint64_t readAheadFrame_ = 0;      // the last frame a copy ahead was read from its file
     long AdvanceDecodes(long pixels);  // returns what is left of `pixels`
     long AdvanceCollected(long pixels);
     // The screen the art was baked for, from the bake (sprites/baked-for.txt), and the share

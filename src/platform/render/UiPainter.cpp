@@ -83,7 +83,7 @@ void UiPainter::DrawText(const Text& text, const UiPlacement& placement, float c
     sdl::Copy(*out_, e.tex, e.rendered, &src, dst, {1, 1, 1, color.a}, false);
 }
 
-void UiPainter::WarmText(Scene& scene, bool shown) {
+bool UiPainter::WarmText(Scene& scene, bool shown) {
     bool rendered = false;
     for (Text* text : scene.AllOf<Text>()) {
         if (text->text.empty() || text->IsActiveAndEnabled() != shown) continue;
@@ -101,6 +101,7 @@ void UiPainter::WarmText(Scene& scene, bool shown) {
         texts_.For(*text, px, c);
         rendered = true;  // one a call: each costs a millisecond or two
     }
+    return rendered;
 }
 
 bool UiPainter::KeepHiddenCopies(Scene& scene, bool make) {
@@ -126,8 +127,9 @@ bool UiPainter::KeepHiddenCopies(Scene& scene, bool make) {
         if (sdl::OffScreen(dst, screenW_, screenH_)) continue;
         const Button* button = o.GetComponent<Button>();
         const Color tint = button && button->IsEnabled() ? button->CurrentTint() : Color::White();
-        made = textures_.MakeAhead(*t, dst, sdl::Mul(image->color, tint), make && !made) || made;
+        made = textures_.MakeAhead(*t, dst, sdl::Mul(image->color, tint), make) || made;
     }
+    if (made) textures_.StartAhead();
     return made;
 }
 

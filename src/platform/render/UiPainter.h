@@ -28,21 +28,22 @@ public:
     void Draw(DrawList& out, Scene& scene, int screenW, int screenH);
     // Makes ahead the texture of one text that is hidden now (a popup's, a card's), so the frame
     // that shows it has nothing to render, and keeps those made while their objects live.
-    void WarmHiddenTexts(Scene& scene) { WarmText(scene, false); }
+    // True when it rendered one.
+    bool WarmHiddenTexts(Scene& scene) { return WarmText(scene, false); }
     // The same for a text that shows, while the screen keeps the last scene's frame: the new
     // scene's first frame would otherwise render them all.
-    void WarmShownText(Scene& scene) { WarmText(scene, true); }
+    bool WarmShownText(Scene& scene) { return WarmText(scene, true); }
     // Keeps the scaled copies the hidden images will be drawn from where they would show now,
-    // and with `make`, begins one that is missing (its pixels are scaled on a thread), so the
-    // frame that shows a popup scales nothing. True when it began one. After Draw, in the same
-    // frame.
+    // and with `make`, begins a batch of those missing (their pixels are scaled on a thread), so
+    // the frame that shows a popup scales nothing. True when it began any. After Draw, in the
+    // same frame.
     bool KeepHiddenCopies(Scene& scene, bool make);
     // The pictures of hidden images the last KeepHiddenCopies found not read (an element made
     // after its scene began, or read at its scene's start no longer held).
     const std::vector<std::string>& UnreadHidden() const { return unread_; }
 
 private:
-    void WarmText(Scene& scene, bool shown);
+    bool WarmText(Scene& scene, bool shown);
     void DrawImage(const Image& image, const RectTransform::Rect& rect, Color tint);
     void DrawText(const Text& text, const UiPlacement& placement, float canvasScale, Color tint);
     // A textured (or plain) polygon fan over part of a rectangle, its points in unit

@@ -670,7 +670,7 @@ TEST_F(RendererTest, HiddenTextsAreMadeAheadOneAtATimeAndKeptWhileHidden) {
     SceneObject& card = Get("Card");
     Text& score = *Get("Score").GetComponent<Text>();
     card.SetActive(false);
-    Draw(10);
+    Draw(5);
     EXPECT_EQ(renderer_->TextRenders(), 1) << "one text a quiet frame";
     Draw(60 * 30);  // hidden far longer than an unseen text is kept
     EXPECT_EQ(renderer_->TextRenders(), 3);
