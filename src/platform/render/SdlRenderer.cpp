@@ -35,9 +35,9 @@ constexpr int kMaxHeldFrames = 12;
 constexpr long kHeldPixelsPerFrame = 1080L * 1920L / 2;
 // A new scene's first frame is drawn into the kept view in this many bands, a frame each.
 constexpr int kPredrawBands = 2;
-// Pixels of newly shown pictures drawn scaled in one frame above which their copies are made
-// at once: an eighth of a 1080x1920 screen costs a few milliseconds scaled as drawn.
-constexpr long kCollectNewAbove = 1080L * 1920L / 8;
+// The share of the screen that newly shown pictures drawn scaled in one frame may cover before
+// their copies are made at once: an eighth of a 1080x1920 screen costs a few milliseconds.
+constexpr long kCollectNewAbove = 8;  // one part in this many
 }  // namespace
 
 struct SdlRenderer::Impl {
@@ -400,7 +400,8 @@ void SdlRenderer::Render(Engine& engine) {
     m.WriteList(scene, camera, lw != 0);
     // A panel shown at once (the shop's cards) gets its copies now, on a few threads, as a new
     // scene's first frame does: scaled as drawn, it would cost several slow frames.
-    if (!firstFrame && m.textures.NewlyScaledPixels() > kCollectNewAbove) {
+    if (!firstFrame && m.textures.NewlyScaledPixels() >
+                           static_cast<long>(m.screenW) * m.screenH / kCollectNewAbove) {
         m.textures.CollectCopies(true, true);
         m.WriteList(scene, camera, lw != 0);
         m.textures.CollectCopies(false);

@@ -360,14 +360,10 @@ TEST_F(ChangesOnlyTest, PanelsCopiedInPiecesLookLikeOneBlendedCopy) {
     SDL_FreeSurface(round);
 }
 
-// A popup hidden for a while has its copies made ahead: the frame that first shows it must look
-// as it does once settled, not drawn scaled as it goes (at fractional places that is a pixel off
-// at its edges). Tinted, faded and plain, on a button; the dimming under it is a large fill.
-TEST_F(ChangesOnlyTest, APopupsFirstShownFrameLooksSettled) {
-    GetEngine().SetScreenSize(540, 960);
-    Output out(GetEngine(), 540, 960, true);
-    ASSERT_TRUE(out.renderer) << SDL_GetError();
-    LoadSceneJson(R"({"scene": "T", "objects": [
+// A popup over a sprite: tinted, faded and plain pictures, on a button; the dimming under it is
+// a large fill. Its first shown frame must look as it does once settled, not drawn scaled as it
+// goes (at fractional places that is a pixel off at its edges).
+constexpr const char* kPopupScene = R"({"scene": "T", "objects": [
       {"name": "Main Camera", "tag": "MainCamera",
        "components": {"Camera": {"orthographicSize": 5, "background": "#405060"}}},
       {"name": "Ball", "position": [1, -1], "scale": [2.5, 2.5, 1],
@@ -386,24 +382,35 @@ TEST_F(ChangesOnlyTest, APopupsFirstShownFrameLooksSettled) {
             {"name": "Icon", "components": {"RectTransform": {"position": [-0.3, 120.6],
                "size": [140, 140]}, "Image": {"sprite": "UI/IconTrophy"}}},
             {"name": "Faded", "components": {"RectTransform": {"position": [200.2, 120.6],
-               "size": [140, 100]}, "Image": {"sprite": "UI/Button", "color": "#ffffffc0"}}}]}]}]}]})");
-    SceneObject& popup = Get("Popup");
-    popup.SetActive(false);
-    // Long enough for the hidden pictures to be read on the worker and their copies made.
-    for (int i = 0; i < 60 || out.renderer->InBackground() > 0; ++i) {
-        ASSERT_LT(i, 5000) << "the hidden pictures were never read";
-        if (out.renderer->InBackground() > 0) SDL_Delay(1);
+               "size": [140, 100]}, "Image": {"sprite": "UI/Button", "color": "#ffffffc0"}}}]}]}]}]})";
+
+// Hidden for a while, the popup has its copies made ahead; shown two frames after its scene
+// began, there was no time for that, and the frame that shows it makes them.
+TEST_F(ChangesOnlyTest, APopupsFirstShownFrameLooksSettled) {
+    for (const bool longHidden : {true, false}) {
+        SCOPED_TRACE(longHidden ? "hidden for a while" : "shown at once");
+        GetEngine().SetScreenSize(540, 960);
+        Output out(GetEngine(), 540, 960, true);
+        ASSERT_TRUE(out.renderer) << SDL_GetError();
+        LoadSceneJson(kPopupScene);
+        SceneObject& popup = Get("Popup");
+        popup.SetActive(false);
+        // Long enough for the hidden pictures to be read on the worker and their copies made.
+        for (int i = 0; longHidden && (i < 60 || out.renderer->InBackground() > 0); ++i) {
+            ASSERT_LT(i, 5000) << "the hidden pictures were never read";
+            if (out.renderer->InBackground() > 0) SDL_Delay(1);
+            out.Draw(GetEngine());
+        }
+        for (int i = 0; i < (longHidden ? 100 : 2); ++i) out.Draw(GetEngine());
+        popup.SetActive(true);
         out.Draw(GetEngine());
+        SDL_Surface* first = SDL_DuplicateSurface(out.surface);
+        ASSERT_NE(first, nullptr);
+        for (int i = 0; i < 5; ++i) out.Draw(GetEngine());
+        const Difference d = Compare(first, out.surface);
+        EXPECT_EQ(d.pixels, 0) << "up to " << d.most;
+        SDL_FreeSurface(first);
     }
-    for (int i = 0; i < 100; ++i) out.Draw(GetEngine());
-    popup.SetActive(true);
-    out.Draw(GetEngine());
-    SDL_Surface* first = SDL_DuplicateSurface(out.surface);
-    ASSERT_NE(first, nullptr);
-    for (int i = 0; i < 5; ++i) out.Draw(GetEngine());
-    const Difference d = Compare(first, out.surface);
-    EXPECT_EQ(d.pixels, 0) << "up to " << d.most;
-    SDL_FreeSurface(first);
 }
 
 // A large translucent fill is drawn as copies of a strip of its colour: over the whole of an
