@@ -33,6 +33,8 @@ namespace {
 constexpr int kMaxHeldFrames = 12;
 // Pixels of textures a held frame makes: a few milliseconds of writing memory.
 constexpr long kHeldPixelsPerFrame = 1080L * 1920L / 2;
+// And how long it may spend rendering texts a popup hides.
+constexpr auto kHeldTextTime = std::chrono::milliseconds(5);
 // A new scene's first frame is drawn into the kept view in this many bands, a frame each.
 constexpr int kPredrawBands = 2;
 // The share of the screen that newly shown pictures drawn scaled in one frame may cover before
@@ -324,8 +326,11 @@ void SdlRenderer::Render(Engine& engine) {
         if (!ready && m.heldFrames < kMaxHeldFrames && engine.ScreenWidth() == m.screenW &&
             engine.ScreenHeight() == m.screenH) {
             m.textures.AdvanceHeld(kHeldPixelsPerFrame);
-            // The screen waits anyway: a hidden text is rendered once the shown are.
-            if (!m.ui.WarmShownText(engine.GetScene())) m.ui.WarmHiddenTexts(engine.GetScene());
+            // The screen waits anyway: hidden texts are rendered once the shown are, within a
+            // few milliseconds.
+            if (!m.ui.WarmShownText(engine.GetScene())) {
+                m.ui.WarmHiddenTexts(engine.GetScene(), start + kHeldTextTime);
+            }
             return m.ShowLast();
         }
         m.held = false;
@@ -410,14 +415,15 @@ void SdlRenderer::Render(Engine& engine) {
     }
     if (predraw && m.DrawBand(0)) return m.ShowLast();
     m.Present(lw != 0);
-    // The copies of hidden pictures are made ahead a batch every five frames, hidden texts one
+    // The copies of hidden pictures are made ahead a batch every five frames, hidden texts
     // every five, in frames that made no texture of their own: a popup or card would make them
     // all in the frames it first shows. Those made are kept while they stay hidden. A copy ahead
     // is drawn as a settled one, which the frames drawing a picture's new size before its copy
     // is made are not quite, so when copies begin and are kept hangs on frames, not on times.
-    // A text costs a millisecond or two: the menu's frames, which redraw its fireworks, leave
-    // room for one when they drew in under 7 ms.
+    // A text costs up to a millisecond or two: a frame drawn in under 7 ms (the menu's, which
+    // redraw its fireworks, often take longer) has room for one, and more within 5 ms.
     constexpr auto kQuietFrame = std::chrono::milliseconds(7);
+    constexpr auto kQuietTextTime = std::chrono::milliseconds(5);  // more texts before this
     constexpr uint64_t kTextStarvedFrames = 20;
     if (m.frame % 5 == 0) {
         const bool madeNone = m.textures.Made() == madeBefore;
@@ -430,8 +436,9 @@ void SdlRenderer::Render(Engine& engine) {
         // Frames that are never quiet still get one now and then: a popup shown later would
         // render them all at once.
         const bool starved = m.frame >= m.textWarmedAt + kTextStarvedFrames;
-        if (madeNone && (starved || std::chrono::steady_clock::now() - start < kQuietFrame) &&
-            m.ui.WarmHiddenTexts(scene)) {
+        const bool quiet = std::chrono::steady_clock::now() - start < kQuietFrame;
+        if (madeNone && (starved || quiet) &&
+            m.ui.WarmHiddenTexts(scene, quiet ? start + kQuietTextTime : start)) {
             m.textWarmedAt = m.frame;
         }
     }

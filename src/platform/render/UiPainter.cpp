@@ -83,7 +83,7 @@ void UiPainter::DrawText(const Text& text, const UiPlacement& placement, float c
     sdl::Copy(*out_, e.tex, e.rendered, &src, dst, {1, 1, 1, color.a}, false);
 }
 
-bool UiPainter::WarmText(Scene& scene, bool shown) {
+bool UiPainter::WarmText(Scene& scene, bool shown, Clock::time_point until) {
     bool rendered = false;
     for (Text* text : scene.AllOf<Text>()) {
         if (text->text.empty() || text->IsActiveAndEnabled() != shown) continue;
@@ -97,9 +97,10 @@ bool UiPainter::WarmText(Scene& scene, bool shown) {
         c.a = 255;
         const int px =
             std::max(1, static_cast<int>(std::lround(text->fontSize * canvas->ScaleFactor())));
-        if (texts_.Holds(*text, px, c) || rendered) continue;
+        // Each costs a millisecond or two.
+        if (texts_.Holds(*text, px, c) || (rendered && Clock::now() >= until)) continue;
         texts_.For(*text, px, c);
-        rendered = true;  // one a call: each costs a millisecond or two
+        rendered = true;
     }
     return rendered;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <SDL.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -22,17 +23,23 @@ class TranslucentFills;
 // renderer's caches; what it draws goes into a draw list.
 class UiPainter {
 public:
+    using Clock = std::chrono::steady_clock;
+
     UiPainter(TextureCache& textures, TextCache& texts, TranslucentFills& fills)
         : textures_(textures), texts_(texts), fills_(fills) {}
 
     void Draw(DrawList& out, Scene& scene, int screenW, int screenH);
     // Makes ahead the texture of one text that is hidden now (a popup's, a card's), so the frame
     // that shows it has nothing to render, and keeps those made while their objects live.
-    // True when it rendered one.
-    bool WarmHiddenTexts(Scene& scene) { return WarmText(scene, false); }
+    // More while the clock is short of `until`. True when it rendered any.
+    bool WarmHiddenTexts(Scene& scene, Clock::time_point until = {}) {
+        return WarmText(scene, false, until);
+    }
     // The same for a text that shows, while the screen keeps the last scene's frame: the new
     // scene's first frame would otherwise render them all.
-    bool WarmShownText(Scene& scene) { return WarmText(scene, true); }
+    bool WarmShownText(Scene& scene, Clock::time_point until = {}) {
+        return WarmText(scene, true, until);
+    }
     // Keeps the scaled copies the hidden images will be drawn from where they would show now,
     // and with `make`, begins a batch of those missing (their pixels are scaled on a thread), so
     // the frame that shows a popup scales nothing. True when it began any. After Draw, in the
@@ -43,7 +50,7 @@ public:
     const std::vector<std::string>& UnreadHidden() const { return unread_; }
 
 private:
-    bool WarmText(Scene& scene, bool shown);
+    bool WarmText(Scene& scene, bool shown, Clock::time_point until);
     void DrawImage(const Image& image, const RectTransform::Rect& rect, Color tint);
     void DrawText(const Text& text, const UiPlacement& placement, float canvasScale, Color tint);
     // A textured (or plain) polygon fan over part of a rectangle, its points in unit
