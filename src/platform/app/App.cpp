@@ -479,10 +479,10 @@ private:
                 }
                 t = SDL_GetPerformanceCounter();
             }
-            if (options_.frameTiming && waits) {
+            if (options_.frameTiming) {
                 const double late =
                     t > deadline ? static_cast<double>(t - deadline) / frequency : 0.0;
-                windowed_->timing.Waited(late);
+                windowed_->timing.Began(late, waits);
             }
         }
         if (options_.frameTiming) engine.GetLog().Info(windowed_->timing.Summary());
