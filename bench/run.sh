@@ -53,7 +53,7 @@ fmt() { awk -v v="$1" -v f="$2" 'BEGIN { if (v == "") print "n/a"; else printf f
 echo "==> Benchmarks of the engine's parts (logs in $logs)" >&2
 for part in "$build"/bench/bench_*; do
   name="$(basename "$part")"
-  case "$name" in bench_game | bench_sdl_window) continue ;; esac
+  case "$name" in bench_game | bench_sdl_window | bench_bare_pacing) continue ;; esac
   [[ -x "$part" ]] || continue
   "$part" --benchmark_min_time=0.2 >"$logs/$name.txt" 2>&1 || echo "   $name failed, see $logs/$name.txt" >&2
 done

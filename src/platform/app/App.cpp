@@ -8,16 +8,15 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
-#include <thread>
 #include <unordered_set>
 #include <utility>
 
 #include "platform/app/AppLifecycle.h"
+#include "platform/app/FramePacer.h"
 #include "platform/app/FrameTiming.h"
 #include "platform/app/InputRecorder.h"
 #include "platform/app/InputScript.h"
@@ -49,8 +48,6 @@ constexpr float kFrame = 1.f / 60.f;
 // With --frame-timing, a frame whose own work takes longer is logged with its split: past
 // this, a busy machine's late wake makes it miss its slot.
 constexpr double kLongWork = 0.010;
-// Seconds before a frame's slot that the windowed loop stops sleeping and spins.
-constexpr double kSpinBeforeSlot = 0.0015;
 // Frame lengths are floats; a stop time a hair past the clock has still been reached.
 constexpr double kClockSlack = 1e-6;
 constexpr uint64_t kFramesBeforeSound = 60;
@@ -453,37 +450,11 @@ private:
             },
             this, 0, 1);
 #else
-        const auto frameTicks = static_cast<Uint64>(windowed_->frequency * kFrame);
-        Uint64 deadline = SDL_GetPerformanceCounter();
+        FramePacer pacer(kFrame);
         while (Step()) {
-            // Some renderers claim vsync and do not wait (SDL's software one among them), so
-            // pace by the clock on a steady 60 Hz grid. A sleep may wake a millisecond late,
-            // and a frame that late is a visible hitch: sleep most of the wait, spin the rest.
-            // A frame that woke a little late keeps the grid, so the next one makes up for it
-            // and the frames do not drift; one a whole slot behind (or waiting for vsync)
-            // starts the grid anew, and so does a frame that showed nothing (the one that
-            // loads the first scene), which waits for no slot.
-            deadline += frameTicks;
-            Uint64 t = SDL_GetPerformanceCounter();
-            if (t >= deadline + frameTicks || !windowed_->presenter.TakePresented()) deadline = t;
-            const double frequency = windowed_->frequency;
-            const bool waits = t < deadline;
-            while (t < deadline) {
-                const double left = static_cast<double>(deadline - t) / frequency;
-                // Spinning longer before the slot did not wake frames on time more often on a
-                // busy machine (it took time from the rest of it, the X server among them):
-                // late wakes there are preemption, which the raised priority answers.
-                if (left > kSpinBeforeSlot + 0.0005) {
-                    std::this_thread::sleep_for(std::chrono::microseconds(
-                        static_cast<long long>((left - kSpinBeforeSlot) * 1e6)));
-                }
-                t = SDL_GetPerformanceCounter();
-            }
-            if (options_.frameTiming && waits) {
-                const double late =
-                    t > deadline ? static_cast<double>(t - deadline) / frequency : 0.0;
-                windowed_->timing.Waited(late);
-            }
+            const FramePacer::Wait wait =
+                pacer.WaitForNextSlot(windowed_->presenter.TakePresented());
+            if (options_.frameTiming) windowed_->timing.Began(wait.late, wait.waited);
         }
         if (options_.frameTiming) engine.GetLog().Info(windowed_->timing.Summary());
 #endif

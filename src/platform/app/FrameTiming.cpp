@@ -36,7 +36,9 @@ void FrameTiming::AfterFrame(Engine& engine, double gap, double work, bool shown
             }
             if (lastWork_ > kFrameBudget + 1e-4) ++slowWork_;
         }
+        if (begunLate_ + work > kFrameBudget + 1e-4) ++pastSlot_;
     }
+    begunLate_ = 0;
     lastWork_ = work;
     // The first drawn frame's length comes with the next frame's gap.
     if (shown && countFrom_ == 0) countFrom_ = frames_ + 2;
@@ -84,8 +86,9 @@ std::string LongFrameLine(uint64_t frame, double gameTime, double work, const Fr
     return line;
 }
 
-void FrameTiming::Waited(double late) {
-    if (countFrom_ == 0 || !(late > 1e-4)) return;
+void FrameTiming::Began(double late, bool waited) {
+    begunLate_ = late;
+    if (!waited || countFrom_ == 0 || !(late > 1e-4)) return;
     latest_ = std::max(latest_, late);
     ++(late <= 0.0005 ? lateSmall_ : late <= 0.002 ? lateMid_ : lateBig_);
 }
@@ -97,15 +100,15 @@ std::string FrameTiming::Summary() const {
         line, sizeof line,
         "frame timing: %llu frames, mean %.2f ms, longest %.2f ms, %llu over 16.7 ms "
         "(%llu by the frame's own work, the rest woken late; %llu within half a second "
-        "of a scene change), longest work %.2f ms, "
+        "of a scene change), %llu ended past their slot, longest work %.2f ms, "
         "%llu with a moving body drawn in place; waits past the slot: %llu by up to "
         "0.5 ms, %llu by 0.5-2 ms, %llu by more (longest %.2f ms)",
         static_cast<unsigned long long>(frames_), mean * 1000.0, longest_ * 1000.0,
         static_cast<unsigned long long>(slow_), static_cast<unsigned long long>(slowWork_),
-        static_cast<unsigned long long>(slowAtChange_), longestWork_ * 1000.0,
-        static_cast<unsigned long long>(stoodStill_), static_cast<unsigned long long>(lateSmall_),
-        static_cast<unsigned long long>(lateMid_), static_cast<unsigned long long>(lateBig_),
-        latest_ * 1000.0);
+        static_cast<unsigned long long>(slowAtChange_), static_cast<unsigned long long>(pastSlot_),
+        longestWork_ * 1000.0, static_cast<unsigned long long>(stoodStill_),
+        static_cast<unsigned long long>(lateSmall_), static_cast<unsigned long long>(lateMid_),
+        static_cast<unsigned long long>(lateBig_), latest_ * 1000.0);
     return line;
 }
 

@@ -42,9 +42,11 @@ public:
     // now. The first frame drawn makes every picture for the first time: its length, and those
     // of the frames before it, are not counted.
     void AfterFrame(Engine& engine, double gap, double work, bool shown);
-    // How far past its slot the wait before a frame ended (0 when on time): a frame counted as
-    // woken late was either woken past its slot or held up between the wake and its start.
-    void Waited(double late);
+    // Before each frame: how far past its slot it begins (0 when on time), and whether it
+    // waited for the slot. A frame counted as woken late was either woken past its slot or held
+    // up between the wake and its start. A frame that begins late and ends within its slot is
+    // still shown at the next refresh of a 60 Hz screen; one that ends past it is not.
+    void Began(double late, bool waited);
     std::string Summary() const;
 
     uint64_t Frames() const { return frames_; }
@@ -52,6 +54,7 @@ public:
     uint64_t SlowFrames() const { return slow_; }
     uint64_t SlowWork() const { return slowWork_; }
     uint64_t SlowAtSceneChange() const { return slowAtChange_; }
+    uint64_t PastSlot() const { return pastSlot_; }
     double LongestGap() const { return longest_; }
 
 private:
@@ -69,6 +72,8 @@ private:
     std::string scene_;            // the scene of the last frame
     uint64_t sceneChangedAt_ = 0;  // the frame that loaded the current scene
     uint64_t slowAtChange_ = 0;    // slow frames within half a second of a scene change
+    uint64_t pastSlot_ = 0;        // frames that ended past the end of their slot
+    double begunLate_ = 0;         // how far past its slot the coming frame began
     uint64_t lateSmall_ = 0;       // waits that ended past the slot by up to 0.5 ms
     uint64_t lateMid_ = 0;         // by 0.5 to 2 ms
     uint64_t lateBig_ = 0;         // by more

@@ -82,6 +82,28 @@ TEST_F(FrameTimingTest, CountsGapsPastOneFrameAndWhoseTheyAre) {
     EXPECT_FLOAT_EQ(static_cast<float>(timing.LongestGap()), 0.0210f);
 }
 
+// A frame that begins a little past its slot is still shown at the next refresh as long as it
+// ends within its slot; one that does not end in time is counted, whether it began late or ran
+// long.
+TEST_F(FrameTimingTest, CountsFramesThatEndPastTheirSlot) {
+    struct Case {
+        double late, work;
+        bool past;
+    };
+    const std::vector<Case> cases = {
+        {0.0004, 0.002, false}, {0.0, 0.0166, false}, {0.0004, 0.0165, true},
+        {0.005, 0.012, true},   {0.0, 0.018, true},
+    };
+    for (const Case& c : cases) {
+        FrameTiming timing;
+        Run(timing, std::vector<float>(3, 1.f / 60.f));  // the first frames are not counted
+        timing.Began(c.late, true);
+        GetEngine().Frame(1.f / 60.f);
+        timing.AfterFrame(GetEngine(), 1.f / 60.f, c.work, true);
+        EXPECT_EQ(timing.PastSlot(), c.past ? 1u : 0u) << c.late << " late, " << c.work;
+    }
+}
+
 // The frames that load a scene and settle into it are told apart from those of play.
 TEST_F(FrameTimingTest, SlowFramesNearASceneChangeAreCountedApart) {
     FrameTiming timing;
