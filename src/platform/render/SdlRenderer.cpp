@@ -211,9 +211,9 @@ struct SdlRenderer::Impl {
                 hidden.push_back(image.sprite.path);
             }
         });
-        // Soon after the first frame: a player may open the shop within half a second of
-        // coming back from the match.
-        constexpr uint64_t kWarmHiddenAfter = 2;
+        // Right after the first frame, whose own pictures are read by then: a player may open
+        // the shop within half a second of coming back from the match.
+        constexpr uint64_t kWarmHiddenAfter = 1;
         warmHiddenAt = frame + kWarmHiddenAfter;
         return true;
     }
@@ -369,6 +369,11 @@ void SdlRenderer::Render(Engine& engine) {
         return m.ShowLast();
     }
     m.textures.DecodeWanted();
+    // Before the scene prepared next: a panel of this one may be opened first.
+    if (m.frame >= m.warmHiddenAt && !m.hidden.empty()) {
+        m.textures.Warm(m.hidden);
+        m.hidden.clear();
+    }
     // After this frame's own pictures, so those the scenes share are not warmed again.
     if (scene.PreparedCount() != m.preparedSeen) {
         m.preparedSeen = scene.PreparedCount();
@@ -377,10 +382,6 @@ void SdlRenderer::Render(Engine& engine) {
             m.warmedPaths = SpritePathsOf(*next, engine.TemplateCache());
             m.textures.Warm(m.warmedPaths);
         }
-    }
-    if (m.frame == m.warmHiddenAt && !m.hidden.empty()) {
-        m.textures.Warm(m.hidden);
-        m.hidden.clear();
     }
     if (camera) m.PlaceSprites(*camera, engine.Time().stepFraction, engine.Time().timeScale > 0);
     if (firstFrame) {

@@ -382,10 +382,21 @@ TextureCache::Texture& TextureCache::Get(const std::string& path, bool mirrored)
 
 void TextureCache::Want(const std::string& path, bool mirrored, int drawnW, int drawnH) {
     FinishDecodes();
-    if (path.empty() || textures_[mirrored ? 1 : 0].contains(path)) return;
+    auto& cache = textures_[mirrored ? 1 : 0];
+    if (path.empty() || cache.contains(path)) return;
     if (!warming_.empty()) {
         TakeWarmed(path);
-        if (textures_[mirrored ? 1 : 0].contains(path)) return;
+        const auto held = cache.find(path);
+        if (held != cache.end()) {
+            // Warmed at the screen's share of the art, it may be smaller than it is laid out
+            // at: read again at that size, as it would have been had nothing warmed it.
+            Texture& t = held->second;
+            const bool small = t.tex != placeholder_.tex && (t.pixelW < std::min(drawnW, t.w) ||
+                                                             t.pixelH < std::min(drawnH, t.h));
+            if (!small) return;
+            t.Release();
+            cache.erase(held);
+        }
     }
     auto it = std::find_if(decodes_.begin(), decodes_.end(),
                            [&](const Decoded& d) { return d.path == path; });
