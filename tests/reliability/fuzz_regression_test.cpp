@@ -1,5 +1,6 @@
-// Replays every input the fuzzers once broke a loader with (fuzz/regressions/<target>/), so
-// ordinary builds keep them fixed. The checks are the fuzz drivers' own.
+// Replays every input the fuzzers once broke a loader with, or an earlier fix was about
+// (fuzz/regressions/<target>/), so ordinary builds keep them fixed. The checks are the fuzz
+// drivers' own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A target's inputs, sorted. A missing or empty folder fails the test that asked: a moved or
+// misspelt folder would otherwise pass with nothing checked.
 std::vector<fs::path> Regressions(const char* target) {
     const fs::path dir = fs::path(__FILE__).parent_path() / "../../fuzz/regressions" / target;
     std::vector<fs::path> out;
@@ -21,6 +24,8 @@ std::vector<fs::path> Regressions(const char* target) {
     for (const auto& e : fs::directory_iterator(dir, ec)) {
         if (e.is_regular_file()) out.push_back(e.path());
     }
+    if (ec) ADD_FAILURE() << dir << " cannot be listed: " << ec.message();
+    if (out.empty()) ADD_FAILURE() << dir << " holds no input to replay";
     std::sort(out.begin(), out.end());
     return out;
 }
