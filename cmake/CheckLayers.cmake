@@ -1,5 +1,14 @@
-# Fails when a source file includes a header of a layer it may not use. Run on every build
-# (the paddledunk_layers target) as:  cmake -DSOURCE_DIR=<src> -P cmake/CheckLayers.cmake
+# Fails when a source file includes a header of a layer it may not use. What counts is the
+# header the compiler opens, however the include is written ("match/X.h", "../match/X.h" or
+# <match/X.h>): the preprocessor lists each file's own includes (-H), resolved.
+#
+# Two steps, so a build preprocesses only what changed, in parallel:
+#   cmake -DFILE=<source or header> -DOUT=<list> -DCXX=<compiler> -DFLAGS_FILE=<its flags>
+#         -P cmake/CheckLayers.cmake      writes the headers FILE includes, one a line
+#   cmake -DSOURCE_DIR=<src> -DLISTS_DIR=<folder of those lists> -P cmake/CheckLayers.cmake
+#         judges them (the paddledunk_layers target, on every build).
+# Without LISTS_DIR, the second step preprocesses every file itself with -DCXX=<compiler>
+# and -I<src> (the fixture test's small tree).
 #
 cmake_minimum_required(VERSION 3.25)
 #
@@ -41,10 +50,56 @@ function(layer_of path out)
   set(${out} "${layer}" PARENT_SCOPE)
 endfunction()
 
+# The headers `file` includes itself (not what those include), as the compiler resolved them:
+# absolute, normalised paths. The compiler's own dependency file goes to `depfile` when given.
+function(includes_of file flags depfile out)
+  set(dep "")
+  if(depfile)
+    set(dep -MD -MF ${depfile} -MT ${OUT})
+  endif()
+  execute_process(COMMAND ${CXX} ${flags} -E -H -x c++ ${file} -o /dev/null ${dep}
+    RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "CheckLayers: the compiler could not preprocess ${file}:\n${err}")
+  endif()
+  string(REGEX MATCHALL "(^|\n)\\. [^\n]+" lines "${err}")
+  set(found "")
+  foreach(line ${lines})
+    string(REGEX REPLACE "^\n?\\. " "" path "${line}")
+    get_filename_component(path "${path}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+    cmake_path(NORMAL_PATH path)
+    list(APPEND found "${path}")
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+if(FILE)
+  if(NOT CXX OR NOT FLAGS_FILE OR NOT OUT)
+    message(FATAL_ERROR "CheckLayers: FILE needs -DOUT, -DCXX and -DFLAGS_FILE")
+  endif()
+  # One flag a line; a "-D" or "-I" of nothing is what an empty list of them leaves.
+  file(STRINGS ${FLAGS_FILE} flags)
+  list(FILTER flags EXCLUDE REGEX "^(-D|-I)?$")
+  get_filename_component(dir ${OUT} DIRECTORY)
+  file(MAKE_DIRECTORY ${dir})
+  includes_of(${FILE} "${flags}" ${OUT}.d found)
+  list(JOIN found "\n" text)
+  file(WRITE ${OUT} "${text}\n")
+  return()
+endif()
+
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "CheckLayers: pass -DSOURCE_DIR=<the src folder>")
 endif()
+if(NOT LISTS_DIR AND NOT CXX)
+  message(FATAL_ERROR "CheckLayers: pass -DLISTS_DIR=<the include lists> or -DCXX=<compiler>")
+endif()
+get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
+# A wrong folder would pass with nothing judged.
+if(NOT sources)
+  message(FATAL_ERROR "CheckLayers: ${SOURCE_DIR} holds no .h or .cpp file")
+endif()
 set(faults "")
 foreach(file ${sources})
   layer_of(${file} own)
@@ -52,14 +107,24 @@ foreach(file ${sources})
     string(APPEND faults "\n  ${file}: lies in no layer (add its folder to cmake/CheckLayers.cmake)")
     continue()
   endif()
-  file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
-  foreach(line ${lines})
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" header "${line}")
+  if(LISTS_DIR)
+    if(NOT EXISTS ${LISTS_DIR}/${file}.includes)
+      message(FATAL_ERROR "CheckLayers: no include list for ${file} (re-run cmake)")
+    endif()
+    file(STRINGS ${LISTS_DIR}/${file}.includes found)
+  else()
+    includes_of(${SOURCE_DIR}/${file} "-std=c++20;-I${SOURCE_DIR}" "" found)
+  endif()
+  foreach(path ${found})
+    file(RELATIVE_PATH header ${SOURCE_DIR} ${path})
+    if(header MATCHES "^\\.\\./")
+      continue()
+    endif()
     layer_of(${header} theirs)
     if(theirs STREQUAL "" OR theirs STREQUAL own OR theirs IN_LIST LAYER_${own})
       continue()
     endif()
-    string(APPEND faults "\n  ${file}: #include \"${header}\" (layer ${own} may not use ${theirs})")
+    string(APPEND faults "\n  ${file}: includes ${header} (layer ${own} may not use ${theirs})")
   endforeach()
 endforeach()
 if(faults)

@@ -1,0 +1,2 @@
+#pragma once
+// PrefKeys of the layer check fixture

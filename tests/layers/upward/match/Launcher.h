@@ -1,0 +1,2 @@
+#pragma once
+// Launcher of the layer check fixture

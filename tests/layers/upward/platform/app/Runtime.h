@@ -1,0 +1,2 @@
+#pragma once
+// Runtime of the layer check fixture

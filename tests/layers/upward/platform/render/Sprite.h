@@ -1,0 +1,2 @@
+#pragma once
+// Sprite of the layer check fixture

@@ -1,0 +1,2 @@
+#pragma once
+// Store of the layer check fixture
