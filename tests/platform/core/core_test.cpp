@@ -60,6 +60,19 @@ public:
     static void Describe(ComponentSchema<LoudProbe>&) {}
 };
 
+// Makes one object with a probe in its first physics step, as a hit that splits off a ball does.
+class Maker : public Component {
+public:
+    SceneObject* made = nullptr;
+    std::vector<std::string>* journal = nullptr;
+    void FixedUpdate() override {
+        if (made) return;
+        made = GetScene().CreateObject("Made");
+        made->AddComponent<Probe>()->journal = journal;
+    }
+    static void Describe(ComponentSchema<Maker>&) {}
+};
+
 class Core : public test::EngineFixture {
 protected:
     void SetUp() override {
@@ -67,6 +80,7 @@ protected:
         GetEngine().Registry().Register<Probe>("Probe");
         GetEngine().Registry().Register<Tinted>("Tinted");
         GetEngine().Registry().Register<LoudProbe>("LoudProbe");
+        GetEngine().Registry().Register<Maker>("Maker");
     }
     Probe& ProbeOf(const std::string& name) { return *Get(name).GetComponent<Probe>(); }
 };
@@ -172,6 +186,37 @@ TEST_F(Core, FixedStepsFollowScaledTimeAndStopAtScaleZero) {
     GetEngine().Time().timeScale = 0.f;
     Advance(1.0);
     EXPECT_EQ(ProbeOf("A").fixedUpdates, 75);
+}
+
+// A slow machine's long frame runs every physics step it holds, so the ball keeps its speed; a
+// stall (a dragged window, a machine waking up) counts as a quarter second at most, so nothing
+// leaps ahead or through a wall and a delayed call is not skipped past.
+TEST_F(Core, ALongFrameRunsEveryStepItHoldsAndAStallCountsAQuarterSecondAtMost) {
+    LoadSceneJson(R"({"scene": "T", "objects": [{"name": "A", "components": {"Probe": {}}}]})");
+    Probe& p = ProbeOf("A");
+    GameTime& time = GetEngine().Time();
+    time.fixedDeltaTime = 0.0625f;  // a binary fraction: the steps add up exactly
+    struct Case {
+        float real;   // seconds the frame took
+        double game;  // seconds it moves the game on
+        int steps;
+    };
+    const Case cases[] = {{0.0625f, 0.0625, 1}, {0.125f, 0.125, 2}, {0.25f, 0.25, 4},
+                          {0.3f, 0.25, 4},      {5.f, 0.25, 4},     {3600.f, 0.25, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.real);
+        const double before = time.time;
+        const int stepsBefore = p.fixedUpdates;
+        GetEngine().Frame(c.real);
+        EXPECT_EQ(time.time - before, c.game);
+        EXPECT_EQ(time.deltaTime, static_cast<float>(c.game));
+        EXPECT_EQ(p.fixedUpdates - stepsBefore, c.steps);
+    }
+    p.Invoke(&Probe::Tick, 1.f);
+    for (int i = 0; i < 3; ++i) GetEngine().Frame(30.f);
+    EXPECT_EQ(p.ticks, 0);
+    GetEngine().Frame(30.f);
+    EXPECT_EQ(p.ticks, 1);
 }
 
 TEST_F(Core, TimeScaleZeroHoldsCallsRoutinesAndTweens) {
@@ -338,6 +383,28 @@ TEST_F(Core, InvokeRepeatingFiresAtItsDelayThenAtItsInterval) {
     for (int i = 0; i < 3; ++i) p.Invoke(&Probe::Tick, 0.5f);
     Advance(0.6);
     EXPECT_EQ(p.ticks, 5);
+}
+
+// What a physics step makes has started and updated before its frame is drawn: drawn unstarted,
+// it would show for a frame where its start had not placed it yet.
+TEST_F(Core, WhatAPhysicsStepMakesStartsInTheSameFrame) {
+    LoadSceneJson(R"({"scene": "T", "objects": [{"name": "A", "components": {"Maker": {}}}]})");
+    Maker& maker = *Get("A").GetComponent<Maker>();
+    std::vector<std::string> journal;
+    maker.journal = &journal;
+    for (int i = 0; i < 5 && !maker.made; ++i) Frames(1);
+    ASSERT_NE(maker.made, nullptr);
+    EXPECT_EQ(journal, (std::vector<std::string>{"Made:start", "Made:update"}));
+}
+
+// A repeating call keeps its beat when its interval is no whole number of frames: stars due
+// every 0.11 s come 100 times in 11 s, not once every seven frames.
+TEST_F(Core, RepeatingCallsKeepTheirBeatBetweenFrames) {
+    LoadSceneJson(R"({"scene": "T", "objects": [{"name": "A", "components": {"Probe": {}}}]})");
+    Probe& p = ProbeOf("A");
+    p.InvokeRepeating(&Probe::Tick, 0.11f, 0.11f);
+    Advance(11.05);
+    EXPECT_EQ(p.ticks, 100);
 }
 
 TEST_F(Core, RemovedComponentsLeaveTheirObjectAtTheEndOfTheFrame) {
