@@ -29,6 +29,7 @@
 namespace pd {
 
 namespace {
+using Clock = std::chrono::steady_clock;
 // A fifth of a second at most: longer, the change would look like a hang.
 constexpr int kMaxHeldFrames = 12;
 // Pixels of textures a held frame makes: a few milliseconds of writing memory.
@@ -80,11 +81,19 @@ struct SdlRenderer::Impl {
     bool viewHoldsLast = false;  // `view` shows the last frame's list
     std::vector<SDL_Rect> damage;
     bool holdNewScenes = false;
-    bool held = false;   // the last frame is being shown again while a new scene's art is made
-    int heldFrames = 0;  // how many times, for the scene that waits
-    bool firstAgain = false;
-    bool predrawn = false;  // the new scene is drawn into the view, not shown yet
-    int predrawBand = 0;    // the next band of it to draw, or 0 when none is under way
+
+    // A scene change on a renderer that may hold the screen (SetHoldNewScenes): its phases in
+    // order. Each has a function of its own; Render alone moves from one to the next.
+    enum class Phase {
+        kSteady,      // frames are drawn and shown as they come
+        kHold,        // the screen holds the old picture while the new scene's pictures are read
+        kWarm,        // and still while the copies its first frame draws are made
+        kFirstFrame,  // that frame goes into the kept view a band a frame, then is shown
+    };
+    Phase phase = Phase::kSteady;
+    int heldFrames = 0;      // frames the old picture was shown again, for the scene that waits
+    int band = 0;            // kFirstFrame: the next band to draw; kPredrawBands once all are in
+    bool showsLast = false;  // the last call drew nothing: the screen keeps its picture
 
     Impl(SDL_Renderer* r, const std::filesystem::path& dir)
         : renderer(r), textures(r, dir), texts(r, dir), fills(r), ui(textures, texts, fills) {
@@ -98,12 +107,162 @@ struct SdlRenderer::Impl {
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
-    // The window still shows the last frame presented: nothing is drawn, and nothing is to
-    // be presented (copying the kept view out and showing it again would cost a frame's
-    // worth of writing memory and a round trip to the display, to show the same picture).
-    void ShowLast() {
-        held = true;
-        ++heldFrames;
+    // Where a call leaves the change. Any phase but steady keeps the window on the last frame
+    // presented: nothing is drawn, and nothing is to be presented (copying the kept view out and
+    // showing it again would cost a frame's worth of writing memory and a round trip to the
+    // display, to show the same picture).
+    void Enter(Phase next) {
+        phase = next;
+        showsLast = next != Phase::kSteady;
+        if (showsLast) ++heldFrames;
+    }
+
+    // kHold and kWarm: the old picture stays while the new scene's pictures are read or its
+    // copies made, a frame's share at a time, for a few frames at most and only while the
+    // screen keeps its size. False once it can stay no longer: what is left is made now.
+    bool KeepHolding(Engine& engine, Clock::time_point start) {
+        const bool ready = textures.DecodesReady() && textures.CollectedReady();
+        if (!ready && heldFrames < kMaxHeldFrames && engine.ScreenWidth() == screenW &&
+            engine.ScreenHeight() == screenH) {
+            textures.AdvanceHeld(kHeldPixelsPerFrame);
+            // The screen waits anyway: hidden texts are rendered once the shown are, within a
+            // few milliseconds.
+            if (!ui.WarmShownText(engine.GetScene())) {
+                ui.WarmHiddenTexts(engine.GetScene(), start + kHeldTextTime);
+            }
+            return true;
+        }
+        textures.FinishDecodes();
+        textures.FinishCollected();
+        return false;
+    }
+    bool HoldOldPicture(Engine& engine, Clock::time_point start) {
+        return KeepHolding(engine, start);
+    }
+    bool WarmNewScene(Engine& engine, Clock::time_point start) {
+        return KeepHolding(engine, start);
+    }
+
+    // A frame of the scene, drawn and shown; at a new scene's first frame, where the screen may
+    // hold, it may instead begin the change: kHold while the pictures are read, kWarm while the
+    // copies are made, kFirstFrame once the frame is drawn into the kept view's first band.
+    // firstAgain: the pictures held for are in, and this is the first frame again.
+    // firstFrameDrawn: the first frame is in the kept view, and this call shows it.
+    Phase DrawFrame(Engine& engine, Clock::time_point start, bool firstAgain,
+                    bool firstFrameDrawn) {
+        ++frame;
+        const int madeBefore = textures.Made();
+        screenW = engine.ScreenWidth();
+        screenH = engine.ScreenHeight();
+        textures.BeginFrame(engine.GetLog(), screenW, screenH);
+        texts.BeginFrame(engine.GetLog());
+        fills.BeginFrame();
+        FitOutput();
+        int lw = 0, lh = 0;
+        SDL_RenderGetLogicalSize(renderer, &lw, &lh);
+
+        Scene& scene = engine.GetScene();
+        // Where the window shows a frame of the view's size drawn by this renderer, it can keep
+        // showing it while a new scene's art is made.
+        const bool canHold =
+            holdNewScenes && lw == 0 && changesOnly && viewHoldsLast && heldFrames < kMaxHeldFrames;
+        // Its pictures read, a first frame held for them is a first frame again: its copies come.
+        const bool firstFrame = ReleaseOldScene(scene, canHold) || firstAgain;
+        const bool mayHold = firstFrame && canHold;
+        // The old scene's art goes first, over the held frames: it is never held with the new.
+        const long budget = textures.ReleaseRetired(mayHold ? kHeldPixelsPerFrame
+                                                            : std::numeric_limits<long>::max());
+        Camera* camera = Camera::Main(scene);
+        placed.clear();
+        sprites.clear();
+        if (camera) GatherSprites(scene);
+        WantPictures(scene);
+        if (mayHold && textures.StartDecodes(budget)) return Phase::kHold;
+        textures.DecodeWanted();
+        // Before the scene prepared next: a panel of this one may be opened first.
+        if (frame >= warmHiddenAt && !hidden.empty()) {
+            textures.Warm(hidden);
+            hidden.clear();
+        }
+        // After this frame's own pictures, so those the scenes share are not warmed again.
+        if (scene.PreparedCount() != preparedSeen) {
+            preparedSeen = scene.PreparedCount();
+            if (const SceneDef* next = scene.Prepared()) {
+                warmedScene = next->name;
+                warmedPaths = SpritePathsOf(*next, engine.TemplateCache());
+                textures.Warm(warmedPaths);
+            }
+        }
+        if (camera) PlaceSprites(*camera, engine.Time().stepFraction, engine.Time().timeScale > 0);
+        if (firstFrame) {
+            // Written once to learn the sizes it draws, whose copies are then made together.
+            textures.CollectCopies(true);
+            WriteList(scene, camera, lw != 0);
+            textures.CollectCopies(false);
+            // This frame has written its list already: it makes only a little of the copies'
+            // textures, the held frames after it the rest.
+            if (mayHold && textures.StartCollected(std::min(budget, kHeldPixelsPerFrame / 4))) {
+                return Phase::kWarm;
+            }
+            textures.MakeCollected();
+        }
+        // A new scene's first frame, drawn whole, goes into the kept view a band a frame while the
+        // screen keeps the old one: the frame after draws only what moved since, and shows it.
+        const bool predraw = (mayHold || heldFrames > 0) && !firstFrameDrawn && holdNewScenes &&
+                             lw == 0 && changesOnly && viewHoldsLast &&
+                             heldFrames + kPredrawBands <= kMaxHeldFrames;
+        if (!predraw) heldFrames = 0;
+        textures.ReleaseRetired(std::numeric_limits<long>::max());  // a change that held nothing
+        WriteList(scene, camera, lw != 0);
+        // A panel shown at once (the shop's cards) gets its copies now, on a few threads, as a new
+        // scene's first frame does: scaled as drawn, it would cost several slow frames.
+        if (!firstFrame && textures.NewlyScaledPixels() >
+                               static_cast<long>(screenW) * screenH / kCollectNewAbove) {
+            textures.CollectCopies(true, true);
+            WriteList(scene, camera, lw != 0);
+            textures.CollectCopies(false);
+            textures.MakeCollected();
+            WriteList(scene, camera, lw != 0);
+        }
+        band = 0;
+        if (predraw && DrawFirstFrameBand()) return Phase::kFirstFrame;
+        Present(lw != 0);
+        WorkAhead(scene, start, madeBefore);
+        texts.Evict();
+        fills.Evict();
+        textures.EvictScaledCopies();
+        return Phase::kSteady;
+    }
+
+    // After a steady frame is shown, work for the frames ahead. The copies of hidden pictures are
+    // made ahead a batch every five frames, hidden texts every five, in frames that made no texture
+    // of their own: a popup or card would make them all in the frames it first shows. Those made
+    // are kept while they stay hidden. A copy ahead is drawn as a settled one, which the frames
+    // drawing a picture's new size before its copy is made are not quite, so when copies begin and
+    // are kept hangs on frames, not on times. A text costs up to a millisecond or two: a frame
+    // drawn in under 7 ms (the menu's, which redraw its fireworks, often take longer) has room for
+    // one, and more within 5 ms.
+    void WorkAhead(Scene& scene, Clock::time_point start, int madeBefore) {
+        constexpr auto kQuietFrame = std::chrono::milliseconds(7);
+        constexpr auto kQuietTextTime = std::chrono::milliseconds(5);  // more texts before this
+        constexpr uint64_t kTextStarvedFrames = 20;
+        if (frame % 5 == 0) {
+            const bool madeNone = textures.Made() == madeBefore;
+            textures.FinishAhead();  // begun five frames ago: done long since
+            ui.KeepHiddenCopies(scene, madeNone);
+            // What the scene hid at its start is read by then; what was hidden since is read now.
+            if (frame > warmHiddenAt && !ui.UnreadHidden().empty()) {
+                textures.Warm(ui.UnreadHidden());
+            }
+            // Frames that are never quiet still get one now and then: a popup shown later would
+            // render them all at once.
+            const bool starved = frame >= textWarmedAt + kTextStarvedFrames;
+            const bool quiet = Clock::now() - start < kQuietFrame;
+            if (madeNone && (starved || quiet) &&
+                ui.WarmHiddenTexts(scene, quiet ? start + kQuietTextTime : start)) {
+                textWarmedAt = frame;
+            }
+        }
     }
 
     // Draws the frame's list into the kept view where it differs from the last, then the view
@@ -131,26 +290,23 @@ struct SdlRenderer::Impl {
         SDL_RenderCopy(renderer, view, nullptr, nullptr);
         viewHoldsLast = true;
     }
-    // Draws one band of this frame's list into the kept view; once the last is in, the view
-    // holds the frame as if it had been presented. False where the view cannot be drawn to.
-    bool DrawBand(int band) {
+    // kFirstFrame: draws the next band of the new scene's first frame into the kept view; once
+    // the last is in, the view holds the frame as if it had been presented, and the next call
+    // shows it. False where the view cannot be drawn to: the frame is then drawn whole.
+    bool DrawFirstFrameBand() {
         SDL_Texture* output = SDL_GetRenderTarget(renderer);
         if (!KeepView() || SDL_SetRenderTarget(renderer, view) != 0) {
             changesOnly = false;
             viewHoldsLast = false;
-            predrawBand = 0;
             return false;
         }
         const int top = screenH * band / kPredrawBands;
         const SDL_Rect r{0, top, screenW, screenH * (band + 1) / kPredrawBands - top};
         frames[current].Replay(renderer, &r);
         SDL_SetRenderTarget(renderer, output);
-        predrawBand = band + 1;
-        if (predrawBand == kPredrawBands) {
-            predrawBand = 0;
+        if (++band == kPredrawBands) {
             current = 1 - current;
             viewHoldsLast = true;
-            predrawn = true;
         }
         return true;
     }
@@ -316,136 +472,25 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, std::filesystem::path assetDir)
 SdlRenderer::~SdlRenderer() = default;
 
 void SdlRenderer::Render(Engine& engine) {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     Impl& m = *impl_;
-    if (m.predrawBand > 0 && m.DrawBand(m.predrawBand)) return m.ShowLast();
-    if (m.held) {
-        // Nothing but the last frame until the new scene's pictures and copies are in, within
-        // a bound.
-        const bool ready = m.textures.DecodesReady() && m.textures.CollectedReady();
-        if (!ready && m.heldFrames < kMaxHeldFrames && engine.ScreenWidth() == m.screenW &&
-            engine.ScreenHeight() == m.screenH) {
-            m.textures.AdvanceHeld(kHeldPixelsPerFrame);
-            // The screen waits anyway: hidden texts are rendered once the shown are, within a
-            // few milliseconds.
-            if (!m.ui.WarmShownText(engine.GetScene())) {
-                m.ui.WarmHiddenTexts(engine.GetScene(), start + kHeldTextTime);
+    using Phase = Impl::Phase;
+    // Every move from one phase to the next.
+    switch (m.phase) {
+        case Phase::kSteady:
+            return m.Enter(m.DrawFrame(engine, start, false, false));
+        case Phase::kHold:
+            if (m.HoldOldPicture(engine, start)) return m.Enter(Phase::kHold);
+            return m.Enter(m.DrawFrame(engine, start, true, false));
+        case Phase::kWarm:
+            if (m.WarmNewScene(engine, start)) return m.Enter(Phase::kWarm);
+            return m.Enter(m.DrawFrame(engine, start, false, false));
+        case Phase::kFirstFrame:
+            if (m.band < kPredrawBands && m.DrawFirstFrameBand()) {
+                return m.Enter(Phase::kFirstFrame);
             }
-            return m.ShowLast();
-        }
-        m.held = false;
-        m.textures.FinishDecodes();
-        m.textures.FinishCollected();
+            return m.Enter(m.DrawFrame(engine, start, false, m.band == kPredrawBands));
     }
-    ++m.frame;
-    const int madeBefore = m.textures.Made();
-    m.screenW = engine.ScreenWidth();
-    m.screenH = engine.ScreenHeight();
-    m.textures.BeginFrame(engine.GetLog(), m.screenW, m.screenH);
-    m.texts.BeginFrame(engine.GetLog());
-    m.fills.BeginFrame();
-    m.FitOutput();
-    int lw = 0, lh = 0;
-    SDL_RenderGetLogicalSize(m.renderer, &lw, &lh);
-
-    Scene& scene = engine.GetScene();
-    // Where the window shows a frame of the view's size drawn by this renderer, it can keep
-    // showing it while a new scene's art is made.
-    const bool canHold = m.holdNewScenes && lw == 0 && m.changesOnly && m.viewHoldsLast &&
-                         m.heldFrames < kMaxHeldFrames;
-    // Its pictures read, a first frame held for them is a first frame again: its copies come.
-    const bool firstFrame = m.ReleaseOldScene(scene, canHold) || std::exchange(m.firstAgain, false);
-    const bool mayHold = firstFrame && canHold;
-    // The old scene's art goes first, over the held frames: it is never held with the new.
-    const long budget =
-        m.textures.ReleaseRetired(mayHold ? kHeldPixelsPerFrame : std::numeric_limits<long>::max());
-    Camera* camera = Camera::Main(scene);
-    m.placed.clear();
-    m.sprites.clear();
-    if (camera) m.GatherSprites(scene);
-    m.WantPictures(scene);
-    if (mayHold && m.textures.StartDecodes(budget)) {
-        m.firstAgain = true;
-        return m.ShowLast();
-    }
-    m.textures.DecodeWanted();
-    // Before the scene prepared next: a panel of this one may be opened first.
-    if (m.frame >= m.warmHiddenAt && !m.hidden.empty()) {
-        m.textures.Warm(m.hidden);
-        m.hidden.clear();
-    }
-    // After this frame's own pictures, so those the scenes share are not warmed again.
-    if (scene.PreparedCount() != m.preparedSeen) {
-        m.preparedSeen = scene.PreparedCount();
-        if (const SceneDef* next = scene.Prepared()) {
-            m.warmedScene = next->name;
-            m.warmedPaths = SpritePathsOf(*next, engine.TemplateCache());
-            m.textures.Warm(m.warmedPaths);
-        }
-    }
-    if (camera) m.PlaceSprites(*camera, engine.Time().stepFraction, engine.Time().timeScale > 0);
-    if (firstFrame) {
-        // Written once to learn the sizes it draws, whose copies are then made together.
-        m.textures.CollectCopies(true);
-        m.WriteList(scene, camera, lw != 0);
-        m.textures.CollectCopies(false);
-        // This frame has written its list already: it makes only a little of the copies'
-        // textures, the held frames after it the rest.
-        if (mayHold && m.textures.StartCollected(std::min(budget, kHeldPixelsPerFrame / 4))) {
-            return m.ShowLast();
-        }
-        m.textures.MakeCollected();
-    }
-    // A new scene's first frame, drawn whole, goes into the kept view a band a frame while the
-    // screen keeps the old one: the frame after draws only what moved since, and shows it.
-    const bool predraw = (mayHold || m.heldFrames > 0) && !std::exchange(m.predrawn, false) &&
-                         m.holdNewScenes && lw == 0 && m.changesOnly && m.viewHoldsLast &&
-                         m.heldFrames + kPredrawBands <= kMaxHeldFrames;
-    if (!predraw) m.heldFrames = 0;
-    m.textures.ReleaseRetired(std::numeric_limits<long>::max());  // a change that held nothing
-    m.WriteList(scene, camera, lw != 0);
-    // A panel shown at once (the shop's cards) gets its copies now, on a few threads, as a new
-    // scene's first frame does: scaled as drawn, it would cost several slow frames.
-    if (!firstFrame && m.textures.NewlyScaledPixels() >
-                           static_cast<long>(m.screenW) * m.screenH / kCollectNewAbove) {
-        m.textures.CollectCopies(true, true);
-        m.WriteList(scene, camera, lw != 0);
-        m.textures.CollectCopies(false);
-        m.textures.MakeCollected();
-        m.WriteList(scene, camera, lw != 0);
-    }
-    if (predraw && m.DrawBand(0)) return m.ShowLast();
-    m.Present(lw != 0);
-    // The copies of hidden pictures are made ahead a batch every five frames, hidden texts
-    // every five, in frames that made no texture of their own: a popup or card would make them
-    // all in the frames it first shows. Those made are kept while they stay hidden. A copy ahead
-    // is drawn as a settled one, which the frames drawing a picture's new size before its copy
-    // is made are not quite, so when copies begin and are kept hangs on frames, not on times.
-    // A text costs up to a millisecond or two: a frame drawn in under 7 ms (the menu's, which
-    // redraw its fireworks, often take longer) has room for one, and more within 5 ms.
-    constexpr auto kQuietFrame = std::chrono::milliseconds(7);
-    constexpr auto kQuietTextTime = std::chrono::milliseconds(5);  // more texts before this
-    constexpr uint64_t kTextStarvedFrames = 20;
-    if (m.frame % 5 == 0) {
-        const bool madeNone = m.textures.Made() == madeBefore;
-        m.textures.FinishAhead();  // begun five frames ago: done long since
-        m.ui.KeepHiddenCopies(scene, madeNone);
-        // What the scene hid at its start is read by then; what was hidden since is read now.
-        if (m.frame > m.warmHiddenAt && !m.ui.UnreadHidden().empty()) {
-            m.textures.Warm(m.ui.UnreadHidden());
-        }
-        // Frames that are never quiet still get one now and then: a popup shown later would
-        // render them all at once.
-        const bool starved = m.frame >= m.textWarmedAt + kTextStarvedFrames;
-        const bool quiet = std::chrono::steady_clock::now() - start < kQuietFrame;
-        if (madeNone && (starved || quiet) &&
-            m.ui.WarmHiddenTexts(scene, quiet ? start + kQuietTextTime : start)) {
-            m.textWarmedAt = m.frame;
-        }
-    }
-    m.texts.Evict();
-    m.fills.Evict();
-    m.textures.EvictScaledCopies();
 }
 
 void SdlRenderer::SetHoldNewScenes(bool on) {
@@ -453,7 +498,7 @@ void SdlRenderer::SetHoldNewScenes(bool on) {
 }
 
 bool SdlRenderer::Held() const {
-    return impl_->held;
+    return impl_->showsLast;
 }
 
 void SdlRenderer::SetDrawChangesOnly(bool on) {
