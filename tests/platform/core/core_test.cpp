@@ -354,6 +354,17 @@ TEST_F(Core, SceneLoadKeepsSurvivorsAndDropsTheRestWithTheirWaiting) {
     EXPECT_EQ(keeper.ticks, 1);
 }
 
+// Of two loads asked in one frame (a button pressed as a timer runs out), the last is the one
+// that happens; a bad one asked after them changes nothing.
+TEST_F(Core, TheLastSceneAskedForInAFrameIsTheOneLoaded) {
+    LoadSceneJson(R"({"scene": "One", "objects": []})");
+    ASSERT_TRUE(GetScene().LoadSceneFromJson(R"({"scene": "Two", "objects": []})", "two"));
+    ASSERT_TRUE(GetScene().LoadScene("Boot"));
+    EXPECT_FALSE(GetScene().LoadScene("NoSuchScene"));
+    Frames(1);
+    EXPECT_EQ(GetScene().Name(), "Boot");
+}
+
 TEST_F(Core, UnknownSceneIsAClearErrorAndTheSceneStays) {
     LoadSceneJson(R"({"scene": "Here", "objects": [{"name": "A"}]})");
     EXPECT_FALSE(GetScene().LoadScene("NoSuchScene"));
