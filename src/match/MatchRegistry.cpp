@@ -1,6 +1,7 @@
 #include "match/MatchRegistry.h"
 
 #include "match/BallDestroy.h"
+#include "match/BallEdgeMarker.h"
 #include "match/BallGenerate.h"
 #include "match/BasketCountEffect.h"
 #include "match/DunksCollision.h"
@@ -42,6 +43,7 @@ void RegisterMatch(Engine& engine) {
     r.Register<SceneBoot>("SceneBoot");
     r.Register<GameOverCard>("GameOverCard");
     r.Register<LivesDisplay>("LivesDisplay");
+    r.Register<BallEdgeMarker>("BallEdgeMarker");
 
     DunksCounter::RegisterCounters(engine);
     FloorBallFree::RegisterCounters(engine);
