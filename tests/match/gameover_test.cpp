@@ -1,3 +1,4 @@
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,65 @@ TEST_F(MatchScene, TheGameOverCardComesWithTheGameOverAndGoesWithTheRestart) {
     TapScreen();
     EXPECT_EQ(LogCount("MultiplePress"), 1);
     EXPECT_NE(Find("GameOver"), nullptr);
+}
+
+// The saved best before the round, the round's score before its dunks, the dunks (0: a one-point
+// ball, 1: the two-point ball), and what the card then shows.
+struct BestCase {
+    const char* what;
+    int best, score;
+    std::vector<int> dunks;
+    bool newBest;
+    const char* shownBest;
+    friend void PrintTo(const BestCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class NewBestOnTheCard : public MatchScene, public ::testing::WithParamInterface<BestCase> {};
+
+TEST_P(NewBestOnTheCard, ShowsOnlyWhenTheRoundRaisedTheSavedBest) {
+    const BestCase& c = GetParam();
+    Prefs().SetInt(PrefKeys::Dunks, c.best);
+    StartMatch();
+    DunksCounter::DunksCount = c.score;
+    for (int kind : c.dunks) {
+        SceneObject& ball = MakeBall(kind, Get("DunksCount1").Position() + Vec3{0, 0.05f, 0});
+        Frames(3);
+        GetScene().Destroy(&ball);
+    }
+    LoseBalls(3);
+    ASSERT_NE(Find("GameOver"), nullptr);
+    EXPECT_EQ(TextOf("Best"), c.shownBest);
+    EXPECT_EQ(Find("NewBest") != nullptr, c.newBest);
+    if (c.newBest) {
+        EXPECT_EQ(TextOf("NewBestText"), "New best!");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rounds, NewBestOnTheCard,
+    ::testing::Values(BestCase{"no dunk", 3, 0, {}, false, "3"},
+                      BestCase{"the best only reached", 5, 4, {0}, false, "5"},
+                      BestCase{"the best passed by one", 5, 4, {0, 0}, true, "6"},
+                      // The best grows by the dunk's points: 10 and 9 + 2 give 12 on the card.
+                      BestCase{"a two-point dunk past the best", 10, 9, {1}, true, "12"}));
+
+// After a round that raised the best, the next one has to raise it again to earn the words.
+TEST_F(MatchScene, TheNextRoundMustRaiseTheBestAgainForNewBest) {
+    TapScreen();  // dismisses the hint, so the tap at the game over restarts
+    for (int i = 0; i < 2; ++i) {
+        SceneObject& ball = MakeBall(0, Get("DunksCount2").Position() + Vec3{0, 0.05f, 0});
+        Frames(3);
+        GetScene().Destroy(&ball);
+    }
+    LoseBalls(3);
+    ASSERT_NE(Find("NewBest"), nullptr);
+    EXPECT_EQ(TextOf("Best"), "2");
+    TapScreen();
+    ASSERT_TRUE(LogHas("MultiplePress"));
+    EXPECT_EQ(Find("NewBest"), nullptr);
+    LoseBalls(3);
+    ASSERT_NE(Find("GameOver"), nullptr);
+    EXPECT_EQ(Find("NewBest"), nullptr) << "this round scored nothing";
 }
 
 TEST_F(MatchScene, TheSmallLivesFollowEveryLifeLostAndWon) {
