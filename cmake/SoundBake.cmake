@@ -27,6 +27,7 @@ set(SOUND_CLIPS
     LoseLife.ogg
     GameOver.ogg
     HeartPickup.ogg
+    HeartRefill.ogg
     FireWorks.ogg
     BGSound.ogg)
 

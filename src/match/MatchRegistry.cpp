@@ -10,6 +10,7 @@
 #include "match/GameOverCard.h"
 #include "match/GamePlay.h"
 #include "match/HeartCollision.h"
+#include "match/HeartGainLook.h"
 #include "match/HeartLife.h"
 #include "match/LifeController.h"
 #include "match/LivesDisplay.h"
@@ -44,6 +45,7 @@ void RegisterMatch(Engine& engine) {
     r.Register<GameOverCard>("GameOverCard");
     r.Register<LivesDisplay>("LivesDisplay");
     r.Register<BallEdgeMarker>("BallEdgeMarker");
+    r.Register<HeartGainLook>("HeartGainLook");
 
     DunksCounter::RegisterCounters(engine);
     FloorBallFree::RegisterCounters(engine);

@@ -142,12 +142,47 @@ TEST_F(MatchScene, LosingALifeTheGameOverAndAHeartAreHeard) {
     Teleport(NextBall(), {0, 1.1f, 0});
     Frames(3);
     EXPECT_EQ(Effects(GetEngine()), (std::vector<std::string>{"HeartPickup"}));
+    Advance(0.2);  // and the heart lands in its slot with a sound of its own
+    EXPECT_EQ(Effects(GetEngine()), (std::vector<std::string>{"HeartPickup", "HeartRefill"}));
 
     LoseBalls(2);
     GetEngine().Audio().ClearEvents();
     LoseBall();
     Advance(0.3);
     EXPECT_EQ(Effects(GetEngine()), (std::vector<std::string>{"GameOver"}));
+}
+
+// The hearts panel shows a loss plainly; a heart won back lights its rim, and the heart pops in
+// over a halo at its slot when it lands. A loss right after puts the plain look back.
+TEST_F(MatchScene, AHeartWonBackLooksUnlikeALifeLost) {
+    LoseBall();
+    ASSERT_NE(Find("Hearts"), nullptr);
+    EXPECT_EQ(Find("GainRim"), nullptr);
+    Advance(0.3);
+    EXPECT_EQ(Find("GainRim"), nullptr) << "a loss keeps the plain panel";
+    EXPECT_EQ(Find("GainGlow"), nullptr);
+    Advance(1.2);
+    ASSERT_EQ(Find("Hearts"), nullptr);
+
+    Get("HeartShowLife").SetPosition({0, 1, 0});
+    Teleport(NextBall(), {0, 1.1f, 0});
+    Frames(2);
+    ASSERT_EQ(FloorBallFree::Counter, 3);
+    EXPECT_NE(Find("GainRim"), nullptr);
+    EXPECT_EQ(Find("GainGlow"), nullptr) << "not before the heart lands";
+    Advance(0.21);
+    ASSERT_NE(Find("GainGlow"), nullptr);
+    SceneObject& slot = Get("HeartEmpty3");
+    EXPECT_EQ(Get("GainGlow").LocalPosition().x, slot.LocalPosition().x);
+    EXPECT_GT(slot.LocalScale().x, 1.2f) << "the heart lands from larger";
+    Advance(0.4);
+    EXPECT_EQ(slot.LocalScale().x, 1.f);
+
+    LoseBall();  // within the panel's time: the loss shows plainly again
+    Advance(0.3);
+    EXPECT_NE(Find("Hearts"), nullptr);
+    EXPECT_EQ(Find("GainRim"), nullptr);
+    EXPECT_EQ(Find("GainGlow"), nullptr);
 }
 
 // The hearts panel is hidden by its controller's start; the frame that loads the match must not
