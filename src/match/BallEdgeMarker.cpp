@@ -50,32 +50,29 @@ void BallEdgeMarker::Update() {
         radius = circle->radius * ball->WorldScale().x;
     }
     // How far the ball is past each edge; out of sight once wholly past one of them.
-    const float past[4] = {p.y - high.y, low.y - p.y, low.x - p.x,
-                           p.x - high.x};  // top, bottom, left, right
+    enum Edge { Top, Bottom, Left, Right };
+    float past[4];
+    past[Top] = p.y - high.y;
+    past[Bottom] = low.y - p.y;
+    past[Left] = low.x - p.x;
+    past[Right] = p.x - high.x;
     const int edge = static_cast<int>(std::max_element(past, past + 4) - past);
     if (past[edge] <= radius) {
         Hide();
         return;
     }
-    const float x = std::clamp(p.x, low.x + Inset, std::max(low.x + Inset, high.x - Inset));
-    const float y = std::clamp(p.y, low.y + Inset, std::max(low.y + Inset, high.y - Inset));
-    Vec3 at{x, y, 0};
+    // Along the edge it follows the ball, kept on the view at a corner.
+    Vec3 at{std::clamp(p.x, low.x + Inset, std::max(low.x + Inset, high.x - Inset)),
+            std::clamp(p.y, low.y + Inset, std::max(low.y + Inset, high.y - Inset)), 0};
     const SpritePath* art = &SideSprite;
-    switch (edge) {
-        case 0:
-            at.y = high.y - Inset;
-            art = &TopSprite;
-            break;
-        case 1:
-            at.y = low.y + Inset;
-            art = &BottomSprite;
-            break;
-        case 2:
-            at.x = low.x + Inset;
-            break;
-        default:
-            at.x = high.x - Inset;
-            break;
+    if (edge == Top) {
+        at.y = high.y - Inset;
+        art = &TopSprite;
+    } else if (edge == Bottom) {
+        at.y = low.y + Inset;
+        art = &BottomSprite;
+    } else {
+        at.x = edge == Left ? low.x + Inset : high.x - Inset;
     }
     if (!shown_) {
         shown_ = true;
@@ -87,7 +84,7 @@ void BallEdgeMarker::Update() {
     marker->SetLocalScale({size_.x * scale, size_.y * scale, size_.z});
     if (auto* sprite = marker->GetComponent<Sprite>()) {
         if (sprite->SpriteName() != art->path) sprite->SetSprite(art->path);
-        sprite->flipX = edge == 2;
+        sprite->flipX = edge == Left;
     }
     if (auto* picture = Picture.Get() ? Picture.Get()->GetComponent<Sprite>() : nullptr) {
         if (auto* skin = ball->GetComponent<Sprite>();
