@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/SoundManager.h"
@@ -8,6 +10,7 @@
 #include "match/MatchScene.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/prefs/PrefStore.h"
+#include "platform/render/RectTransform.h"
 
 namespace pd::test {
 namespace {
@@ -48,6 +51,27 @@ TEST_F(MatchScene, TheGameOverCardComesWithTheGameOverAndGoesWithTheRestart) {
     TapScreen();
     EXPECT_EQ(LogCount("MultiplePress"), 1);
     EXPECT_NE(Find("GameOver"), nullptr);
+}
+
+// The last loss shows the hearts panel while the game-over card comes up: on every phone shape
+// the panel stays clear of the card, and where a screen leaves no room it is drawn under it.
+TEST_F(MatchScene, TheHeartsPanelNeverCoversTheGameOverCard) {
+    LoseBalls(2);
+    Advance(1.3);  // the panel of the second loss has gone
+    LoseBall();
+    Advance(0.3);
+    ASSERT_NE(Find("GameOver"), nullptr);
+    ASSERT_NE(Find("Hearts"), nullptr) << "still showing the last loss";
+    const auto& order = Get("Canvas").Children();
+    EXPECT_LT(std::find(order.begin(), order.end(), &Get("Hearts")),
+              std::find(order.begin(), order.end(), &Get("GameOver")))
+        << "the card is drawn over the panel";
+    for (const auto& [w, h] : {std::pair{1080, 1920}, {1080, 2340}, {1080, 2520}, {720, 1280}}) {
+        GetEngine().SetScreenSize(w, h);
+        const auto panel = Get("Hearts").GetComponent<RectTransform>()->ScreenRect();
+        const auto card = Get("GameOver").GetComponent<RectTransform>()->ScreenRect();
+        EXPECT_GT(panel.y, card.y + card.h) << w << "x" << h << ": the panel reaches the card";
+    }
 }
 
 // The saved best before the round, the round's score before its dunks, the dunks (0: a one-point
