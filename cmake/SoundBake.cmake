@@ -27,6 +27,8 @@ set(SOUND_CLIPS
     LoseLife.ogg
     GameOver.ogg
     HeartPickup.ogg
+    Purchase.ogg
+    VideoUnlock.ogg
     FireWorks.ogg
     BGSound.ogg)
 
