@@ -136,6 +136,13 @@ TEST_F(ShopLooks, APurchaseAndAVideoUnlockEachBurstAndSoundOnTheEffectsChannel) 
             EXPECT_EQ(e.object, SoundManager::instance->effectSource.Get()->Path());
         }
         EXPECT_EQ(sounded, 1);
+        // The game holds under the video until the player closes it; the burst plays after.
+        if (item == "BallBg11") {
+            Advance(0.7);
+            EXPECT_NE(Root(c.burst), nullptr) << "held under the video";
+            ASSERT_TRUE(Ads().CloseFullScreenAd());
+            Frames(1);
+        }
         Advance(0.7);
         EXPECT_EQ(Root(c.burst), nullptr) << "a short effect";
     }
