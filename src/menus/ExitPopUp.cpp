@@ -27,7 +27,11 @@ void ExitPopUp::Start() {
     // A scene file cannot name the persistent manager's channels, so an empty source means the
     // effects channel: the click then follows the sound switch like every other effect.
     if (!buttonAudioSource) {
-        if (SoundManager* sound = SoundManager::instance) buttonAudioSource = sound->effectSource;
+        if (SoundManager* sound = SoundManager::instance) {
+            buttonAudioSource = sound->effectSource;
+        } else {
+            GetLog().Warning("ExitPopUp: no SoundManager in the game; the click is silent");
+        }
     }
 }
 
