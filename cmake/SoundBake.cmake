@@ -28,6 +28,8 @@ set(SOUND_CLIPS
     GameOver.ogg
     HeartPickup.ogg
     HeartRefill.ogg
+    Purchase.ogg
+    VideoUnlock.ogg
     FireWorks.ogg
     BGSound.ogg)
 
