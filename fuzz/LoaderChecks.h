@@ -139,7 +139,8 @@ inline bool PlayScene(const std::string& text, const std::filesystem::path& asse
     engine.Init();
     if (!engine.GetScene().LoadSceneFromJson(text, "fuzz.json")) return false;
     engine.GetScene().EndOfFrame();
-    const Vec2 centre{engine.ScreenWidth() / 2.f, engine.ScreenHeight() / 2.f};
+    const Vec2 centre{static_cast<float>(engine.ScreenWidth()) / 2.f,
+                      static_cast<float>(engine.ScreenHeight()) / 2.f};
     for (int i = 0; i < kShortFrames; ++i) {
         if (i == 2) engine.GetInput().Press(centre);
         if (i == 4) engine.GetInput().Release();

@@ -93,7 +93,8 @@ Stats Summarise(std::vector<double> v) {
     if (v.empty()) return s;
     std::sort(v.begin(), v.end());
     s.median = v[v.size() / 2];
-    s.p99 = v[std::min(v.size() - 1, static_cast<size_t>(std::ceil(v.size() * 0.99)) - 1)];
+    s.p99 = v[std::min(v.size() - 1,
+                       static_cast<size_t>(std::ceil(static_cast<double>(v.size()) * 0.99)) - 1)];
     s.max = v.back();
     double sum = 0;
     for (double x : v) sum += x;

@@ -78,8 +78,8 @@ TEST(Soak, HoursOfPlayLeaveNothingBehind) {
                   << "), tweens " << engine.Tweens().Count() << ", delayed calls "
                   << engine.GetScheduler().PendingInvokes() << ", routines "
                   << engine.GetScheduler().RunningRoutines() << ", resident "
-                  << ResidentKilobytes() / 1024.0 << " MB (" << (ResidentKilobytes() - baseRss)
-                  << " kB since the first hour)\n";
+                  << static_cast<double>(ResidentKilobytes()) / 1024.0 << " MB ("
+                  << (ResidentKilobytes() - baseRss) << " kB since the first hour)\n";
         EXPECT_EQ(engine.GetScene().Name(), "GamePlay");
     }
     EXPECT_EQ(stuckMinutes, 0) << "a ball stuck in flight stalled the game";
@@ -143,7 +143,7 @@ TEST(Soak, HoursOfTheWholeGameLeaveNothingOfTheScenesGone) {
         std::cout << "hour " << h << ": objects " << s.objects << ", tweens " << s.tweens
                   << ", delayed calls " << s.invokes << ", routines " << s.routines
                   << ", sound channels " << s.channels << ", ad requests in flight " << s.adLoads
-                  << ", resident " << s.residentKb / 1024.0 << " MB ("
+                  << ", resident " << static_cast<double>(s.residentKb) / 1024.0 << " MB ("
                   << s.residentKb - first.residentKb << " kB since the first hour)\n";
     }
     // A firework or popup alive at the moment of a sample is fine; a pile is not.

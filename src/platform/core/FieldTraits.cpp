@@ -65,7 +65,9 @@ std::string FieldTraits<Color>::Check(const Json& j, RefChecker&) {
 Color FieldTraits<Color>::Read(const Json& j, RefResolver&) {
     if (j.is_string()) {
         const std::string s = j.get<std::string>();
-        auto byte = [&](size_t at) { return std::stoi(s.substr(at, 2), nullptr, 16) / 255.f; };
+        auto byte = [&](size_t at) {
+            return static_cast<float>(std::stoi(s.substr(at, 2), nullptr, 16)) / 255.f;
+        };
         return {byte(1), byte(3), byte(5), s.size() == 9 ? byte(7) : 1.f};
     }
     return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(),

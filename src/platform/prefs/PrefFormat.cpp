@@ -126,7 +126,7 @@ bool DecodeValue(const Json& v, PrefValue& out) {
 // one pass, and a damaged save costs no exception.
 class TreeOrError : public nlohmann::detail::json_sax_dom_parser<Json> {
 public:
-    explicit TreeOrError(Json& root) : json_sax_dom_parser(root, false) {}
+    explicit TreeOrError(Json& tree) : json_sax_dom_parser(tree, false) {}
     template <class Exception>
     bool parse_error(std::size_t, const std::string&, const Exception& e) {
         what = e.what();

@@ -166,7 +166,8 @@ Streamed ReadAveraged(const std::string& path, void* pixels, int pitch, int w, i
     // Colours are summed weighted by alpha, so clear pixels lend no colour to their neighbours.
     const size_t line = static_cast<size_t>(w) * 4;
     acc.assign(2 * line, 0.f);
-    const float area = static_cast<float>(W) * static_cast<float>(H) / (static_cast<float>(w) * h);
+    const float area = static_cast<float>(W) * static_cast<float>(H) /
+                       (static_cast<float>(w) * static_cast<float>(h));
     int done = 0;  // output rows written
     const auto emit = [&](const float* a) {
         auto* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + done * pitch);

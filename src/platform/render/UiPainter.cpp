@@ -59,7 +59,8 @@ void UiPainter::DrawText(const Text& text, const UiPlacement& placement, float c
     const Color color = sdl::Mul(text.color, tint);
     const SDL_Color c = sdl::ToSdl(color);
     if (c.a == 0) return;
-    const int px = std::max(1, static_cast<int>(std::lround(text.fontSize * canvasScale)));
+    const int px =
+        std::max(1, static_cast<int>(std::lround(static_cast<float>(text.fontSize) * canvasScale)));
     const TextCache::Entry& e = texts_.For(text, px, c);
     if (!e.tex || e.ink.w <= 0) return;
     // The line's box is placed in the rectangle; only its inked rows are drawn.
@@ -95,8 +96,8 @@ bool UiPainter::WarmText(Scene& scene, bool shown, Clock::time_point until) {
         SDL_Color c = sdl::ToSdl(text->color);
         if (c.a == 0) continue;
         c.a = 255;
-        const int px =
-            std::max(1, static_cast<int>(std::lround(text->fontSize * canvas->ScaleFactor())));
+        const int px = std::max(1, static_cast<int>(std::lround(static_cast<float>(text->fontSize) *
+                                                                canvas->ScaleFactor())));
         // Each costs a millisecond or two.
         if (texts_.Holds(*text, px, c) || (rendered && Clock::now() >= until)) continue;
         texts_.For(*text, px, c);

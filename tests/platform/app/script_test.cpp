@@ -61,7 +61,7 @@ TEST(InputScriptParse, ReadsEveryActionWithCommentsAndEqualTimes) {
     for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].kind, kinds[i]) << i;
     EXPECT_EQ(a[1].line, 4);
     EXPECT_DOUBLE_EQ(a[1].time, 0.25);
-    EXPECT_FLOAT_EQ(a[1].point.x, 30.5f);
+    EXPECT_DOUBLE_EQ(a[1].point.x, 30.5);
     EXPECT_EQ(a[4].name, "Play Button");
 }
 
@@ -167,7 +167,7 @@ TEST_F(ScriptPlayback, RecordingPlaysBackOnTheSameFrames) {
     for (const auto& a : recorded->Actions()) kinds.push_back(a.kind);
     EXPECT_EQ(kinds,
               (std::vector<K>{K::Press, K::Move, K::Release, K::Press, K::Release, K::Back}));
-    EXPECT_FLOAT_EQ(recorded->Actions()[1].point.y, 400.5f);  // top-left origin, as written
+    EXPECT_DOUBLE_EQ(recorded->Actions()[1].point.y, 400.5);  // top-left origin, as written
 
     const std::string text = recorder_.Text();
     recorder_ = InputRecorder();

@@ -21,7 +21,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Modes, AudioSourceBoth, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Device" : "Recorded"; });
+                         [](const auto& tested) { return tested.param ? "Device" : "Recorded"; });
 
 TEST_P(AudioSourceBoth, TwoOneShotsInOneFrameBothSoundAndLeaveTheClipAlone) {
     LoadSources(R"({"name": "Effects", "components": {"AudioSource": {"clip": "Long"}}})");

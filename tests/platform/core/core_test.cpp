@@ -645,7 +645,8 @@ TEST_F(Core, SameSeedSameRun) {
     auto draw = [&](uint64_t seed) {
         Random r(seed);
         std::vector<float> v;
-        for (int i = 0; i < 20; ++i) v.push_back(r.Range(-2.f, 2.f) + r.Range(0, 3));
+        for (int i = 0; i < 20; ++i)
+            v.push_back(r.Range(-2.f, 2.f) + static_cast<float>(r.Range(0, 3)));
         return v;
     };
     EXPECT_EQ(draw(5), draw(5));

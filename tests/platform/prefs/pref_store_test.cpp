@@ -380,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"DeepNesting", Nested(200000)},
         BadFile{"LargerThanAMegabyte",
                 "{\"format\": 1, \"values\": {}}" + std::string(2 << 20, ' ')}),
-    [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BadFile>& tested) { return std::string(tested.param.name); });
 
 TEST_F(PrefStoreTest, AFileThatCannotBeReadIsKeptAsideToo) {
     fs::create_directories(File() / "inside");  // a folder where the file should be
@@ -479,8 +479,8 @@ TEST_P(UnwritablePrefFolderTest, KeepsValuesInMemoryWarnsOnceAndRecovers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PrefStore, UnwritablePrefFolderTest, ::testing::ValuesIn(kBlockers),
-                         [](const ::testing::TestParamInfo<Blocker>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Blocker>& tested) {
+                             return std::string(tested.param.name);
                          });
 
 }  // namespace

@@ -104,10 +104,12 @@ TEST_F(CanvasTest, AnchoredElementsStayOnScreenAtEveryAspect) {
         }
         // Corners keep their margin, scaled like everything else.
         EXPECT_NEAR(RectOf("BottomLeft").x, margin, 1e-3);
-        EXPECT_NEAR(RectOf("TopRight").x + RectOf("TopRight").w, s.w - margin, 1e-3);
-        EXPECT_NEAR(RectOf("TopRight").y + RectOf("TopRight").h, s.h - margin, 1e-3);
-        EXPECT_NEAR(RectOf("Centre").Center().x, s.w / 2.f, 1e-3);
-        EXPECT_NEAR(RectOf("Centre").Center().y, s.h / 2.f, 1e-3);
+        EXPECT_NEAR(RectOf("TopRight").x + RectOf("TopRight").w, static_cast<float>(s.w) - margin,
+                    1e-3);
+        EXPECT_NEAR(RectOf("TopRight").y + RectOf("TopRight").h, static_cast<float>(s.h) - margin,
+                    1e-3);
+        EXPECT_NEAR(RectOf("Centre").Center().x, static_cast<float>(s.w) / 2.f, 1e-3);
+        EXPECT_NEAR(RectOf("Centre").Center().y, static_cast<float>(s.h) / 2.f, 1e-3);
     }
 }
 

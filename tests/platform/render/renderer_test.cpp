@@ -462,7 +462,7 @@ TEST_F(RendererTest, SteadyFramesMakeNoTexturesAndAGrowingSpriteMakesNoneEither)
     EXPECT_EQ(renderer_->TexturesMade(), made);
     SceneObject& red = Get("Red");
     for (int i = 0; i < 20; ++i) {  // a scale tween: a new size every frame
-        red.SetLocalScale({16.f + i, 16.f + i, 1});
+        red.SetLocalScale({16.f + static_cast<float>(i), 16.f + static_cast<float>(i), 1});
         Draw();
     }
     EXPECT_EQ(renderer_->TexturesMade(), made);
