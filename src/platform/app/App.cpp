@@ -519,9 +519,8 @@ private:
         w.frameStart = now;
         // The first frame follows the scene load, whose time is no time of play; a clock that
         // went back gives a frame of its ordinary length.
-        const double dt = w.firstFrame || now < w.last
-                              ? kFrame
-                              : static_cast<double>(now - w.last) / w.frequency;
+        const double dt =
+            w.firstFrame || now < w.last ? kFrame : static_cast<double>(now - w.last) / w.frequency;
         w.firstFrame = false;
         w.last = now;
         const FrameWorkCounts before = options_.frameTiming ? Counts(engine) : FrameWorkCounts{};

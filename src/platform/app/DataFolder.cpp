@@ -57,9 +57,10 @@ fs::path DefaultDataFolder(const std::string& name, std::string& error,
         if (!home.empty()) base = home / ".local" / "share";
     }
     if (base.empty()) {
-        error = "no folder for the player's data: XDG_DATA_HOME and HOME are unset, empty or "
-                "relative, and the password database gives no absolute home for user " +
-                std::to_string(::getuid());
+        error =
+            "no folder for the player's data: XDG_DATA_HOME and HOME are unset, empty or "
+            "relative, and the password database gives no absolute home for user " +
+            std::to_string(::getuid());
         return {};
     }
     const fs::path dir = base / name / name;

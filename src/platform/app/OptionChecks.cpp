@@ -62,8 +62,9 @@ std::string CheckOutputPath(const std::string& option, const fs::path& out,
             return named + " would overwrite a file of the data folder " +
                    EscapeForLog(dataDir.string()) + "; choose a path outside it";
         case OutputVerdict::Kind::Link:
-            return named + " is a link, and an output is never written through one; choose "
-                           "another path";
+            return named +
+                   " is a link, and an output is never written through one; choose "
+                   "another path";
         case OutputVerdict::Kind::Folder:
             return named + " names a folder; give the path of a file";
         case OutputVerdict::Kind::Ok:

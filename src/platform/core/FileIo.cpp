@@ -249,8 +249,9 @@ OutputVerdict JudgeOutput(const std::filesystem::path& file, const std::filesyst
     struct stat there {};
     if (::fstatat(opened.Get(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISLNK(there.st_mode)) {
-            return Verdict(Kind::Link, file.string() + " is a link; an output is never written "
-                                                       "through one");
+            return Verdict(Kind::Link, file.string() +
+                                           " is a link; an output is never written "
+                                           "through one");
         }
         if (S_ISDIR(there.st_mode)) {
             return Verdict(Kind::Folder, file.string() + " names a folder, not a file");
@@ -330,8 +331,8 @@ std::string WriteAndClose(Fd& fd, const std::filesystem::path& file, std::string
 
 }  // namespace
 
-std::string WriteOutputFile(const std::filesystem::path& file,
-                            const std::filesystem::path& dataDir, std::string_view bytes) {
+std::string WriteOutputFile(const std::filesystem::path& file, const std::filesystem::path& dataDir,
+                            std::string_view bytes) {
     std::string error;
     Fd fd(OpenOutputFile(file, dataDir, error));
     if (fd.Get() < 0) return error;
@@ -339,8 +340,8 @@ std::string WriteOutputFile(const std::filesystem::path& file,
 }
 
 std::string WriteWholeFile(const std::filesystem::path& file, std::string_view bytes) {
-    Fd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY |
-                                   O_NOFOLLOW,
+    Fd fd(::open(file.c_str(),
+                 O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW,
                  0644));
     if (fd.Get() < 0) return Failure("cannot open", file, errno);
     // Back to blocking writes: a pipe with a reader, or a slow disk, is waited for.

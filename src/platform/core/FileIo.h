@@ -68,8 +68,8 @@ OutputVerdict CheckOutputFile(const std::filesystem::path& file,
 int OpenOutputFile(const std::filesystem::path& file, const std::filesystem::path& dataDir,
                    std::string& error);
 // WriteWholeFile through OpenOutputFile.
-std::string WriteOutputFile(const std::filesystem::path& file,
-                            const std::filesystem::path& dataDir, std::string_view bytes);
+std::string WriteOutputFile(const std::filesystem::path& file, const std::filesystem::path& dataDir,
+                            std::string_view bytes);
 
 // Removes the temporaries a killed run left beside `file`: anything named "<file>.tmp…".
 // Links are removed, never followed. Only for a folder this process holds the lock of.
