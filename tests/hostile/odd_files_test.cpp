@@ -75,14 +75,13 @@ std::vector<OddFile> Cases() {
          0,
          "it is a FIFO" + notRegular + "); kept it as",
          false},
-        // The values of the session are not saved over what could not be read: exit code 4.
         {"prefs.json is a link loop",
          [](const fs::path& d, const fs::path&) {
              fs::remove(d / "prefs.json");
              Link("prefs.json", d / "prefs.json");
          },
          {},
-         4,
+         0,
          "exists but cannot be read",
          false},
         {"a FIFO at the old temporary names",

@@ -253,8 +253,9 @@ bool PrefStore::CanSave() const {
 }
 
 bool PrefStore::EndsUnsaved() const {
-    if (!changed_) return false;
-    return !saving_ || dirty_ || !CanSave();
+    // A session that does not save by design (a file it must not replace) has said so already.
+    if (!changed_ || !saving_) return false;
+    return dirty_ || !CanSave();
 }
 
 uint64_t PrefStore::WritesCompleted() const {

@@ -78,8 +78,9 @@ public:
     // session cannot save at all; a later successful save sets it again.
     bool CanSave() const;
 
-    // After the last Flush: this session changed values that are not on disk (every save
-    // failed, the last one failed, or saving was blocked), so they are lost when it ends.
+    // After the last Flush: this session changed values and its saves did not put them on disk
+    // (every save failed, or the last one did), so they are lost when it ends. A session that
+    // does not save by design (a file it must not replace, see Open) is not counted.
     bool EndsUnsaved() const;
 
     // Open found a file of a newer format and left it as it was: nothing is saved this session.
