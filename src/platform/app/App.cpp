@@ -345,6 +345,7 @@ private:
             const Uint64 drawn = SDL_GetPerformanceCounter();
             // Held, the window keeps the last frame it was given; the frame still takes its slot.
             if (!held) window_.Present();
+            window_.EndFrame();
             const Uint64 shown = SDL_GetPerformanceCounter();
             const auto frequency = static_cast<double>(SDL_GetPerformanceFrequency());
             drawSeconds_ = static_cast<double>(drawn - start) / frequency;
