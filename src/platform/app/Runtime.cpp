@@ -123,7 +123,9 @@ void Runtime::Frame(float realDelta) {
     // 5. End of frame.
     scene.EndOfFrame();
     // From here until a frame of the new scene is shown, the screen shows the old one.
-    if (presenter_ && scene.JustLoaded()) input_->SetNewTouchesIgnored(true);
+    if (presenter_ && presenter_->ShowsAPlayer() && scene.JustLoaded()) {
+        input_->SetNewTouchesIgnored(true);
+    }
     Prefs().EndFrame();
     input_->EndFrame();
     // What a script has due by now arrives between the frames, as a device's events do.
