@@ -26,6 +26,7 @@
 #include "platform/app/Runtime.h"
 #include "platform/app/SceneChangeTiming.h"
 #include "platform/app/StateDump.h"
+#include "platform/app/WebPage.h"
 #include "platform/app/Window.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/DataDirLock.h"
@@ -342,6 +343,9 @@ private:
                     std::snprintf(line, sizeof line,
                                   "app: first frame presented %.1f ms after start", ms);
                     engine_.GetLog().Info(line);
+#ifdef __EMSCRIPTEN__
+                    run_.page_->FirstFrameShown();
+#endif
                 }
                 // Per scene too: a start may show a splash before the menu.
                 shownScenes_.insert(scene);
@@ -444,9 +448,13 @@ private:
         // The browser calls each frame from its own loop (requestAnimationFrame) and this call
         // never returns: it unwinds the stack to hand control back, so everything the frames
         // use lives on the heap (the engine, the window, this run), and the page ends with it.
+        page_ = std::make_unique<WebPage>(engine);
         emscripten_set_main_loop_arg(
-            [](void* run) {
-                if (!static_cast<AppRun*>(run)->Step()) emscripten_cancel_main_loop();
+            [](void* self) {
+                auto* run = static_cast<AppRun*>(self);
+                if (run->Step()) return;
+                emscripten_cancel_main_loop();
+                run->page_->Leave();
             },
             this, 0, 1);
 #else
@@ -550,6 +558,7 @@ private:
     std::unique_ptr<DataDirLock> lock_;  // held to the end of the run, after the last save
     std::string lockError_;
     std::unique_ptr<Windowed> windowed_;
+    std::unique_ptr<WebPage> page_;  // in a browser
 };
 
 }  // namespace

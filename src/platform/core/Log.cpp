@@ -1,5 +1,8 @@
 #include "platform/core/Log.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -42,7 +45,14 @@ void Log::Clear() {
 void Log::Write(Level level, std::string_view text) {
     std::lock_guard lock(mutex_);
     if (echo_) {
+#ifdef __EMSCRIPTEN__
+        // A page's console tells the levels apart; stderr would make every line a warning.
+        const std::string line(text);
+        EM_ASM({ (($0 === 0) ? console.log : ($0 === 1) ? console.warn : console.error)(UTF8ToString($1)); },
+               static_cast<int>(level), line.c_str());
+#else
         std::cerr << text << '\n';
+#endif
     }
     if (file_.is_open()) {
         file_ << text << '\n';
