@@ -211,6 +211,12 @@ TEST_F(MainMenuScene, PlayStopsTheFireworksAndTheLoadingScreenLeadsToTheMatch) {
     ASSERT_EQ(GetScene().Name(), "LoadingScene");
     Advance(2.0);
     EXPECT_NEAR(Fill("fillbar_velko"), 0.5f, 0.01f);
+    // The first loading screen's interstitial covers it: the bar waits until it is closed.
+    Advance(0.1);
+    ASSERT_TRUE(Ads().FullScreenAdShown());
+    Advance(3);
+    EXPECT_NEAR(Fill("fillbar_velko"), 0.5f, 0.01f);
+    Ads().CloseFullScreenAd();
     Advance(1.9);
     EXPECT_EQ(GetScene().Name(), "LoadingScene");
     Advance(0.15);

@@ -71,7 +71,14 @@ void Runtime::Frame(float realDelta) {
         presenter_ ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     // 1. Input: the device's and the script's arrived before the frame; the driver's now.
     const double before = Time().unscaledTime;
+    // A hold covering every scene stands for the app being covered: its sound waits too.
+    // Only a change of the hold touches the pause, which others may set of their own.
+    if (const bool covered = HeldEverywhere(); covered != soundHeld_) {
+        soundHeld_ = covered;
+        Audio().Pause(covered);
+    }
     AdvanceClock(realDelta);
+    const bool held = FrameHeld();
     if (driver_) driver_->Drive();
     ui_->RouteTouch();
     if (recorder_) recorder_->Capture(*this, before);
@@ -100,12 +107,17 @@ void Runtime::Frame(float realDelta) {
 
     // 3. Starts and the per-frame hooks.
     scene.RunStarts();
-    scene.RunUpdates();
+    scene.RunUpdates(held);
     split_.update = Lap(mark);
 
-    // 4. Waiting.
-    GetScheduler().Advance(time.deltaTime);
-    Tweens().Advance(time.deltaTime);
+    // 4. Waiting. Once a scene load is asked for, what the leaving scene waits on is dropped:
+    // only the persistent objects' calls and routines still run.
+    if (!held) {
+        GetScheduler().Advance(time.deltaTime, [&scene](const Component* owner) {
+            return scene.LoadPending() && !owner->Object().InPersistentTree();
+        });
+        Tweens().Advance(time.deltaTime);
+    }
     split_.waiting = Lap(mark);
 
     // 5. End of frame.

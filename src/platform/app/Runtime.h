@@ -88,6 +88,7 @@ private:
     InputScript* script_ = nullptr;
     InputRecorder* recorder_ = nullptr;
     Presenter* presenter_ = nullptr;
+    bool soundHeld_ = false;  // the sound paused for a hold over every scene
     double accumulator_ = 0;
     FrameSplit split_;
 };
