@@ -179,13 +179,18 @@ async function MainProfile(browser, site, figures, menu) {
   await log.WaitFor(/page: the tab is hidden/, 'the hidden tab seen', 5000);
   await Sleep(2000);
   const hidden = await GameTime(page);
+  const shownAt = Date.now();
   await second.close();
   await page.bringToFront();
   await log.WaitFor(/page: the tab is shown again/, 'the tab shown again', 5000);
   await Sleep(1500);
   const shownAgain = await GameTime(page);
+  const wall = (Date.now() - shownAt) / 1000;
   Check(hidden - before < 0.25, 'a hidden tab holds the match\'s time', `${(hidden - before).toFixed(2)} s of it in 2 s hidden`);
-  Check(shownAgain - hidden > 0.5, 'the match\'s time moves on once the tab is shown', `${(shownAgain - hidden).toFixed(2)} s in 1.5 s`);
+  // The first frame back spans the hidden time: it must not count as play.
+  Check(shownAgain - hidden > 0.5 && shownAgain - hidden <= wall + 0.05,
+        'once the tab is shown the match\'s time moves on, from where it stood',
+        `${(shownAgain - hidden).toFixed(2)} s in ${wall.toFixed(2)} s`);
 
   // Stars are collected in play; keep playing a while so a total is saved. A finger that only
   // sweeps may miss them all: then the built-in player plays a round for one.
@@ -256,26 +261,53 @@ async function MainProfile(browser, site, figures, menu) {
     fs.rmSync(work, { recursive: true, force: true });
   }
 
-  // 7. The back key asks whether to leave; Yes saves and leaves the page or says it may close.
-  await Sleep(1500);
-  const exitFrom = log.lines.length;
-  await page.keyboard.down('Escape');
-  await Sleep(300);
-  await page.keyboard.up('Escape');
-  await log.WaitFor(/^Exit Button Pressed$/, 'the exit question after Escape', 5000, exitFrom);
-  await Sleep(800);
-  await Tap(page, UiPoint(menu, 'Canvas/ExitPopBg/YesButton', view));
-  const leaveEnd = Date.now() + 10000;
-  let how = null;
-  while (!how && Date.now() < leaveEnd) {
-    if (!page.url().startsWith(site.origin)) how = 'back to ' + page.url();
-    else if (await Shown(page, 'message').catch(() => false)) {
-      how = 'card: ' + await page.evaluate(() => document.getElementById('message').innerText.replace(/\s+/g, ' '));
+  await page.close();
+}
+
+// The back key asks whether to leave; Yes saves, and the page goes back where the player came
+// from, or says the tab may be closed when there is nowhere to go back to.
+async function Quit(browser, site, menu) {
+  const view = GameViewRect(kPhone.width, kPhone.height);
+  for (const cameFrom of ['/build.json', null]) {
+    let page, log;
+    if (cameFrom) {
+      page = await browser.newPage();
+      log = Watch(page, all);
+      await page.goto(site.origin + cameFrom);
+      await page.goto(site.origin + kQuery, { waitUntil: 'load' });
+    } else {
+      // A tab opened on the game itself, as from a link: nothing before it in its history.
+      const cdp = await browser.target().createCDPSession();
+      await cdp.send('Target.createTarget', { url: site.origin + kQuery });
+      const target = await browser.waitForTarget((t) => t.type() === 'page' && t.url().includes(kQuery));
+      page = await target.page();
+      await page.setViewport(kPhone);
+      log = Watch(page, all);
+      await page.reload({ waitUntil: 'load' });  // the console is watched from here
     }
-    await Sleep(100);
+    await log.WaitFor(kMenuFrame, 'the menu');
+    await Sleep(1500);
+    await page.keyboard.down('Escape');
+    await Sleep(300);
+    await page.keyboard.up('Escape');
+    await log.WaitFor(/^Exit Button Pressed$/, 'the exit question after Escape', 5000);
+    await Sleep(800);
+    await Tap(page, UiPoint(menu, 'Canvas/ExitPopBg/YesButton', view));
+    const end = Date.now() + 10000;
+    let how = null;
+    while (!how && Date.now() < end) {
+      if (!page.url().includes('index.html')) {
+        how = 'back to ' + page.url().replace(site.origin, '');
+      } else if (await Shown(page, 'message').catch(() => false)) {
+        how = 'card: ' + await page.evaluate(() => document.getElementById('message').innerText.replace(/\s+/g, ' '));
+      }
+      await Sleep(100);
+    }
+    const want = cameFrom ? `back to ${cameFrom}` : 'card: Saved Your game is saved. You can close this tab.';
+    Check(how === want, cameFrom ? 'Quit saves and goes back to the page before' : 'Quit saves and says the tab can be closed', how);
+    Check(log.Has(/page: saved, leaving/), 'the save reached IndexedDB before the page left');
+    await page.close();
   }
-  Check(how && !/Not saved/.test(how), 'Quit saves and leaves the page or shows the closing card', how);
-  return log;
 }
 
 // Fresh profiles: the first tap of a first start, on each of its buttons, starts the sound.
@@ -382,6 +414,7 @@ async function Main() {
   try {
     await MainProfile(browser, site, figures, menu);
     site.Use(siteDir);
+    await Quit(browser, site, menu);
     await FirstTaps(browser, site, menu);
     await Sideways(browser, site);
     await LoadingPicture(browser, site);

@@ -502,6 +502,9 @@ private:
         w.last = now;
         const FrameWorkCounts before = options_.frameTiming ? Counts(engine) : FrameWorkCounts{};
         engine.Frame(static_cast<float>(dt));
+#ifdef __EMSCRIPTEN__
+        page_->AfterFrame();
+#endif
         // Nothing is heard before the first frame is seen; a window that never shows one still
         // gets its sound after a second.
         if (engine.Audio().DevicePending() &&

@@ -43,23 +43,33 @@ void WebPage::Handle(Event event) {
             // The browser may drop a hidden tab without a word: what was won is saved now.
             Save();
             engine_.GetInput().CancelAll();  // a finger down when the tab went never lifts
+            // No frame runs in a hidden tab to pause the sound for the hold: it stops now, and
+            // the engine starts it again when the hold ends.
             engine_.Audio().Pause(true);
-            // HOLD engine_.Hold(kHiddenTab);
+            engine_.Hold(kHiddenTab);
+            releaseHidden_ = false;
             break;
         case Event::Shown:
-            // HOLD engine_.Release(kHiddenTab);
-            engine_.Audio().Pause(false);
+            // The first frame back spans all the time the tab was hidden: it passes held.
+            releaseHidden_ = true;
             break;
         case Event::Sideways:
             engine_.GetInput().CancelAll();
-            // HOLD engine_.Hold(kLandscape);
+            engine_.Hold(kLandscape);
             break;
         case Event::Upright:
-            // HOLD engine_.Release(kLandscape);
+            engine_.Release(kLandscape);
             break;
         case Event::Save:
             Save();
             break;
+    }
+}
+
+void WebPage::AfterFrame() {
+    if (releaseHidden_) {
+        releaseHidden_ = false;
+        engine_.Release(kHiddenTab);
     }
 }
 

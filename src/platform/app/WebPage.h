@@ -18,6 +18,8 @@ public:
     WebPage& operator=(const WebPage&) = delete;
 
     void Handle(Event event);
+    // After each frame of the game.
+    void AfterFrame();
     void FirstFrameShown();
     // Seconds of game time so far, for the page's tests.
     double GameTime() const;
@@ -29,6 +31,7 @@ private:
     void Save();
 
     Engine& engine_;
+    bool releaseHidden_ = false;
 };
 
 }  // namespace pd
