@@ -51,8 +51,16 @@ for (const [dir, name] of kPage) {
 }
 // The build's name covers the page too, so a changed page is fetched anew with its build.
 record.build = Hash(Object.values(record.files).map((f) => f.name).concat(pageHashes).join(' '));
-fs.writeFileSync(path.join(siteDir, 'build.json'), JSON.stringify(record) + '\n');
+const recordText = JSON.stringify(record);
+fs.writeFileSync(path.join(siteDir, 'build.json'), recordText + '\n');
 written.push('build.json');
+// The page carries its build's record too: a first visit starts its downloads without asking
+// for build.json first, a round trip less.
+const page = path.join(siteDir, 'index.html');
+const html = fs.readFileSync(page, 'utf8');
+const slot = '<script id="build" type="application/json">{}</script>';
+if (!html.includes(slot)) throw new Error('index.html has no slot for the build record');
+fs.writeFileSync(page, html.replace(slot, slot.replace('{}', recordText.replace(/</g, '\\u003c'))));
 
 // Debian's brotli tool where it is installed, otherwise node's own encoder (the same library).
 function Brotli(file) {
