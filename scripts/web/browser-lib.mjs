@@ -83,6 +83,7 @@ export function Watch(page, all = []) {
   };
   page.on('console', (m) => log.Add(m.type(), m.text()));
   page.on('pageerror', (e) => log.Add('pageerror', 'pageerror: ' + (e.stack || e.message)));
+  page.on('response', (r) => { if (r.status() >= 400) log.Add('http', `${r.status()} ${r.url()}`); });
   log.Has = (pattern, from = 0) => log.lines.slice(from).some((l) => pattern.test(l.text));
   log.WaitFor = (pattern, what, timeout = kTimeout, from = 0) => {
     const found = log.lines.slice(from).find((l) => pattern.test(l.text));

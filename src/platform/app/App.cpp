@@ -343,9 +343,6 @@ private:
                     std::snprintf(line, sizeof line,
                                   "app: first frame presented %.1f ms after start", ms);
                     engine_.GetLog().Info(line);
-#ifdef __EMSCRIPTEN__
-                    run_.page_->FirstFrameShown();
-#endif
                 }
                 // Per scene too: a start may show a splash before the menu.
                 shownScenes_.insert(scene);
@@ -503,7 +500,7 @@ private:
         const FrameWorkCounts before = options_.frameTiming ? Counts(engine) : FrameWorkCounts{};
         engine.Frame(static_cast<float>(dt));
 #ifdef __EMSCRIPTEN__
-        page_->AfterFrame();
+        page_->AfterFrame(w.presenter.Shown());
 #endif
         // Nothing is heard before the first frame is seen; a window that never shows one still
         // gets its sound after a second.

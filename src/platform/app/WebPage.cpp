@@ -19,9 +19,11 @@ constexpr const char* kLandscape = "landscape";
 }  // namespace
 
 WebPage::WebPage(Engine& engine) : engine_(engine) {
-    EM_ASM({
-        if (Module.pageReady) Module.pageReady($0);
-    }, this);
+    EM_ASM(
+        {
+            if (Module.pageReady) Module.pageReady($0);
+        },
+        this);
 }
 
 void WebPage::Handle(Event event) {
@@ -66,17 +68,17 @@ void WebPage::Handle(Event event) {
     }
 }
 
-void WebPage::AfterFrame() {
+void WebPage::AfterFrame(bool shown) {
     if (releaseHidden_) {
         releaseHidden_ = false;
         engine_.Release(kHiddenTab);
     }
-}
-
-void WebPage::FirstFrameShown() {
-    EM_ASM({
-        if (Module.onFirstFrame) Module.onFirstFrame();
-    });
+    if (shown && !toldShown_) {
+        toldShown_ = true;
+        EM_ASM({
+            if (Module.onFirstFrame) Module.onFirstFrame();
+        });
+    }
 }
 
 double WebPage::GameTime() const {
@@ -91,7 +93,7 @@ void WebPage::Save() {
 void WebPage::Leave() {
     Save();
     engine_.Audio().Pause(true);
-    EM_ASM({ Module.leavePage($0 !== 0); }, engine_.Prefs().CanSave() ? 1 : 0);
+    EM_ASM({ Module.leavePage($0 != 0); }, engine_.Prefs().CanSave() ? 1 : 0);
 }
 
 }  // namespace pd

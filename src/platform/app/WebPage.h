@@ -18,9 +18,8 @@ public:
     WebPage& operator=(const WebPage&) = delete;
 
     void Handle(Event event);
-    // After each frame of the game.
-    void AfterFrame();
-    void FirstFrameShown();
+    // After each frame of the game; `shown` once the game's first frame is on the screen.
+    void AfterFrame(bool shown);
     // Seconds of game time so far, for the page's tests.
     double GameTime() const;
     // The run is over: everything is saved, and the page leaves once the browser's storage has
@@ -32,6 +31,7 @@ private:
 
     Engine& engine_;
     bool releaseHidden_ = false;
+    bool toldShown_ = false;
 };
 
 }  // namespace pd

@@ -48,8 +48,18 @@ void Log::Write(Level level, std::string_view text) {
 #ifdef __EMSCRIPTEN__
         // A page's console tells the levels apart; stderr would make every line a warning.
         const std::string line(text);
-        EM_ASM({ (($0 === 0) ? console.log : ($0 === 1) ? console.warn : console.error)(UTF8ToString($1)); },
-               static_cast<int>(level), line.c_str());
+        EM_ASM(
+            {
+                var text = UTF8ToString($1);
+                if ($0 == 0) {
+                    console.log(text);
+                } else if ($0 == 1) {
+                    console.warn(text);
+                } else {
+                    console.error(text);
+                }
+            },
+            static_cast<int>(level), line.c_str());
 #else
         std::cerr << text << '\n';
 #endif
