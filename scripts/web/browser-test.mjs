@@ -150,6 +150,18 @@ async function MainProfile(browser, site, figures, menu) {
     await Sleep(100);
   }
   Check(true, 'the service worker installs and serves the page');
+  // The worker answers for the build's files and leaves everything else to the network.
+  const answered = {};
+  const onResponse = (r) => { answered[new URL(r.url()).pathname] = r.fromServiceWorker(); };
+  page.on('response', onResponse);
+  const hashed = await page.evaluate(() => JSON.parse(document.getElementById('build').textContent)
+    .files['paddledunk.js'].name);
+  await page.evaluate((name) => Promise.all([fetch(name), fetch('online/ping')]), hashed);
+  await Sleep(200);
+  page.off('response', onResponse);
+  Check(answered['/' + hashed] === true && answered['/online/ping'] === false,
+        'the worker serves the build\'s files and leaves other requests to the network',
+        JSON.stringify(answered));
   const build = await page.evaluate(() => Module.build);
   // The game's own lines at their levels: the ordinary ones are no warnings.
   const firstLine = log.lines.find((l) => kFirstFrame.test(l.text));
@@ -287,10 +299,20 @@ async function Quit(browser, site, menu) {
     }
     await log.WaitFor(kMenuFrame, 'the menu');
     await Sleep(1500);
-    await page.keyboard.down('Escape');
-    await Sleep(300);
-    await page.keyboard.up('Escape');
-    await log.WaitFor(/^Exit Button Pressed$/, 'the exit question after Escape', 5000);
+    if (cameFrom) {
+      // The phone's back gesture, after a first touch of the page (browsers let a page catch
+      // it only then): the exit question, and the page stays.
+      await page.keyboard.press('Shift');
+      await Sleep(200);
+      await page.goBack({ timeout: 3000 }).catch(() => {});
+      await log.WaitFor(/^Exit Button Pressed$/, 'the exit question after the back gesture', 5000);
+      Check(page.url().includes('index.html'), 'the back gesture is the game\'s back key', page.url());
+    } else {
+      await page.keyboard.down('Escape');
+      await Sleep(300);
+      await page.keyboard.up('Escape');
+      await log.WaitFor(/^Exit Button Pressed$/, 'the exit question after Escape', 5000);
+    }
     await Sleep(800);
     await Tap(page, UiPoint(menu, 'Canvas/ExitPopBg/YesButton', view));
     const end = Date.now() + 10000;
