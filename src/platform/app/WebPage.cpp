@@ -28,19 +28,11 @@ WebPage::WebPage(Engine& engine) : engine_(engine) {
 
 void WebPage::Handle(Event event) {
     switch (event) {
-        case Event::Back: {
-            // As the phone's own back key would arrive.
-            SDL_Event e{};
-            e.type = SDL_KEYDOWN;
-            e.key.state = SDL_PRESSED;
-            e.key.keysym.scancode = SDL_SCANCODE_AC_BACK;
-            e.key.keysym.sym = SDLK_AC_BACK;
-            SDL_PushEvent(&e);
-            e.type = SDL_KEYUP;
-            e.key.state = SDL_RELEASED;
-            SDL_PushEvent(&e);
+        case Event::Back:
+            // As the phone's own back key arrives: down now, up after a frame has seen it held.
+            PushBackKey(SDL_KEYDOWN);
+            backUp_ = true;
             break;
-        }
         case Event::Hidden:
             // The browser may drop a hidden tab without a word: what was won is saved now.
             Save();
@@ -68,7 +60,20 @@ void WebPage::Handle(Event event) {
     }
 }
 
+void WebPage::PushBackKey(unsigned type) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = SDL_SCANCODE_AC_BACK;
+    e.key.keysym.sym = SDLK_AC_BACK;
+    SDL_PushEvent(&e);
+}
+
 void WebPage::AfterFrame(bool shown) {
+    if (backUp_) {
+        backUp_ = false;
+        PushBackKey(SDL_KEYUP);
+    }
     if (releaseHidden_) {
         releaseHidden_ = false;
         engine_.Release(kHiddenTab);

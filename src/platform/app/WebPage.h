@@ -28,10 +28,12 @@ public:
 
 private:
     void Save();
+    void PushBackKey(unsigned type);
 
     Engine& engine_;
     bool releaseHidden_ = false;
     bool toldShown_ = false;
+    bool backUp_ = false;  // the back key is down for a frame
 };
 
 }  // namespace pd
