@@ -76,6 +76,10 @@ async function Main() {
   const browser = await Launch(modulesDir);
   const figures = {};
   try {
+    // The browser's own first start (its processes, the GPU emulation) is no part of the page's.
+    const warm = await browser.createBrowserContext();
+    await (await warm.newPage()).goto(site.origin + '/build.json');
+    await warm.close();
     const loopback = await Start(browser, site, null);
     figures.loopbackMenuFrameMs = loopback.result.menuFrameMs;
     figures.loopbackFcpMs = loopback.result.fcpMs;
