@@ -255,7 +255,7 @@ if [[ -f "$site/build.json" ]]; then
     webBytes=$((webBytes + $(stat -c %s "$f")))
   done
   webMb=$(awk -v a="$webBytes" 'BEGIN { print a / 1048576 }')
-  row "browser: the whole site as our server sends it (Brotli)" "$(fmt "$webMb" '%.2f MB')" "<= 5 MB" "$(judge "$webMb" '<=' 5)"
+  row "browser: whole site as our server sends it (Brotli)" "$(fmt "$webMb" '%.2f MB')" "<= 5 MB" "$(judge "$webMb" '<=' 5)"
   firstMs="" frameMs=""
   modules="$root/build/web-tools/node_modules"
   if [[ -d "$modules/puppeteer-core" ]] &&
