@@ -87,6 +87,10 @@ TEST_F(MainMenuScene, BothAnswersCloseTheAgreementButOnlyYesGivesConsent) {
         SCOPED_TRACE(c.button);
         FreshInstall();
         StartMenu();
+        if (std::string(c.button) == "PrivacyLinkNoBtn") {
+            // The second answer says what it does: the question is not asked again.
+            EXPECT_NE(TextOf(Get(c.button).Child(0)).find("again"), std::string::npos);
+        }
         Press(c.button);
         Frames(1);
         EXPECT_EQ(Prefs().GetInt("Agreed"), 1);
