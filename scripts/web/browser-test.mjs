@@ -280,7 +280,14 @@ async function MainProfile(browser, site, figures, menu) {
 // from, or says the tab may be closed when there is nowhere to go back to.
 async function Quit(browser, site, menu) {
   const view = GameViewRect(kPhone.width, kPhone.height);
-  for (const cameFrom of ['/build.json', null]) {
+  const cases = [
+    // came from, the browser's storage failing, how it must end, what that shows
+    ['/build.json', false, 'back to /build.json', 'Quit saves and goes back to the page before'],
+    [null, false, 'card: Saved Your game is saved. You can close this tab.', 'Quit saves and says the tab can be closed'],
+    [null, true, 'card: Not saved Your latest progress could not be saved on this device. Reload the page to go on playing.',
+     'Quit with the browser\'s storage failing says so and stays'],
+  ];
+  for (const [cameFrom, failing, want, what] of cases) {
     let page, log;
     if (cameFrom) {
       page = await browser.newPage();
@@ -314,6 +321,11 @@ async function Quit(browser, site, menu) {
       await log.WaitFor(/^Exit Button Pressed$/, 'the exit question after Escape', 5000);
     }
     await Sleep(800);
+    if (failing) {
+      await page.evaluate(() => {
+        Module.FS.syncfs = (populate, done) => setTimeout(() => done(new Error('QuotaExceededError')), 0);
+      });
+    }
     await Tap(page, UiPoint(menu, 'Canvas/ExitPopBg/YesButton', view));
     const end = Date.now() + 10000;
     let how = null;
@@ -325,9 +337,9 @@ async function Quit(browser, site, menu) {
       }
       await Sleep(100);
     }
-    const want = cameFrom ? `back to ${cameFrom}` : 'card: Saved Your game is saved. You can close this tab.';
-    Check(how === want, cameFrom ? 'Quit saves and goes back to the page before' : 'Quit saves and says the tab can be closed', how);
-    Check(log.Has(/page: saved, leaving/), 'the save reached IndexedDB before the page left');
+    Check(how === want, what, how);
+    Check(log.Has(/page: saved, leaving/) !== failing,
+          failing ? 'no save is claimed that did not reach IndexedDB' : 'the save reached IndexedDB before the page left');
     await page.close();
   }
 }
