@@ -29,7 +29,7 @@ const kWorthIt = 0.95;
 const Hash = (bytes) => createHash('sha256').update(bytes).digest('hex').slice(0, 16);
 
 fs.mkdirSync(siteDir, { recursive: true });
-for (const name of fs.readdirSync(siteDir)) fs.rmSync(path.join(siteDir, name), { force: true });
+for (const name of fs.readdirSync(siteDir)) fs.rmSync(path.join(siteDir, name), { recursive: true, force: true });
 
 const record = { build: '', files: {}, page: [] };
 const written = [];
