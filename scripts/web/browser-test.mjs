@@ -362,6 +362,17 @@ async function FirstTaps(browser, site, menu) {
       await Sleep(300);
       const after = await page.evaluate(() => Module.SDL2.audioContext.state);
       Check(after === 'running', `the sound runs after a first tap on ${button}`, after);
+      if (button === 'YesAgreed') {
+        // Suspended by the browser later (a call, another app's sound): the next gesture.
+        await page.evaluate(() => Module.SDL2.audioContext.suspend());
+        await Sleep(300);
+        Check(await page.evaluate(() => Module.SDL2.audioContext.state) === 'suspended',
+              'the sound stays suspended without a gesture');
+        await page.keyboard.press('Shift');
+        await Sleep(300);
+        const again = await page.evaluate(() => Module.SDL2.audioContext.state);
+        Check(again === 'running', 'a sound the browser suspended runs again after the next gesture', again);
+      }
     } finally {
       await context.close();
     }
