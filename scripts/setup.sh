@@ -23,6 +23,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonttools librsvg2-bin sox libsox-fmt-base
   xvfb xauth xdotool clang libclang-rt-14-dev time
+  faketime util-linux
 )
 # The browser build: Emscripten and the optimiser's parser; apt-get source for the libraries.
 case "$mode" in
