@@ -7,6 +7,8 @@
 #   bench  runs the benchmarks and prints their table
 #   web       builds the WebAssembly page into build/web/site (Emscripten, from Debian's sources)
 #   web-test  plays that page in headless Chromium and records its figures (build/web/test)
+#   serve     serves that page on http://127.0.0.1:8080/ (building it first if there is none);
+#             --port N and --host ADDRESS change where
 set -euo pipefail
 
 mode="${1:-play}"
@@ -25,8 +27,8 @@ packages=(
 )
 # The browser build: Emscripten and the optimiser's parser; apt-get source for the libraries.
 case "$mode" in
-  web) packages+=(emscripten node-acorn binaryen) ;;
-  web-test) packages+=(emscripten node-acorn binaryen chromium) ;;
+  web | serve) packages+=(emscripten node-acorn binaryen brotli) ;;
+  web-test) packages+=(emscripten node-acorn binaryen brotli chromium) ;;
 esac
 
 missing=()
@@ -92,8 +94,12 @@ case "$mode" in
     bash scripts/web/build.sh "$jobs"
     exec bash scripts/web/test.sh
     ;;
+  serve)
+    [[ -f build/web/site/build.json ]] || bash scripts/web/build.sh "$jobs"
+    exec node scripts/web/serve.mjs build/web/site "$@"
+    ;;
   *)
-    echo "usage: scripts/setup.sh play|test|asan|tsan|bench|web|web-test" >&2
+    echo "usage: scripts/setup.sh play|test|asan|tsan|bench|web|web-test|serve" >&2
     exit 2
     ;;
 esac
