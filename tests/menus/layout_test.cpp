@@ -11,7 +11,8 @@ using Rect = RectTransform::Rect;
 
 bool Inside(const Rect& r, int w, int h) {
     const float slack = 0.5f;
-    return r.x >= -slack && r.y >= -slack && r.x + r.w <= w + slack && r.y + r.h <= h + slack;
+    return r.x >= -slack && r.y >= -slack && r.x + r.w <= static_cast<float>(w) + slack &&
+           r.y + r.h <= static_cast<float>(h) + slack;
 }
 bool Overlap(const Rect& a, const Rect& b) {
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;

@@ -117,7 +117,9 @@ double MillisecondsSinceProcessStart() {
     timespec now{};
     clock_gettime(CLOCK_BOOTTIME, &now);
     const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
-    return (now.tv_sec + now.tv_nsec * 1e-9 - static_cast<double>(start) / ticks) * 1000.0;
+    return (static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 -
+            static_cast<double>(start) / ticks) *
+           1000.0;
 #endif
 }
 
@@ -254,9 +256,9 @@ private:
         // Every run boots as usual (persistent services, screen fit); the boot scene then goes
         // to --scene when one is given. A scene asked for is checked now, so a typo fails fast.
         if (!options_.scene.empty()) {
-            std::string error;
-            if (!SceneLoader(engine).LoadSceneFile(options_.scene, error)) {
-                engine.GetLog().Error(error);
+            std::string sceneError;
+            if (!SceneLoader(engine).LoadSceneFile(options_.scene, sceneError)) {
+                engine.GetLog().Error(sceneError);
                 return 1;
             }
         }

@@ -32,8 +32,8 @@ void SceneChangeTiming::AfterFrame(Engine& engine, double work, const FrameSplit
     const auto longest =
         std::max_element(frames_.begin(), frames_.end(),
                          [](const Frame& a, const Frame& b) { return a.work < b.work; });
-    const auto held =
-        std::count_if(frames_.begin(), frames_.end(), [](const Frame& f) { return f.shown.held; });
+    const auto held = std::count_if(frames_.begin(), frames_.end(),
+                                    [](const Frame& frame) { return frame.shown.held; });
     char line[200];
     std::snprintf(line, sizeof line,
                   "frame timing: scene change %s, longest frame %.2f ms, %d frames held",

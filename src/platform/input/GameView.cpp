@@ -8,24 +8,26 @@ GameView GameView::Fit(int outputW, int outputH, int windowW, int windowH, int g
     GameView v;
     v.outputW = std::max(outputW, 1);
     v.outputH = std::max(outputH, 1);
-    v.pixelsPerPointX = windowW > 0 ? static_cast<float>(v.outputW) / windowW : 1.f;
-    v.pixelsPerPointY = windowH > 0 ? static_cast<float>(v.outputH) / windowH : 1.f;
+    v.pixelsPerPointX =
+        windowW > 0 ? static_cast<float>(v.outputW) / static_cast<float>(windowW) : 1.f;
+    v.pixelsPerPointY =
+        windowH > 0 ? static_cast<float>(v.outputH) / static_cast<float>(windowH) : 1.f;
     const long ow = v.outputW, oh = v.outputH;
     if (gameW > 0 && gameH > 0) {
         // Later fits keep the game's shape: the largest rectangle of it, bars round the rest.
         if (ow * gameH <= oh * gameW) {
             v.w = v.outputW;
-            v.h = std::max(1L, ow * gameH / gameW);
+            v.h = static_cast<int>(std::max(1L, ow * gameH / gameW));
         } else {
             v.h = v.outputH;
-            v.w = std::max(1L, oh * gameW / gameH);
+            v.w = static_cast<int>(std::max(1L, oh * gameW / gameH));
         }
     } else if (ow * 16 > oh * 9) {  // wider than 9:16
         v.h = v.outputH;
-        v.w = std::max(1L, oh * 9 / 16);
+        v.w = static_cast<int>(std::max(1L, oh * 9 / 16));
     } else if (ow * 21 < oh * 9) {  // taller than 9:21
         v.w = v.outputW;
-        v.h = std::max(1L, ow * 21 / 9);
+        v.h = static_cast<int>(std::max(1L, ow * 21 / 9));
     } else {  // a phone's shape: the view fills it
         v.w = v.outputW;
         v.h = v.outputH;

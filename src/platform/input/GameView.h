@@ -27,7 +27,8 @@ struct GameView {
     // A point as a fraction of the window (finger events).
     Vec2 FromNormalized(float nx, float ny) const;
     bool Contains(Vec2 view) const {
-        return view.x >= 0 && view.x <= gameW && view.y >= 0 && view.y <= gameH;
+        return view.x >= 0 && view.x <= static_cast<float>(gameW) && view.y >= 0 &&
+               view.y <= static_cast<float>(gameH);
     }
     Vec2 Clamp(Vec2 view) const;
 
