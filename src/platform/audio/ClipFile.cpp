@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <string>
 
 namespace pd {
@@ -37,10 +38,12 @@ std::optional<double> OggVorbisSeconds(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in) return std::nullopt;
     const std::streamoff size = in.tellg();
-    if (size < 0) return std::nullopt;
+    // Where a read's length is narrower than a file's offset (a 32-bit build), a file past it
+    // would be read short.
+    if (size < 0 || size > std::numeric_limits<std::streamsize>::max()) return std::nullopt;
     std::string data(static_cast<size_t>(size), '\0');
     in.seekg(0);
-    if (!in.read(data.data(), size)) return std::nullopt;
+    if (!in.read(data.data(), static_cast<std::streamsize>(size))) return std::nullopt;
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
 
     // First page: its first packet is the identification header, "\x01vorbis", version (4),
