@@ -31,6 +31,7 @@
 #include "platform/app/Window.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/DataDirLock.h"
+#include "platform/core/FileIo.h"
 #include "platform/core/SceneLoader.h"
 #include "platform/device/Device.h"
 #include "platform/games/GamesSystem.h"
@@ -265,7 +266,13 @@ private:
         std::optional<ProofRecorder> proofs;
         if (!game_.proofs.scene.empty()) {
             proofs.emplace(game_.proofs, game_.buildId);
-            proofs->SetListener([&engine](const Proof& p) { engine.Games().Proofs().Offer(p); });
+            proofs->SetListener([&engine, dir = options_.proofsDir, n = 0](const Proof& p) mutable {
+                engine.Games().Proofs().Offer(p);
+                if (dir.empty()) return;
+                const std::string file = dir + "/proof-" + std::to_string(++n) + ".json";
+                const std::string failure = WriteWholeFile(file, EncodeProof(p));
+                if (!failure.empty()) engine.GetLog().Error("app: " + EscapeForLog(failure));
+            });
             engine.SetProofRecorder(&*proofs);
         }
 
@@ -616,6 +623,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const GameInfo& game,
                    "Replay this proof of a round headless and print one JSON line: "
                    "{\"ok\",\"score\",\"reason\",\"gameSeconds\"}; exit 0 when it holds, "
                    "1 when it is refused, 2 when it cannot be replayed");
+    cli.add_option("--proofs-dir", o.proofsDir,
+                   "Also write the proof of every round that ends in a game over to this folder, "
+                   "as proof-1.json, proof-2.json, ...");
     cli.add_option("--max-game-seconds", o.maxGameSeconds,
                    "With --verify-proof: refuse proofs of more game time than this (default "
                    "3600)");
