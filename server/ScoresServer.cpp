@@ -23,7 +23,8 @@ constexpr int64_t kMaxScore = 1000000;
 
 void Reply(Response& res, int status, const json& body) {
     res.status = status;
-    res.set_content(body.dump(), "application/json");
+    // Text from the request (a board's name in the path) may be any bytes: replaced, not fatal.
+    res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
 }
 
 void Fail(Response& res, int status, const std::string& error, const std::string& reason = "") {
