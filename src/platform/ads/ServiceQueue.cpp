@@ -30,6 +30,12 @@ void ServiceQueue::Post(double delay, Work work) {
     workReady_.notify_one();
 }
 
+void ServiceQueue::PostUnwaited(Work work) {
+    Post(0, std::move(work));
+    std::lock_guard lock(mutex_);
+    entries_[nextSeq_ - 1].waited = false;
+}
+
 void ServiceQueue::PostAnswer(double delay, Answer answer) {
     Post(delay, [a = std::move(answer)]() mutable { return std::move(a); });
 }
@@ -79,7 +85,9 @@ void ServiceQueue::Release() {
     {
         std::lock_guard lock(mutex_);
         for (const auto& [seq, e] : entries_) {
-            if (e.due <= now) due.emplace_back(e.due, seq);
+            if (e.due <= now && (e.waited || e.done || !worker_.joinable())) {
+                due.emplace_back(e.due, seq);
+            }
         }
     }
     std::sort(due.begin(), due.end());

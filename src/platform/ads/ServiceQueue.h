@@ -28,6 +28,9 @@ public:
     void Post(double delay, Work work);
     // An answer that needs no work beyond crossing the worker.
     void PostAnswer(double delay, Answer answer);
+    // Work of unknown length (a network call, a file written): its answer is released by the
+    // first Release after it is done, which never waits for it.
+    void PostUnwaited(Work work);
     // Runs the answers that are due; waits for the worker when one is due but not yet done,
     // so a run with a seed does not depend on how the threads were scheduled.
     void Release();
@@ -39,6 +42,7 @@ private:
         double due = 0;
         Answer answer;
         bool done = false;
+        bool waited = true;  // Release waits for it once due
     };
     void Run();
     // No worker: runs the work of an entry that is due, posted before now.

@@ -22,6 +22,8 @@
 #include "platform/app/InputScript.h"
 #include "platform/app/OptionChecks.h"
 #include "platform/app/PlatformComponents.h"
+#include "platform/app/ProofRecorder.h"
+#include "platform/app/ProofReplay.h"
 #include "platform/app/QuitSignals.h"
 #include "platform/app/Runtime.h"
 #include "platform/app/SceneChangeTiming.h"
@@ -29,8 +31,10 @@
 #include "platform/app/Window.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/DataDirLock.h"
+#include "platform/core/FileIo.h"
 #include "platform/core/SceneLoader.h"
 #include "platform/device/Device.h"
+#include "platform/games/GamesSystem.h"
 #include "platform/input/Input.h"
 #include "platform/input/SdlInput.h"
 #include "platform/prefs/PrefStore.h"
@@ -164,6 +168,7 @@ private:
         config.audioDeviceLater = true;  // after the first frame is shown (Step)
         config.offline = options_.offline;
         config.scene = options_.scene;
+        config.buildId = game_.buildId;
         if (!options_.dataDir.empty()) {
             config.dataDir = options_.dataDir;
         } else if (char* pref =
@@ -257,6 +262,19 @@ private:
             engine.SetRecorder(&recorder_);
         }
         if (script_) engine.SetScript(&*script_);
+        // Every round that ends in a game over leaves its proof with the games service's keeper.
+        std::optional<ProofRecorder> proofs;
+        if (!game_.proofs.scene.empty()) {
+            proofs.emplace(game_.proofs, game_.buildId);
+            proofs->SetListener([&engine, dir = options_.proofsDir, n = 0](const Proof& p) mutable {
+                engine.Games().Proofs().Offer(p);
+                if (dir.empty()) return;
+                const std::string file = dir + "/proof-" + std::to_string(++n) + ".json";
+                const std::string failure = WriteWholeFile(file, EncodeProof(p));
+                if (!failure.empty()) engine.GetLog().Error("app: " + EscapeForLog(failure));
+            });
+            engine.SetProofRecorder(&*proofs);
+        }
 
         int code = 0;
         if (windowed) {
@@ -277,6 +295,7 @@ private:
         }
         if (shot_.Failed(engine.GetLog())) code = 1;
         engine.SetRecorder(nullptr);
+        engine.SetProofRecorder(nullptr);
         engine.SetScript(nullptr);
         if (!options_.record.empty() && !recorder_.Write(options_.record, error)) {
             engine.GetLog().Error("app: " + error);
@@ -598,6 +617,18 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const GameInfo& game,
                    "shape that fits the desktop)");
     cli.add_flag("--log-sounds", o.logSounds,
                  "Log each sound as it starts or stops (for tests that cannot listen)");
+    cli.add_flag("--build-id", o.buildId,
+                 "Print the build id (a hash of what decides the simulation) and stop");
+    cli.add_option("--verify-proof", o.verifyProof,
+                   "Replay this proof of a round headless and print one JSON line: "
+                   "{\"ok\",\"score\",\"reason\",\"gameSeconds\"}; exit 0 when it holds, "
+                   "1 when it is refused, 2 when it cannot be replayed");
+    cli.add_option("--proofs-dir", o.proofsDir,
+                   "Also write the proof of every round that ends in a game over to this folder, "
+                   "as proof-1.json, proof-2.json, ...");
+    cli.add_option("--max-game-seconds", o.maxGameSeconds,
+                   "With --verify-proof: refuse proofs of more game time than this (default "
+                   "3600)");
     cli.add_flag("--log-saves", o.logSaves,
                  "Log each preference save once it is on disk (for crash tests)");
     try {
@@ -615,6 +646,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const GameInfo& game,
     if (error.empty() && !windowSize.empty()) {
         error = ParseWindowSize(windowSize, o.windowWidth, o.windowHeight);
     }
+    if (error.empty()) error = CheckSeconds("--max-game-seconds", o.maxGameSeconds, false);
     if (error.empty() && !seed.empty()) {
         if (const auto parsed = ParseSeed(seed, error)) o.seed = *parsed;
     }
@@ -638,6 +670,13 @@ std::filesystem::path FindAssetDir() {
 int RunApp(int argc, char** argv, const GameInfo& game) {
     AppOptions options;
     if (auto code = ParseCommandLine(argc, argv, game, options)) return *code;
+    if (options.buildId) {
+        std::cout << game.buildId << "\n";
+        return 0;
+    }
+    if (!options.verifyProof.empty()) {
+        return VerifyProof(game, options.verifyProof, options.maxGameSeconds, options.logFile);
+    }
     std::optional<InputScript> script;
     if (!options.script.empty()) {
         std::string error;

@@ -7,6 +7,7 @@
 #include "platform/app/InputRecorder.h"
 #include "platform/app/InputScript.h"
 #include "platform/app/PlatformComponents.h"
+#include "platform/app/ProofRecorder.h"
 #include "platform/app/QuitSignals.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Settings.h"
@@ -73,10 +74,13 @@ void Runtime::Frame(float realDelta) {
     const double before = Time().unscaledTime;
     AdvanceClock(realDelta);
     if (driver_) driver_->Drive();
-    ui_->RouteTouch();
+    if (!replaying_) ui_->RouteTouch();
     if (recorder_) recorder_->Capture(*this, before);
-    if (ads_) ads_->DeliverAnswers();
-    if (games_) games_->DeliverAnswers();
+    if (proofRecorder_) proofRecorder_->Capture(*this);
+    if (!replaying_) {
+        if (ads_) ads_->DeliverAnswers();
+        if (games_) games_->DeliverAnswers();
+    }
     split_.input = Lap(mark);
 
     // 2. Physics. Starts run before any step hook of a component, and again for what
@@ -109,7 +113,9 @@ void Runtime::Frame(float realDelta) {
     split_.waiting = Lap(mark);
 
     // 5. End of frame.
+    if (proofRecorder_) proofRecorder_->BeforeEndOfFrame(*this);
     scene.EndOfFrame();
+    if (proofRecorder_) proofRecorder_->AfterEndOfFrame(*this, accumulator_);
     // From here until a frame of the new scene is shown, the screen shows the old one.
     if (presenter_ && scene.JustLoaded()) input_->SetNewTouchesIgnored(true);
     Prefs().EndFrame();

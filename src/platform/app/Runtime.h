@@ -8,6 +8,7 @@ namespace pd {
 
 class InputScript;
 class InputRecorder;
+class ProofRecorder;
 
 // Input that arises inside the frame, after the clock has moved: the built-in player.
 class InputDriver {
@@ -69,6 +70,11 @@ public:
     void SetDriver(std::unique_ptr<InputDriver> driver) { driver_ = std::move(driver); }
     InputDriver* Driver() { return driver_.get(); }
     void SetRecorder(InputRecorder* recorder) { recorder_ = recorder; }
+    void SetProofRecorder(ProofRecorder* recorder) { proofRecorder_ = recorder; }
+    // A recorded round being played again: touches reach no UI (the recording says whose they
+    // were) and no service answers; the physics clock starts from the recorded remainder.
+    void SetReplaying(bool on) { replaying_ = on; }
+    void SetStepCarry(double carry) { accumulator_ = carry; }
     void SetPresenter(Presenter* presenter);
 
     // The last frame's split.
@@ -87,6 +93,8 @@ private:
     std::unique_ptr<InputDriver> driver_;
     InputScript* script_ = nullptr;
     InputRecorder* recorder_ = nullptr;
+    ProofRecorder* proofRecorder_ = nullptr;
+    bool replaying_ = false;
     Presenter* presenter_ = nullptr;
     double accumulator_ = 0;
     FrameSplit split_;
