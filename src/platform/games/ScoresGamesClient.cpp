@@ -29,6 +29,24 @@ bool IsBoardId(const std::string& s) {
     });
 }
 
+// 127.x.y.z written as four numbers, nothing else ("127.0.0.1.example.com" is a name).
+bool IsLoopbackV4(const std::string& host) {
+    int parts = 0;
+    size_t i = 0;
+    while (i <= host.size()) {
+        const size_t dot = std::min(host.find('.', i), host.size());
+        const std::string part = host.substr(i, dot - i);
+        if (part.empty() || part.size() > 3 ||
+            !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+            std::stoi(part) > 255 || (parts == 0 && part != "127")) {
+            return false;
+        }
+        ++parts;
+        i = dot + 1;
+    }
+    return parts == 4;
+}
+
 nlohmann::json Parse(const ScoresResponse& r) {
     auto j = nlohmann::json::parse(r.body, nullptr, false);
     return j.is_object() ? j : nlohmann::json::object();
@@ -67,7 +85,7 @@ std::string ScoresSettings::CheckUrl(const std::string& url) {
     }
     if (url.rfind("http://", 0) == 0) {
         const std::string host = hostOf(7);
-        if (host == "localhost" || host == "[::1]" || host.rfind("127.", 0) == 0) return "";
+        if (host == "localhost" || host == "[::1]" || IsLoopbackV4(host)) return "";
         return "plain http is refused except to this machine (127.0.0.1, [::1], localhost)";
     }
     return "the address must begin with https://";
@@ -104,8 +122,8 @@ ScoresGamesClient::ScoresGamesClient(Engine& engine, ServiceQueue& queue, ProofK
     if (read.status == FileRead::Status::Missing) return;
     const auto j = nlohmann::json::parse(read.bytes, nullptr, false);
     // An account of another service, or a file we cannot use: the next sign-in makes a new one.
-    if (read.status != FileRead::Status::Ok || !j.is_object() || j.value("url", "") != settings_.url ||
-        !j.contains("token") || !j["token"].is_string()) {
+    if (read.status != FileRead::Status::Ok || !j.is_object() ||
+        j.value("url", "") != settings_.url || !j.contains("token") || !j["token"].is_string()) {
         return;
     }
     token_ = j["token"].get<std::string>();
@@ -165,8 +183,8 @@ void ScoresGamesClient::Authenticate(std::function<void(bool)> callback) {
             problem_.clear();
             if (!file_.empty()) {
                 const std::string text =
-                    nlohmann::json{{"url", settings_.url}, {"token", token_}, {"name", name_}}
-                        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+                    nlohmann::json{{"url", settings_.url}, {"token", token_}, {"name", name_}}.dump(
+                        -1, ' ', false, nlohmann::json::error_handler_t::replace);
                 queue_.PostUnwaited([file = file_, text, &log = engine_.GetLog()]() {
                     const std::string failure = WriteFileDurably(file, text);
                     if (!failure.empty()) {
@@ -273,7 +291,7 @@ void ScoresGamesClient::SendName(const std::string& name) {
     SetScreenText("Hint", "Renaming...");
     Send({"PUT", "/v1/accounts/me/name", token_,
           nlohmann::json{{"name", name}}.dump(-1, ' ', false,
-                                               nlohmann::json::error_handler_t::replace)},
+                                              nlohmann::json::error_handler_t::replace)},
          [this](const ScoresResponse& r) {
              if (r.status == 200) {
                  name_ = Parse(r).value("name", name_);
