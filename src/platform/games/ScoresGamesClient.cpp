@@ -239,8 +239,9 @@ void ScoresGamesClient::SubmitBest(std::vector<std::function<void(bool)>> callba
     const int64_t score = best->score;
     Send({"POST", "/v1/boards/" + board_ + "/scores", token_, "{\"proof\":" + best->text + "}"},
          [this, score, callbacks](const ScoresResponse& r) {
-             // Refused as known already: the service holds this very round.
-             const bool ok = r.status == 200 || r.status == 409;
+             // 200 also when the service holds as good a score of ours already. A 409 (this very
+             // proof was taken before) can only be another account's: a copied file.
+             const bool ok = r.status == 200;
              if (ok) {
                  acceptedScore_ = std::max(acceptedScore_, score);
                  problem_.clear();
