@@ -10,6 +10,7 @@
 #include "platform/core/FileIo.h"
 #include "platform/core/SceneObject.h"
 #include "platform/device/Device.h"
+#include "platform/games/BrowserStore.h"
 #include "platform/games/ProofKeeper.h"
 #include "platform/games/SandboxGamesOverlay.h"
 #include "platform/input/Input.h"
@@ -189,6 +190,8 @@ void ScoresGamesClient::Authenticate(std::function<void(bool)> callback) {
                     const std::string failure = WriteFileDurably(file, text);
                     if (!failure.empty()) {
                         log.Warning("scores: cannot save the account: " + EscapeForLog(failure));
+                    } else {
+                        PersistPlayerData();
                     }
                     return ServiceQueue::Answer{};
                 });
@@ -270,7 +273,13 @@ void ScoresGamesClient::Tick() {
         } else if (c == '\n') {
             renaming_ = false;
             SDL_StopTextInput();
-            SendName(edited_);
+            // Nothing typed keeps the name.
+            if (edited_.empty()) {
+                SetScreenText("Name", name_);
+                SetScreenText("Hint", "");
+            } else {
+                SendName(edited_);
+            }
             return;
         } else if (static_cast<unsigned char>(c) >= 0x20 && edited_.size() < kMaxNameBytes) {
             edited_ += c;
@@ -282,10 +291,10 @@ void ScoresGamesClient::Tick() {
 void ScoresGamesClient::StartRename() {
     if (!SignedIn() || !overlays_.Get(screen_)) return;
     renaming_ = true;
-    edited_ = name_;
+    edited_.clear();
     SDL_StartTextInput();
-    SetScreenText("Name", edited_ + "_");
-    SetScreenText("Hint", "Type a name, then Enter");
+    SetScreenText("Name", "_");
+    SetScreenText("Hint", "Type a new name, then Enter");
 }
 
 void ScoresGamesClient::SendName(const std::string& name) {
@@ -303,7 +312,7 @@ void ScoresGamesClient::SendName(const std::string& name) {
                          nlohmann::json{{"url", settings_.url}, {"token", token_}, {"name", name_}}
                              .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
                      queue_.PostUnwaited([file = file_, text]() {
-                         WriteFileDurably(file, text);
+                         if (WriteFileDurably(file, text).empty()) PersistPlayerData();
                          return ServiceQueue::Answer{};
                      });
                  }

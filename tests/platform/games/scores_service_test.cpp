@@ -159,22 +159,46 @@ TEST_F(ScoresService, TheGameSignsInSubmitsAProvenRoundAndSeesItsRank) {
     // The next start reuses the account; the menu's leaderboard button shows the board.
     std::ofstream(dir_ / "open.txt") << "6 click ShowLeaderBoardPopUpButton\n"
                                         "7 click ShowLeaderBoard\n";
+    const auto board = [&](std::map<std::string, std::string>& texts) {
+        const auto dump = nlohmann::json::parse(Read(dir_ / "dump.json"));
+        for (const auto& o : dump["objects"]) {
+            const std::string path = o["path"];
+            if (path.rfind("ScoresLeaderboard/", 0) == 0 && o["text"].is_string()) {
+                texts[o["name"].get<std::string>()] = o["text"].get<std::string>();
+            }
+        }
+    };
     const auto look =
         Game({"--seconds", "10", "--script", (dir_ / "open.txt").string(), "--dump-state",
               (dir_ / "dump.json").string(), "--log", (dir_ / "look.log").string()});
     ASSERT_EQ(look.exitCode, 0) << look.err;
     std::map<std::string, std::string> texts;
-    const auto dump = nlohmann::json::parse(Read(dir_ / "dump.json"));
-    for (const auto& o : dump["objects"]) {
-        const std::string path = o["path"];
-        if (path.rfind("ScoresLeaderboard/", 0) == 0 && o["text"].is_string()) {
-            texts[o["name"].get<std::string>()] = o["text"].get<std::string>();
-        }
-    }
+    board(texts);
     const std::string name = account["name"];
     EXPECT_EQ(texts["Name"], name) << Read(dir_ / "look.log");
     EXPECT_EQ(texts["Row1"], "1.  " + name + "  " + std::to_string(score) + "  (you)");
     EXPECT_EQ(texts["You"], "You: #1 of 1 with " + std::to_string(score));
+
+    // Renamed from the board: a name the service refuses says why, a good one shows at once.
+    std::ofstream(dir_ / "open.txt", std::ios::app) << "8 click Rename\n"
+                                                       "8.5 type !!\n"
+                                                       "8.6 enter\n"
+                                                       "9 click Rename\n"
+                                                       "9.5 type Ada Lovelace\n"
+                                                       "9.6 enter\n";
+    std::map<std::string, std::string> refused, renamed;
+    const auto once = Game({"--seconds", "8.9", "--script", (dir_ / "open.txt").string(),
+                            "--dump-state", (dir_ / "dump.json").string()});
+    ASSERT_EQ(once.exitCode, 0) << once.err;
+    board(refused);
+    EXPECT_EQ(refused["Name"], name);
+    EXPECT_EQ(refused["Hint"].rfind("bad name", 0), 0u) << refused["Hint"];
+    const auto twice = Game({"--seconds", "11", "--script", (dir_ / "open.txt").string(),
+                             "--dump-state", (dir_ / "dump.json").string()});
+    ASSERT_EQ(twice.exitCode, 0) << twice.err;
+    board(renamed);
+    EXPECT_EQ(renamed["Name"], "Ada Lovelace");
+    EXPECT_EQ(renamed["Row1"], "1.  Ada Lovelace  " + std::to_string(score) + "  (you)");
 }
 
 #endif
