@@ -23,7 +23,7 @@ struct ServerConfig {
     std::vector<std::string> boards = {"CgkI7pL2k9YeEAIQAQ"};
     std::string pageOrigin;                   // the one origin CORS lets in; empty: none
     std::vector<std::string> trustedProxies;  // whose X-Forwarded-For is believed
-    double maxGameSeconds = 1800;
+    double maxGameSeconds = 3600;
     double replayWallSeconds = 30;
     uint64_t replayMemoryMb = 1024;  // 0: no address-space limit (sanitizer builds need that)
     int replayWorkers = 0;           // 0: one per core
