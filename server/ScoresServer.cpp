@@ -89,6 +89,7 @@ ScoresServer::ScoresServer(ServerConfig config, std::unique_ptr<Store> store)
     http_.set_payload_max_length(ProofLimitBytes());
     http_.set_read_timeout(10, 0);
     http_.set_write_timeout(10, 0);
+    http_.set_tcp_nodelay(true);  // small JSON answers: no wait for the peer's ack
     http_.set_keep_alive_max_count(100);
     http_.set_keep_alive_timeout(5);
     Routes();
