@@ -7,8 +7,9 @@
 #   bench  runs the benchmarks and prints their table
 #   web       builds the WebAssembly page into build/web/site (Emscripten, from Debian's sources)
 #   web-test  plays that page in headless Chromium and records its figures (build/web/test)
-#   server    runs the scores service on 127.0.0.1:8080 with SQLite in build/scores-data, the
-#             freshly built game registered as an accepted build (more arguments go to it)
+#   server    runs the scores service on 127.0.0.1:$SCORES_PORT (default 8080) with SQLite in
+#             build/scores-data, the freshly built game registered as an accepted build (more
+#             arguments go to the service)
 set -euo pipefail
 
 mode="${1:-play}"
@@ -94,7 +95,7 @@ case "$mode" in
     echo "==> Registering build/release/paddledunk as an accepted build"
     "$scores" --data-dir "$data" --register-build build/release/paddledunk
     echo "==> Starting the scores service (Ctrl-C stops it)"
-    exec "$scores" --data-dir "$data" --host 127.0.0.1 --port 8080 "$@"
+    exec "$scores" --data-dir "$data" --host 127.0.0.1 --port "${SCORES_PORT:-8080}" "$@"
     ;;
   web)
     exec bash scripts/web/build.sh "$jobs"

@@ -173,6 +173,13 @@ httplib::Server::HandlerResponse ScoresServer::Screen(const Request& req, Respon
         Fail(res, 411, "a request body needs a Content-Length");
         return R::Handled;
     }
+    // A form-encoded body would meet the HTTP library's own small limit for forms: say so.
+    const std::string length0 = req.get_header_value("Content-Length");
+    if (!length0.empty() && length0 != "0" &&
+        req.get_header_value("Content-Type").rfind("application/json", 0) != 0) {
+        Fail(res, 415, "send the body as Content-Type: application/json");
+        return R::Handled;
+    }
     const bool proofRoute = req.method == "POST" && req.path.size() > 7 &&
                             req.path.compare(req.path.size() - 7, 7, "/scores") == 0;
     const size_t limit = proofRoute ? ProofLimitBytes() : kSmallBodyBytes;
