@@ -29,7 +29,7 @@ struct ServerConfig {
     int replayWorkers = 0;           // 0: one per core
     int threads = 0;                 // HTTP workers; 0: four per replay worker, at least 16
     double replayQueueSeconds = 10;  // how long a proof waits for a free replay worker
-    size_t proofBytesPerGameSecond = 2048;
+    size_t proofBytesPerGameSecond = 4096;
     double requestsPerMinute = 600;  // per client address, all requests
     double requestBurst = 120;
     double accountsPerHour = 10;  // account creations per client address

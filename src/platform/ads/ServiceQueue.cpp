@@ -85,7 +85,7 @@ void ServiceQueue::Release() {
     {
         std::lock_guard lock(mutex_);
         for (const auto& [seq, e] : entries_) {
-            if (e.due <= now && (e.waited || e.done || !worker_.joinable())) {
+            if (e.due <= now && (e.waited || waitForAll_ || e.done || !worker_.joinable())) {
                 due.emplace_back(e.due, seq);
             }
         }

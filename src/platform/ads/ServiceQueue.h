@@ -31,6 +31,9 @@ public:
     // Work of unknown length (a network call, a file written): its answer is released by the
     // first Release after it is done, which never waits for it.
     void PostUnwaited(Work work);
+    // Headless runs wait for those too, so that what arrives in which frame does not depend on
+    // how fast a network answered.
+    void SetWaitForAll(bool on) { waitForAll_ = on; }
     // Runs the answers that are due; waits for the worker when one is due but not yet done,
     // so a run with a seed does not depend on how the threads were scheduled.
     void Release();
@@ -56,6 +59,7 @@ private:
     std::vector<std::pair<uint64_t, Work>> work_;  // waiting for the worker
     uint64_t nextSeq_ = 0;
     bool stop_ = false;
+    bool waitForAll_ = false;
     std::thread worker_;
 };
 

@@ -587,8 +587,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const GameInfo& game,
     cli.add_option("--seed", seed, "Seed of the random source (0 to 18446744073709551615)");
     cli.add_option("--script", o.script,
                    "File of timed input, one action a line: '1.5 tap X Y', '2 press X Y', "
-                   "'2.4 move X Y', '3 release', '4 click NAME', '5 back' (X Y: pixels of the "
-                   "game view from its top-left corner)");
+                   "'2.4 move X Y', '3 release', '4 click NAME', '5 back', '6 type TEXT', "
+                   "'7 enter' (X Y: pixels of the game view from its top-left corner)");
     cli.add_option("--log", o.logFile, "Also write every log line to this file");
     cli.add_option("--dump-state", o.dumpState,
                    "Write the final state (scene, counters, prefs, objects) as JSON to this file");

@@ -8,6 +8,7 @@ namespace pd {
 // On the engine's unscaled clock, as the ads: see AdsSystem.
 GamesSystem::GamesSystem(Engine& engine)
     : queue_(std::make_unique<ServiceQueue>([&engine] { return engine.Time().unscaledTime; })) {
+    queue_->SetWaitForAll(engine.Config().headless);
     proofs_ = std::make_unique<ProofKeeper>(engine.Config().dataDir, engine.Config().buildId,
                                             engine.GetLog(), *queue_);
     std::string refusal;

@@ -3,6 +3,7 @@
 #include "platform/ads/ServiceQueue.h"
 #include "platform/core/FileIo.h"
 #include "platform/core/Log.h"
+#include "platform/games/BrowserStore.h"
 
 namespace pd {
 
@@ -48,8 +49,11 @@ void ProofKeeper::Offer(const Proof& proof) {
     // Written off the main loop, by the one worker in the order the rounds ended.
     queue_.PostUnwaited([file = file_, text = best_->text, &log = log_]() -> ServiceQueue::Answer {
         const std::string failure = WriteFileDurably(file, text);
-        if (!failure.empty())
+        if (!failure.empty()) {
             log.Warning("proofs: cannot save the best round: " + EscapeForLog(failure));
+        } else {
+            PersistPlayerData();
+        }
         return {};
     });
 }

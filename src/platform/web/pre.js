@@ -10,6 +10,8 @@
   }).map(function (name) {
     return '--' + name;
   });
+  // ?proofs: every round's proof is also written to /tmp (memory only), for a test to read.
+  if (params.has('proofs')) Module.arguments.push('--proofs-dir', '/tmp');
 })();
 
 // The player's data: SDL keeps it below /libsdl, which lives in the browser's IndexedDB. It is
