@@ -279,7 +279,7 @@ if [[ -x "$build/bench/bench_scores" ]]; then
   for q in top10 rank; do
     med=$(sc ${q}_median_ms)
     p99=$(sc ${q}_p99_ms)
-    label=$([[ $q == top10 ]] && echo "top 10" || echo "rank and neighbours")
+    label=$([[ $q == top10 ]] && echo "top 10" || echo "rank, 2 each side")
     row "scores: $label at 10^6 scores, HTTP: median" "$(fmt "$med" '%.2f ms')" "<= 2 ms" \
       "$(judge "$med" '<=' 2)"
     row "scores: $label at 10^6 scores, HTTP: p99" "$(fmt "$p99" '%.2f ms')" "<= 10 ms" \
