@@ -169,6 +169,7 @@ private:
         config.offline = options_.offline;
         config.scene = options_.scene;
         config.buildId = game_.buildId;
+        config.scoresUrl = options_.scoresUrl;
         if (!options_.dataDir.empty()) {
             config.dataDir = options_.dataDir;
         } else if (char* pref =
@@ -263,17 +264,18 @@ private:
         }
         if (script_) engine.SetScript(&*script_);
         // Every round that ends in a game over leaves its proof with the games service's keeper.
-        std::optional<ProofRecorder> proofs;
+        // A member, as the browser's frames run after this call has unwound.
         if (!game_.proofs.scene.empty()) {
-            proofs.emplace(game_.proofs, game_.buildId);
-            proofs->SetListener([&engine, dir = options_.proofsDir, n = 0](const Proof& p) mutable {
-                engine.Games().Proofs().Offer(p);
-                if (dir.empty()) return;
-                const std::string file = dir + "/proof-" + std::to_string(++n) + ".json";
-                const std::string failure = WriteWholeFile(file, EncodeProof(p));
-                if (!failure.empty()) engine.GetLog().Error("app: " + EscapeForLog(failure));
-            });
-            engine.SetProofRecorder(&*proofs);
+            proofs_.emplace(game_.proofs, game_.buildId);
+            proofs_->SetListener(
+                [&engine, dir = options_.proofsDir, n = 0](const Proof& p) mutable {
+                    engine.Games().Proofs().Offer(p);
+                    if (dir.empty()) return;
+                    const std::string file = dir + "/proof-" + std::to_string(++n) + ".json";
+                    const std::string failure = WriteWholeFile(file, EncodeProof(p));
+                    if (!failure.empty()) engine.GetLog().Error("app: " + EscapeForLog(failure));
+                });
+            engine.SetProofRecorder(&*proofs_);
         }
 
         int code = 0;
@@ -563,6 +565,7 @@ private:
     AppOptions options_;
     std::optional<InputScript> script_;
     InputRecorder recorder_;
+    std::optional<ProofRecorder> proofs_;
     ScreenshotAt shot_;
     std::unique_ptr<SdlRenderer> renderer_;
     std::unique_ptr<SDL_Renderer, RendererDeleter> offscreen_;
@@ -605,6 +608,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const GameInfo& game,
            "--signin", [&o](const std::string& w) { o.services.signin = *ParseSignIn(w); },
            "Sandbox sign-in: ask, accept or refuse")
         ->check(CLI::IsMember({"ask", "accept", "refuse"}));
+    cli.add_option("--scores", o.scoresUrl,
+                   "Address of the scores service (https://..., or http:// to this machine), "
+                   "over settings.json's");
     for (const GameInfo::Flag& flag : game.flags) cli.add_flag(flag.name, *flag.value, flag.help);
     cli.add_option("--record", o.record, "Write this session's input as a script to this file");
     cli.add_flag("--frame-timing", o.frameTiming,

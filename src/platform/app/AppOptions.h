@@ -31,6 +31,7 @@ struct AppOptions {
     bool buildId = false;     // print the build id and stop
     std::string verifyProof;  // replay this proof and say whether it holds
     double maxGameSeconds = 3600;
+    std::string scoresUrl;  // the scores service, over settings.json's
     std::string proofsDir;  // where every game over's proof is written too (tests)
 };
 

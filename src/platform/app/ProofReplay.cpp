@@ -130,8 +130,6 @@ Verdict Replay(const GameInfo& game, const Proof& proof, const std::string& logF
                 input.Release();
             }
         }
-        // The recorded lengths are game time already: whatever the match sets, nothing scales.
-        engine->Time().timeScale = 1.f;
         engine->Frame(proof.frames[f]);
         v.gameSeconds += proof.frames[f];
         if (!recorder.Recording()) return refuse("no game over: the replay left the match");

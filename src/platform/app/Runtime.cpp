@@ -72,7 +72,16 @@ void Runtime::Frame(float realDelta) {
         presenter_ ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     // 1. Input: the device's and the script's arrived before the frame; the driver's now.
     const double before = Time().unscaledTime;
-    AdvanceClock(realDelta);
+    if (replaying_) {
+        // A recorded frame's length is game time already: no scale and no hold applies to it.
+        GameTime& t = Time();
+        t.unscaledDeltaTime = t.deltaTime = realDelta;
+        t.unscaledTime += realDelta;
+        t.time += realDelta;
+        ++t.frameCount;
+    } else {
+        AdvanceClock(realDelta);
+    }
     if (driver_) driver_->Drive();
     if (!replaying_) ui_->RouteTouch();
     if (recorder_) recorder_->Capture(*this, before);

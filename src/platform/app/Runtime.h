@@ -71,8 +71,9 @@ public:
     InputDriver* Driver() { return driver_.get(); }
     void SetRecorder(InputRecorder* recorder) { recorder_ = recorder; }
     void SetProofRecorder(ProofRecorder* recorder) { proofRecorder_ = recorder; }
-    // A recorded round being played again: touches reach no UI (the recording says whose they
-    // were) and no service answers; the physics clock starts from the recorded remainder.
+    // A recorded round being played again: each frame's length is its game time (no scale, no
+    // hold), touches reach no UI (the recording says whose they were) and no service answers;
+    // the physics clock starts from the recorded remainder.
     void SetReplaying(bool on) { replaying_ = on; }
     void SetStepCarry(double carry) { accumulator_ = carry; }
     void SetPresenter(Presenter* presenter);

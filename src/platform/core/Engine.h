@@ -37,6 +37,7 @@ struct EngineConfig {
     bool offline = false;           // the network counts as unreachable at start
     std::string scene;              // where the boot goes instead of its usual next scene
     std::string buildId;            // what decides the simulation, hashed: proofs carry it
+    std::string scoresUrl;          // --scores: the scores service, over settings.json's
     int screenWidth = 1080;         // the screen (or window) in pixels, portrait
     int screenHeight = 1920;
 };

@@ -1,5 +1,7 @@
 #include "platform/games/GamesSystem.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/games/SandboxGamesClient.h"
 #include "platform/games/ScoresGamesClient.h"
 
@@ -12,7 +14,11 @@ GamesSystem::GamesSystem(Engine& engine)
     proofs_ = std::make_unique<ProofKeeper>(engine.Config().dataDir, engine.Config().buildId,
                                             engine.GetLog(), *queue_);
     std::string refusal;
-    ScoresSettings settings = ScoresSettings::Read(engine.Settings(), refusal);
+    Json scores = engine.Settings();
+    if (const std::string& url = engine.Config().scoresUrl; !url.empty()) {
+        scores["scores"] = Json{{"url", url}};
+    }
+    ScoresSettings settings = ScoresSettings::Read(scores, refusal);
     if (!refusal.empty()) engine.GetLog().Error("scores: " + refusal + "; the sandbox stands in");
     if (!settings.url.empty() && !engine.Config().offline) {
         auto scores = std::make_unique<ScoresGamesClient>(engine, *queue_, *proofs_, settings);

@@ -148,6 +148,18 @@ void ScoresGamesClient::Activate() {}
 void ScoresGamesClient::Send(ScoresRequest request,
                              std::function<void(const ScoresResponse&)> answer) {
     std::weak_ptr<int> alive = alive_;
+#ifdef __EMSCRIPTEN__
+    // The browser's fetch calls back on the main loop between frames; the queue delivers it.
+    const uint64_t ticket = queue_.Expect();
+    ServiceQueue* queue = &queue_;
+    FetchFromScores(settings_.url, request,
+                    [queue, ticket, alive, answer = std::move(answer)](ScoresResponse response) {
+                        queue->Fulfil(ticket, [alive, answer, response = std::move(response)] {
+                            if (alive.lock()) answer(response);
+                        });
+                    });
+    return;
+#endif
     queue_.PostUnwaited([url = settings_.url, request = std::move(request), alive,
                          answer = std::move(answer)]() -> ServiceQueue::Answer {
         ScoresResponse response = SendToScores(url, request);

@@ -42,6 +42,10 @@ struct ScoresResponse {
 // Blocking: runs off the main loop. https checks the server's certificate against the system's
 // authorities and its name; nothing but loopback is spoken to in plain http (ScoresSettings).
 ScoresResponse SendToScores(const std::string& url, const ScoresRequest& request);
+// The browser's: the page's fetch, answering later on the main loop. The browser checks
+// certificates, and the service's CORS rules decide whether the page may read the answer.
+void FetchFromScores(const std::string& url, const ScoresRequest& request,
+                     std::function<void(ScoresResponse)> done);
 
 // The games client of our own scores service. Sign-in creates an account the first time (the
 // service names it "Player 4821") and keeps its token in a file of its own beside the

@@ -3,6 +3,13 @@
 #ifdef PADDLEDUNK_SCORES_HTTPLIB
 #include <httplib.h>
 #endif
+#ifdef __EMSCRIPTEN__
+#include <emscripten/fetch.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+#endif
 
 namespace pd {
 
@@ -50,6 +57,65 @@ ScoresResponse SendToScores(const std::string& url, const ScoresRequest& request
 }
 
 #else
+
+#ifdef __EMSCRIPTEN__
+
+namespace {
+struct Fetching {
+    std::function<void(ScoresResponse)> done;
+    std::string method, body, auth;
+    std::vector<const char*> headers;
+};
+void Finished(emscripten_fetch_t* fetch) {
+    std::unique_ptr<Fetching> f(static_cast<Fetching*>(fetch->userData));
+    ScoresResponse r;
+    r.status = fetch->status;
+    if (fetch->numBytes > 0) r.body.assign(fetch->data, static_cast<size_t>(fetch->numBytes));
+    if (r.status == 0) r.error = "the service cannot be reached";
+    emscripten_fetch_close(fetch);
+    f->done(std::move(r));
+}
+}  // namespace
+
+void FetchFromScores(const std::string& url, const ScoresRequest& request,
+                     std::function<void(ScoresResponse)> done) {
+    if (const std::string why = ScoresSettings::CheckUrl(url); !why.empty()) {
+        ScoresResponse r;
+        r.error = why;
+        done(std::move(r));
+        return;
+    }
+    auto f = std::make_unique<Fetching>();
+    f->done = std::move(done);
+    f->method = request.method;
+    f->body = request.body;
+    f->headers = {"Accept", "application/json"};
+    if (!request.body.empty()) {
+        f->headers.push_back("Content-Type");
+        f->headers.push_back("application/json");
+    }
+    if (!request.token.empty()) {
+        f->auth = "Bearer " + request.token;
+        f->headers.push_back("Authorization");
+        f->headers.push_back(f->auth.c_str());
+    }
+    f->headers.push_back(nullptr);
+    emscripten_fetch_attr_t attr;
+    emscripten_fetch_attr_init(&attr);
+    std::strncpy(attr.requestMethod, f->method.c_str(), sizeof attr.requestMethod - 1);
+    attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
+    attr.requestHeaders = f->headers.data();
+    if (!f->body.empty()) {
+        attr.requestData = f->body.data();
+        attr.requestDataSize = f->body.size();
+    }
+    attr.onsuccess = Finished;
+    attr.onerror = Finished;
+    attr.userData = f.release();
+    emscripten_fetch(&attr, (url + request.path).c_str());
+}
+
+#endif
 
 ScoresResponse SendToScores(const std::string&, const ScoresRequest&) {
     ScoresResponse out;
