@@ -89,6 +89,7 @@ ScoresServer::ScoresServer(ServerConfig config, std::unique_ptr<Store> store)
     http_.set_payload_max_length(ProofLimitBytes());
     http_.set_read_timeout(10, 0);
     http_.set_write_timeout(10, 0);
+    http_.set_tcp_nodelay(true);  // small JSON answers: no wait for the peer's ack
     http_.set_keep_alive_max_count(100);
     http_.set_keep_alive_timeout(5);
     Routes();
@@ -170,6 +171,13 @@ httplib::Server::HandlerResponse ScoresServer::Screen(const Request& req, Respon
     }
     if (req.has_header("Transfer-Encoding")) {
         Fail(res, 411, "a request body needs a Content-Length");
+        return R::Handled;
+    }
+    // A form-encoded body would meet the HTTP library's own small limit for forms: say so.
+    const std::string length0 = req.get_header_value("Content-Length");
+    if (!length0.empty() && length0 != "0" &&
+        req.get_header_value("Content-Type").rfind("application/json", 0) != 0) {
+        Fail(res, 415, "send the body as Content-Type: application/json");
         return R::Handled;
     }
     const bool proofRoute = req.method == "POST" && req.path.size() > 7 &&

@@ -23,13 +23,13 @@ struct ServerConfig {
     std::vector<std::string> boards = {"CgkI7pL2k9YeEAIQAQ"};
     std::string pageOrigin;                   // the one origin CORS lets in; empty: none
     std::vector<std::string> trustedProxies;  // whose X-Forwarded-For is believed
-    double maxGameSeconds = 1800;
+    double maxGameSeconds = 3600;
     double replayWallSeconds = 30;
     uint64_t replayMemoryMb = 1024;  // 0: no address-space limit (sanitizer builds need that)
     int replayWorkers = 0;           // 0: one per core
     int threads = 0;                 // HTTP workers; 0: four per replay worker, at least 16
     double replayQueueSeconds = 10;  // how long a proof waits for a free replay worker
-    size_t proofBytesPerGameSecond = 2048;
+    size_t proofBytesPerGameSecond = 4096;
     double requestsPerMinute = 600;  // per client address, all requests
     double requestBurst = 120;
     double accountsPerHour = 10;  // account creations per client address

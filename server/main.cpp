@@ -65,8 +65,11 @@ int main(int argc, char** argv) {
                  "bring the database's schema up to date, then exit");
     CLI11_PARSE(cli, argc, argv);
 
+    // Replays run in folders of their own: every path they are given must stand from anywhere.
+    dataDir = std::filesystem::absolute(dataDir);
     if (database.empty()) database = "sqlite:" + (dataDir / "scores.sqlite3").string();
-    if (config.buildsDir.empty()) config.buildsDir = dataDir / "builds";
+    config.buildsDir =
+        config.buildsDir.empty() ? dataDir / "builds" : std::filesystem::absolute(config.buildsDir);
     config.workDir = dataDir / "replays";
 
     if (!registerGame.empty()) {

@@ -368,6 +368,15 @@ TEST(ServiceLimits, CorsLetsInOnlyThePageOrigin) {
         403);
 }
 
+// Replays run in folders of their own: a data folder given relative to where the service was
+// started still leads them to the build.
+TEST(ServicePaths, ARelativeDataFolderStillFindsItsBuilds) {
+    TempDir dir;
+    Service service(dir.Path() / "data", {}, dir.Path());
+    const Answer a = Submit(service, service.NewAccount(), FakeProofFor(4, 9));
+    EXPECT_EQ(a.status, 200) << a.body;
+}
+
 TEST(ServiceLog, OutsideTextIsEscapedInTheLog) {
     TempDir dir;
     Service service(dir.Path());

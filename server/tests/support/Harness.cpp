@@ -74,11 +74,14 @@ std::vector<std::string> Service::BaseArgs() {
     return args;
 }
 
-Service::Service(const fs::path& dataDir, std::vector<std::string> extra) : dataDir_(dataDir) {
+Service::Service(const fs::path& dataDir, std::vector<std::string> extra, const fs::path& cwd)
+    : dataDir_(dataDir) {
     fs::create_directories(dataDir);
     if (!fs::exists(dataDir / "builds" / "fake-1")) RegisterBuild(dataDir, PADDLEDUNK_FAKE_GAME);
-    std::vector<std::string> args = {PADDLEDUNK_SCORES_BINARY, "--data-dir", dataDir.string(),
-                                     "--port", "0"};
+    const std::string dataArg =
+        cwd.empty() ? dataDir.string() : fs::relative(dataDir, cwd).string();
+    std::vector<std::string> args = {PADDLEDUNK_SCORES_BINARY, "--data-dir", dataArg, "--port",
+                                     "0"};
     for (auto& a : BaseArgs()) args.push_back(a);
     for (auto& a : extra) args.push_back(a);
     int pipeFds[2];
@@ -87,6 +90,7 @@ Service::Service(const fs::path& dataDir, std::vector<std::string> extra) : data
     pid_ = fork();
     if (pid_ == 0) {
         const int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
         dup2(pipeFds[1], 1);
         dup2(logFd, 2);
         close(pipeFds[0]);

@@ -50,8 +50,9 @@ struct Call {
 // The real service program on 127.0.0.1, on a free port, its log in <data>/service.log.
 class Service {
 public:
-    // With the fake game registered as build "fake-1" and the board "B".
-    Service(const fs::path& dataDir, std::vector<std::string> args = {});
+    // With the fake game registered as build "fake-1" and the board "B". Given a working
+    // folder, it runs there and is given the data folder relative to it.
+    Service(const fs::path& dataDir, std::vector<std::string> args = {}, const fs::path& cwd = {});
     ~Service();
     Service(const Service&) = delete;
     Service& operator=(const Service&) = delete;
