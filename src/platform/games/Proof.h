@@ -47,7 +47,7 @@ struct Proof {
     // scene); empty when none was.
     std::vector<bool> held;
     bool Held(size_t frame) const { return frame < held.size() && held[frame]; }
-    std::vector<Touch> touches;     // in frame order, as they arrived within a frame
+    std::vector<Touch> touches;  // in frame order, as they arrived within a frame
     // A touch already down as the scene started (it began on the scene before): its frame and
     // kind mean nothing.
     std::optional<Touch> heldAtStart;
