@@ -25,6 +25,7 @@ packages=(
   fonts-dejavu-core fonttools librsvg2-bin sox libsox-fmt-base
   xvfb xauth xdotool clang libclang-rt-14-dev time
   libcpp-httplib-dev libsqlite3-dev libpqxx-dev libssl-dev postgresql
+  faketime util-linux
 )
 # The browser build: Emscripten and the optimiser's parser; apt-get source for the libraries.
 case "$mode" in

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,13 +43,46 @@ inline int SavedInt(const std::filesystem::path& dataDir, const std::string& key
     return -1;
 }
 
+// How the game is started, past its arguments and environment.
+struct Spawn {
+    // A program (found on PATH) and its arguments that run the game: the game's binary and
+    // arguments follow them. Empty: the game itself.
+    std::vector<std::string> wrapper;
+    // stdout and stderr both go here (a pipe's end the test holds) instead of a file.
+    int outFd = -1;
+};
+
+// The values of the last "prefs saved:" line of a log's text.
+inline std::map<std::string, long long> LastSavedIn(const std::string& text) {
+    std::map<std::string, long long> out;
+    // At the start of a line: a value from outside quoted in a line of its own never counts.
+    size_t at = text.rfind("\nprefs saved:");
+    if (at != std::string::npos) {
+        ++at;
+    } else if (text.rfind("prefs saved:", 0) == 0) {
+        at = 0;
+    } else {
+        return out;
+    }
+    std::istringstream words(text.substr(at + 12, text.find('\n', at) - at - 12));
+    std::string word;
+    while (words >> word) {
+        const size_t eq = word.find('=');
+        if (eq != std::string::npos) out[word.substr(0, eq)] = std::atoll(word.c_str() + eq + 1);
+    }
+    return out;
+}
+inline std::map<std::string, long long> LastSaved(const std::filesystem::path& log) {
+    return LastSavedIn(ReadAll(log));
+}
+
 // The game binary run as a separate process, stdout discarded and stderr kept; a run that does
 // not end within its limit is killed and counts as hung, so a hang fails instead of stalling.
 class GameProcess {
 public:
     // `env`: variables to set; a variable given an empty value is removed.
     GameProcess(std::vector<std::string> args, const std::filesystem::path& scratch,
-                std::map<std::string, std::string> env = {})
+                std::map<std::string, std::string> env = {}, const Spawn& spawn = {})
         : errFile_(scratch / ("stderr-" + std::to_string(++Serial()) + ".txt")) {
         env.emplace("PADDLEDUNK_ASSETS", PADDLEDUNK_TEST_ASSETS);
         env.emplace("SDL_VIDEODRIVER", "dummy");
@@ -62,6 +96,7 @@ public:
             if (!v.empty()) vars.push_back(k + "=" + v);
         }
         args.insert(args.begin(), PADDLEDUNK_BINARY);
+        args.insert(args.begin(), spawn.wrapper.begin(), spawn.wrapper.end());
         std::vector<char*> argv, envp;
         for (auto& a : args) argv.push_back(a.data());
         for (auto& v : vars) envp.push_back(v.data());
@@ -70,10 +105,15 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, errFile_.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
+        if (spawn.outFd >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, spawn.outFd, 1);
+            posix_spawn_file_actions_adddup2(&actions, spawn.outFd, 2);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+            posix_spawn_file_actions_addopen(&actions, 2, errFile_.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        }
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
             pid_ = -1;
         }
         posix_spawn_file_actions_destroy(&actions);

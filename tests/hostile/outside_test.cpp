@@ -1,5 +1,5 @@
 // The game from outside as a hostile machine drives it: two copies on one data folder, signals,
-// numbers and paths on the command line it cannot honour, no home folder. Each case ends in a
+// numbers and paths on the command line it cannot honour. Each case ends in a
 // clear message, with no crash or hang, and what the player saved intact.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -22,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::GameProcess;
+using test::LastSaved;
 
 // How a run ended by a signal exits, as a shell reports a process the signal ended.
 int QuitSignalCode(int sig) {
@@ -47,21 +48,6 @@ struct Setting {
         EXPECT_EQ(test::SavedInt(data, "Dunks"), 3);
     }
 };
-
-// The values of the last "prefs saved:" line of a log.
-std::map<std::string, long long> LastSaved(const fs::path& log) {
-    const std::string text = test::ReadAll(log);
-    const size_t at = text.rfind("prefs saved:");
-    std::map<std::string, long long> out;
-    if (at == std::string::npos) return out;
-    std::istringstream words(text.substr(at + 12, text.find('\n', at) - at - 12));
-    std::string word;
-    while (words >> word) {
-        const size_t eq = word.find('=');
-        if (eq != std::string::npos) out[word.substr(0, eq)] = std::atoll(word.c_str() + eq + 1);
-    }
-    return out;
-}
 
 void ExpectNoTemporaries(const fs::path& data) {
     for (const auto& e : fs::directory_iterator(data)) {
@@ -185,7 +171,7 @@ TEST(CommandLine, OutputsOnTheDataFolderAreRefusedAndFailedWritesFail) {
         {"dump on the preferences", {"--dump-state", "@/prefs.json"}, 2, "would overwrite"},
         {"screenshot on the preferences", {"--screenshot", "@/prefs.json"}, 2, "would overwrite"},
         {"record on the preferences", {"--record", "@/prefs.json"}, 2, "would overwrite"},
-        {"log through a link", {"--log", "%/link"}, 2, "would overwrite"},
+        {"log through a link", {"--log", "%/link"}, 2, "is a link, and an output is never"},
         {"log on a new file of the folder", {"--log", "@/notes.txt"}, 2, "would overwrite"},
         {"screenshot to a full disk",
          {"--screenshot", "/dev/full"},
@@ -224,14 +210,8 @@ TEST(CommandLine, OutputsOnTheDataFolderAreRefusedAndFailedWritesFail) {
     }
 }
 
-TEST(NoHome, TheGameSaysWhereItCannotSaveAndRefuses) {
-    test::TempDir scratch;
-    GameProcess game({"--headless", "--seconds", "1"}, scratch.Path(),
-                     {{"HOME", ""}, {"XDG_DATA_HOME", ""}});
-    EXPECT_EQ(game.Wait(20s), 2);
-    EXPECT_NE(game.Err().find("no folder for the player's data"), std::string::npos) << game.Err();
-    EXPECT_NE(game.Err().find("--data-dir"), std::string::npos);
-}
+// No usable home: see HostileMachine.TheDataFolderIsAlwaysAbsolute, which runs where the game
+// can write nothing of the machine's.
 
 }  // namespace
 }  // namespace pd

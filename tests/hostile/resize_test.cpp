@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "hostile/GameProcess.h"
+#include "hostile/XServer.h"
 #include "platform/core/Random.h"
 #include "support/EngineFixture.h"
 
@@ -30,27 +31,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::GameProcess;
-
-std::optional<fs::path> InPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path ? path : "/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        const fs::path p = fs::path(dir) / program;
-        if (::access(p.c_str(), X_OK) == 0) return p;
-    }
-    return std::nullopt;
-}
-
-std::string Output(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buf[256];
-        while (std::fgets(buf, sizeof buf, p)) out += buf;
-        ::pclose(p);
-    }
-    return out;
-}
+using test::InPath;
+using test::Output;
+using test::Running;
+using test::VirtualDisplay;
 
 // kB of a /proc/<pid>/status field ("VmHWM", "VmRSS"), or -1 once the process is gone.
 long StatusKb(pid_t pid, const std::string& field) {
@@ -60,52 +44,6 @@ long StatusKb(pid_t pid, const std::string& field) {
         if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
     }
     return -1;
-}
-
-// A private X server on a display number it picks itself, gone with this object. The server
-// takes the first number it can lock and writes it back once it listens, so two of these (or an
-// xvfb-run beside them) never share a display and a stale socket is never taken for a server.
-class VirtualDisplay {
-public:
-    explicit VirtualDisplay(const fs::path& xvfb) {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(fds[0]);
-            std::freopen("/dev/null", "w", stderr);
-            const std::string fd = std::to_string(fds[1]);
-            ::execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "2100x3100x24",
-                    "-nolisten", "tcp", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c = 0;
-        // A loaded machine can take a while to start a server; a dead one closes the pipe.
-        while (::poll(&p, 1, 30000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(fds[0]);
-        if (c == '\n' && !number.empty()) name_ = ":" + number;
-    }
-    ~VirtualDisplay() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& Name() const { return name_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
-
-// Whether the process is still running; an ended one is left for its owner to reap.
-bool Running(pid_t pid) {
-    siginfo_t info{};
-    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-           info.si_pid == 0;
 }
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -336,7 +336,7 @@ TEST(UnwritableData, TheGameRunsOnAndSaysItCannotSave) {
         {"--headless", "--seconds", "2", "--data-dir", data.string(), "--log", log.string()},
         scratch.Path());
     EXPECT_FALSE(r.hung);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.exitCode, 4) << r.err;  // the session's values were lost: its own exit code
     const std::string text = Slurp(log);
     EXPECT_NE(text.find("cannot save preferences to " + (data / "prefs.json").string()),
               std::string::npos)

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/app/AppLifecycle.h"
+#include "platform/app/DataFolder.h"
 #include "platform/app/FramePacer.h"
 #include "platform/app/FrameTiming.h"
 #include "platform/app/InputRecorder.h"
@@ -46,8 +47,13 @@ namespace pd {
 namespace {
 
 constexpr double kHeadlessDefaultSeconds = 10.0;
-// Another copy of the game holds the data folder.
+// The exit codes (README lists them). Before a run begins: a bad command line or no data folder,
+// another copy on the data folder. After it: values not on disk beat an output not written,
+// which beats an orderly end asked by a signal.
+constexpr int kExitFailed = 1;
+constexpr int kExitBadStart = 2;
 constexpr int kExitDataFolderInUse = 3;
+constexpr int kExitNotSaved = 4;
 constexpr float kFrame = 1.f / 60.f;
 // With --frame-timing, a frame whose own work takes longer is logged with its split: past
 // this, a busy machine's late wake makes it miss its slot.
@@ -154,12 +160,16 @@ public:
             }
         }
         const int code = RunEngine(windowed);
-        if (windowed) SDL_Quit();
+        // SDL's teardown of a window or display that went away from outside would talk to a
+        // server that no longer knows them, through Xlib's exiting handlers again; the process
+        // ends now and the system closes what is left.
+        if (windowed && !windowLost_) SDL_Quit();
         return code;
     }
 
 private:
-    EngineConfig MakeConfig(bool windowed) const {
+    // `error` set when there is no folder for the player's data.
+    EngineConfig MakeConfig(bool windowed, std::string& error) const {
         EngineConfig config;
         config.assetDir = FindAssetDir();
         config.seed = options_.seed;
@@ -170,25 +180,32 @@ private:
         config.scene = options_.scene;
         config.buildId = game_.buildId;
         config.scoresUrl = options_.scoresUrl;
-        if (!options_.dataDir.empty()) {
-            config.dataDir = options_.dataDir;
-        } else if (char* pref =
-                       SDL_GetPrefPath(game_.dataFolder.c_str(), game_.dataFolder.c_str())) {
-            config.dataDir = pref;
-            SDL_free(pref);
-        }
+        // --data-dir arrives absolute (ParseCommandLine).
+        config.dataDir = !options_.dataDir.empty() ? std::filesystem::path(options_.dataDir)
+                                                   : DefaultDataFolder(game_.dataFolder, error);
         return config;
     }
 
     // Before anything is written: the outputs asked for, and the data folder to ourselves.
     // Returns the exit code when the run must not go on.
-    std::optional<int> ClaimDataFolder(const EngineConfig& config) {
+    std::optional<int> ClaimDataFolder(const EngineConfig& config, const std::string& noFolder) {
         if (config.dataDir.empty()) {
             // Saving nothing without a word would lose every star of the session.
-            std::cerr << game_.program << ": no folder for the player's data (" << SDL_GetError()
-                      << "); give one with --data-dir\n";
-            return 2;
+            std::cerr << game_.program << ": " << noFolder << "; give one with --data-dir\n";
+            return kExitBadStart;
         }
+        // The folder made and locked first: only a folder that exists can be told apart from
+        // the folders the outputs land in. Making it writes nothing of the player's.
+        DataDirLock::Result result = DataDirLock::Result::Failed;
+        std::string error;
+        lock_ = DataDirLock::Acquire(config.dataDir, result, error);
+        if (result == DataDirLock::Result::HeldByAnother) {
+            std::cerr << game_.program << ": " << error << "; this copy does not start\n";
+            return kExitDataFolderInUse;
+        }
+        // A folder that cannot be made or locked cannot hold a save either: the store says so,
+        // the game plays on, and the run's exit code tells.
+        if (result == DataDirLock::Result::Failed) lockError_ = error;
         const std::pair<const char*, const std::string*> outputs[] = {
             {"--log", &options_.logFile},
             {"--dump-state", &options_.dumpState},
@@ -198,42 +215,35 @@ private:
             const std::string refusal = CheckOutputPath(option, *path, config.dataDir);
             if (!refusal.empty()) {
                 std::cerr << game_.program << ": " << refusal << "\n";
-                return 2;
+                return kExitBadStart;
             }
         }
-        DataDirLock::Result result = DataDirLock::Result::Failed;
-        std::string error;
-        lock_ = DataDirLock::Acquire(config.dataDir, result, error);
-        if (result == DataDirLock::Result::HeldByAnother) {
-            std::cerr << game_.program << ": " << error << "; this copy does not start\n";
-            return kExitDataFolderInUse;
-        }
-        // A folder that cannot even hold a lock file cannot hold a save either: the store says
-        // so and the game plays on.
-        if (result == DataDirLock::Result::Failed) lockError_ = error;
         return std::nullopt;
     }
 
     int RunEngine(bool windowed) {
         std::unique_ptr<Window> window;
         std::string error;
-        const EngineConfig config = MakeConfig(windowed);
-        if (auto code = ClaimDataFolder(config)) return *code;
+        std::string noFolder;
+        const EngineConfig config = MakeConfig(windowed, noFolder);
+        if (auto code = ClaimDataFolder(config, noFolder)) return *code;
         // On the heap: in a browser the run goes on after this call has unwound (RunWindowed).
         auto ownedEngine = std::make_unique<Runtime>(config);
         Runtime& engine = *ownedEngine;
-        if (!options_.logFile.empty() && !engine.GetLog().OpenFile(options_.logFile)) {
-            std::cerr << game_.program << ": cannot write the log file " << options_.logFile
-                      << "\n";
-            return 2;
+        if (!options_.logFile.empty() &&
+            !engine.GetLog().OpenFile(options_.logFile, config.dataDir, error)) {
+            std::cerr << game_.program << ": cannot write the log file "
+                      << EscapeForLog(options_.logFile) << " (" << EscapeForLog(error) << ")\n";
+            return kExitBadStart;
         }
+        engine.GetLog().Info("app: data folder " + EscapeForLog(config.dataDir.string()));
         if (!lockError_.empty()) engine.GetLog().Warning("app: " + lockError_);
         if (windowed) {
             window = Window::Open(game_.title, engine.GetLog(), error, options_.windowWidth,
                                   options_.windowHeight);
             if (!window) {
                 engine.GetLog().Error("app: " + error);
-                return 1;
+                return kExitFailed;
             }
             engine.SetScreenSize(window->View().w, window->View().h);
         }
@@ -278,12 +288,12 @@ private:
             engine.SetProofRecorder(&*proofs_);
         }
 
-        int code = 0;
         if (windowed) {
-            code = RunWindowed(engine, *window);
+            RunWindowed(engine, *window);
         } else {
             RunHeadless(engine);
         }
+        int code = 0;
         if (const int signal = QuitSignals::Received()) {
             engine.GetLog().Info("app: quitting on signal " + std::to_string(signal) + " (" +
                                  strsignal(signal) + ")");
@@ -291,22 +301,31 @@ private:
         }
         // Orderly: the last preference write is on disk before anything else goes down.
         engine.Prefs().Flush();
-        if (!options_.dumpState.empty() && !StateDump::Write(engine, options_.dumpState, error)) {
+        bool outputFailed = false;
+        if (!options_.dumpState.empty() &&
+            !StateDump::Write(engine, options_.dumpState, config.dataDir, error)) {
             engine.GetLog().Error("app: " + error);
-            code = 1;
+            outputFailed = true;
         }
-        if (shot_.Failed(engine.GetLog())) code = 1;
+        if (shot_.Failed(engine.GetLog())) outputFailed = true;
         engine.SetRecorder(nullptr);
         engine.SetProofRecorder(nullptr);
         engine.SetScript(nullptr);
-        if (!options_.record.empty() && !recorder_.Write(options_.record, error)) {
+        if (!options_.record.empty() && !recorder_.Write(options_.record, config.dataDir, error)) {
             engine.GetLog().Error("app: " + error);
-            code = 1;
+            outputFailed = true;
         }
         if (engine.GetLog().FileFailed()) {
-            std::cerr << game_.program << ": lines were lost from the log file " << options_.logFile
-                      << "\n";
-            code = code == 0 ? 1 : code;
+            std::cerr << game_.program << ": lines were lost from the log file "
+                      << EscapeForLog(options_.logFile) << "\n";
+            outputFailed = true;
+        }
+        if (outputFailed) code = kExitFailed;
+        if (engine.Prefs().EndsUnsaved()) {
+            engine.GetLog().Error("app: this session's values could not be saved to " +
+                                  EscapeForLog(engine.Prefs().FilePath().string()) +
+                                  "; they are lost");
+            code = kExitNotSaved;
         }
         engine.SetRenderer(nullptr);
         renderer_.reset();
@@ -498,7 +517,8 @@ private:
         const Uint64 polling = SDL_GetPerformanceCounter();
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
-            if (e.type == SDL_QUIT) {
+            if (e.type == SDL_QUIT ||
+                (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
                 engine.Quit();
             } else if (e.type == SDL_WINDOWEVENT &&
                        e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -508,14 +528,25 @@ private:
                 w.input.Handle(e);
             }
         }
+        if (const Window::Loss loss = w.window.Lost(); loss != Window::Loss::Intact) {
+            windowLost_ = true;
+            engine.GetLog().Warning(loss == Window::Loss::Destroyed
+                                        ? "app: the window was destroyed from outside; ending the "
+                                          "run in order"
+                                        : "app: the connection to the display was lost; ending "
+                                          "the run in order");
+            engine.Quit();
+        }
         if (engine.QuitRequested()) return false;
         if (w.window.SetGameScreen(engine.ScreenWidth(), engine.ScreenHeight())) {
             w.input.SetView(w.window.View());
         }
         const Uint64 now = SDL_GetPerformanceCounter();
         w.frameStart = now;
-        // The first frame follows the scene load, whose time is no time of play.
-        const double dt = w.firstFrame ? kFrame : static_cast<double>(now - w.last) / w.frequency;
+        // The first frame follows the scene load, whose time is no time of play; a clock that
+        // went back gives a frame of its ordinary length.
+        const double dt =
+            w.firstFrame || now < w.last ? kFrame : static_cast<double>(now - w.last) / w.frequency;
         w.firstFrame = false;
         w.last = now;
         const FrameWorkCounts before = options_.frameTiming ? Counts(engine) : FrameWorkCounts{};
@@ -577,6 +608,7 @@ private:
     std::unique_ptr<DataDirLock> lock_;  // held to the end of the run, after the last save
     std::string lockError_;
     std::unique_ptr<Windowed> windowed_;
+    bool windowLost_ = false;  // the window or the display went away from outside
 };
 
 }  // namespace
@@ -585,8 +617,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const GameInfo& game,
     CLI::App cli{game.help};
     cli.add_flag("--headless", o.headless,
                  "Run without a window or sound device, 1/60 s frames as fast as possible");
-    cli.add_option("--data-dir", o.dataDir,
-                   "Folder of the player's data (default: the per-user folder)");
+    auto* dataDir = cli.add_option("--data-dir", o.dataDir,
+                                   "Folder of the player's data (default: the per-user folder)");
     cli.add_option("--scene", o.scene, "Scene to go to after booting");
     cli.add_option("--seconds", o.seconds,
                    "Stop after this many seconds of game time (headless default: 10; at most "
@@ -660,6 +692,11 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const GameInfo& game,
     if (error.empty()) error = CheckSeconds("--max-game-seconds", o.maxGameSeconds, false);
     if (error.empty() && !seed.empty()) {
         if (const auto parsed = ParseSeed(seed, error)) o.seed = *parsed;
+    }
+    if (error.empty() && dataDir->count() > 0) {
+        std::filesystem::path absolute;
+        error = AbsoluteDataDir(o.dataDir, absolute);
+        o.dataDir = absolute.string();
     }
     if (!error.empty()) {
         std::cerr << game.program << ": " << error << "\n(run with --help for the options)\n";

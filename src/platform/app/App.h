@@ -43,10 +43,12 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const GameInfo& game,
 std::filesystem::path FindAssetDir();
 
 // The whole program: the command line, the engine, the loop. Returns the exit code: 0 after a
-// normal run, 1 when the run failed (a scene that does not load, a screenshot, dump or
-// recording not written), 2 for a bad command line or script (or no folder for the player's
-// data), 3 when another copy of the game uses the data folder, and 128 + N after an orderly
-// end asked by signal N (SIGTERM, SIGINT, SIGHUP).
+// normal run, 1 when the run failed at something asked (a scene that does not load, a
+// screenshot, dump or recording not written, log lines lost), 2 for a bad command line or
+// script, a refused output or no folder for the player's data, 3 when another copy of the game
+// uses the data folder, 4 when the session's values are not on disk at its end, and 128 + N
+// after an orderly end asked by signal N (SIGTERM, SIGINT, SIGHUP). At the end of a run 4 wins
+// over 1, and 1 over 128 + N.
 int RunApp(int argc, char** argv, const GameInfo& game);
 
 }  // namespace pd

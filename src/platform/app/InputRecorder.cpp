@@ -64,8 +64,9 @@ void InputRecorder::Capture(Engine& engine, double now) {
     last_ = p;
 }
 
-bool InputRecorder::Write(const std::filesystem::path& file, std::string& error) const {
-    const std::string failure = WriteWholeFile(file, text_);
+bool InputRecorder::Write(const std::filesystem::path& file, const std::filesystem::path& dataDir,
+                          std::string& error) const {
+    const std::string failure = WriteOutputFile(file, dataDir, text_);
     if (!failure.empty()) {
         error = "cannot write the recorded input: " + failure;
         return false;

@@ -20,7 +20,9 @@ public:
     // A '#' line, for what the playback must be told besides the input (the seed).
     void Note(const std::string& text) { text_ += "# " + text + "\n"; }
     const std::string& Text() const { return text_; }
-    bool Write(const std::filesystem::path& file, std::string& error) const;
+    // As an output: never in `dataDir`, never through a link at its name.
+    bool Write(const std::filesystem::path& file, const std::filesystem::path& dataDir,
+               std::string& error) const;
 
 private:
     void Line(double time, const std::string& action);

@@ -187,7 +187,8 @@ bool InputScript::Deliver(Engine& engine, const ScriptAction& a) {
         case ScriptAction::Kind::Click: {
             Scene& scene = engine.GetScene();
             SceneObject* target = scene.Find(a.name);
-            const std::string where = "script line " + std::to_string(a.line) + ": click " + a.name;
+            const std::string where =
+                "script line " + std::to_string(a.line) + ": click " + EscapeForLog(a.name);
             if (!target) {
                 engine.GetLog().Error(where + ": no active object of that name");
                 return false;

@@ -1,10 +1,11 @@
 #include "platform/app/OptionChecks.h"
 
-#include <sys/stat.h>
-
 #include <charconv>
 #include <cmath>
 #include <system_error>
+
+#include "platform/core/FileIo.h"
+#include "platform/core/Log.h"
 
 namespace pd {
 
@@ -53,32 +54,22 @@ std::string ParseWindowSize(const std::string& text, int& width, int& height) {
 
 std::string CheckOutputPath(const std::string& option, const fs::path& out,
                             const fs::path& dataDir) {
-    if (out.empty() || dataDir.empty()) return {};
-    std::error_code ec;
-    const fs::path data = fs::weakly_canonical(fs::absolute(dataDir, ec), ec);
-    // Existing parts of the path are resolved, links included, so a link into the data folder
-    // is seen for what it is.
-    const fs::path target = fs::weakly_canonical(fs::absolute(out, ec), ec);
-    const std::string refusal = option + " " + out.string() +
-                                " would overwrite a file of the data folder " + dataDir.string() +
-                                "; choose a path outside it";
-    auto d = data.begin();
-    auto t = target.begin();
-    while (d != data.end() && t != target.end() && *d == *t) {
-        ++d;
-        ++t;
-    }
-    // Trailing empty element of a path ending in '/'.
-    if (d != data.end() && d->empty()) ++d;
-    if (d == data.end()) return refusal;
-    // A hard link elsewhere to one of the data folder's files is the same file.
-    struct stat o {};
-    if (::stat(target.c_str(), &o) != 0) return {};
-    for (fs::recursive_directory_iterator it(data, ec), end; !ec && it != end; it.increment(ec)) {
-        struct stat s {};
-        if (::lstat(it->path().c_str(), &s) == 0 && s.st_dev == o.st_dev && s.st_ino == o.st_ino) {
-            return refusal;
-        }
+    if (out.empty()) return {};
+    const OutputVerdict verdict = CheckOutputFile(out, dataDir);
+    const std::string named = option + " " + EscapeForLog(out.string());
+    switch (verdict.kind) {
+        case OutputVerdict::Kind::InDataFolder:
+            return named + " would overwrite a file of the data folder " +
+                   EscapeForLog(dataDir.string()) + "; choose a path outside it";
+        case OutputVerdict::Kind::Link:
+            return named +
+                   " is a link, and an output is never written through one; choose "
+                   "another path";
+        case OutputVerdict::Kind::Folder:
+            return named + " names a folder; give the path of a file";
+        case OutputVerdict::Kind::Ok:
+        case OutputVerdict::Kind::NoFolder:  // the write says so when the time comes
+            break;
     }
     return {};
 }

@@ -22,8 +22,11 @@ std::optional<uint64_t> ParseSeed(const std::string& text, std::string& error);
 // --window-size WIDTHxHEIGHT: whole pixels from 64 to 16384 each.
 std::string ParseWindowSize(const std::string& text, int& width, int& height);
 
-// An output (--log, --dump-state, --screenshot, --record) must not be any file of the data
-// folder, however it is reached: by its own path, through a link, or as a hard link.
+// An output (--log, --dump-state, --screenshot, --record) is judged where it lands: not in the
+// data folder or below it (by the folder's identity, however the path spells it), not one of
+// its files under another name (a hard link), not through a link at its own name (dangling or
+// not), not a folder. The data folder must exist by then. A folder that cannot be opened yet
+// passes here: writing there fails later and says so.
 std::string CheckOutputPath(const std::string& option, const std::filesystem::path& out,
                             const std::filesystem::path& dataDir);
 

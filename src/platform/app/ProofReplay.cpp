@@ -76,7 +76,10 @@ Verdict Replay(const GameInfo& game, const Proof& proof, const std::string& logF
     Log& log = engine->GetLog();
     log.SetEcho(false);
     log.SetKeep(false);
-    if (!logFile.empty()) log.OpenFile(logFile);
+    if (!logFile.empty()) {
+        std::string error;
+        log.OpenFile(logFile, scratch.Path(), error);
+    }
     if (game.setUp) game.setUp(*engine);
     engine->SetDriver(nullptr);  // nobody plays but the proof
     engine->Init();

@@ -4,8 +4,9 @@ namespace pd {
 
 // SIGTERM, SIGINT and SIGHUP ask the run to end in order (the preferences flushed, no temporary
 // left) instead of killing it mid-write. While an object lives, those signals only note
-// themselves; the main loop asks Received() once a frame. Handlers are process-wide, so there
-// is one object at a time; it puts back the handlers it found.
+// themselves; the main loop asks Received() once a frame. SIGPIPE is caught and does nothing:
+// a log whose reader went away (`game 2>&1 | head`) is dropped by the log, never the run. Handlers
+// are process-wide, so there is one object at a time; it puts back the handlers it found.
 class QuitSignals {
 public:
     QuitSignals();

@@ -75,11 +75,12 @@ Json StateDump::Capture(Engine& engine) {
     return dump;
 }
 
-bool StateDump::Write(Engine& engine, const std::filesystem::path& file, std::string& error) {
+bool StateDump::Write(Engine& engine, const std::filesystem::path& file,
+                      const std::filesystem::path& dataDir, std::string& error) {
     // A text from outside (a player name) may hold broken UTF-8, which dump() would throw on.
     const std::string text =
         Capture(engine).dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
-    const std::string failure = WriteWholeFile(file, text);
+    const std::string failure = WriteOutputFile(file, dataDir, text);
     if (!failure.empty()) {
         error = "cannot write the state dump: " + failure;
         return false;

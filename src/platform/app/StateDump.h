@@ -13,8 +13,10 @@ class Engine;
 class StateDump {
 public:
     static Json Capture(Engine& engine);
-    // False and a reason when the file cannot be written.
-    static bool Write(Engine& engine, const std::filesystem::path& file, std::string& error);
+    // False and a reason when the file cannot be written, or would land in `dataDir` (an
+    // output is judged where it lands: see OpenOutputFile).
+    static bool Write(Engine& engine, const std::filesystem::path& file,
+                      const std::filesystem::path& dataDir, std::string& error);
 };
 
 }  // namespace pd

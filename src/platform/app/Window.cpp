@@ -11,9 +11,72 @@
 
 #include "platform/core/Log.h"
 
+#if defined(SDL_VIDEO_DRIVER_X11) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
+#include <SDL_syswm.h>
+#include <dlfcn.h>
+
+#include <atomic>
+#define PADDLEDUNK_X11_WATCH 1
+#endif
+
 namespace pd {
 
 namespace {
+
+#ifdef PADDLEDUNK_X11_WATCH
+// Xlib's own handlers end the process at the first error (SDL's safety net hands every error
+// on to them): a window destroyed by another client (BadWindow, BadDrawable) or a connection
+// the server closed (the client killed) would end the run with nothing flushed. These only note
+// what happened; the main loop then ends the run in order. Handlers are process-wide and take
+// no context, so what they note lives here, for the one window a run has.
+std::atomic<unsigned long> watchedWindow{0};
+std::atomic<int> lostHow{0};  // Window::Lost
+
+int OnXError(::Display*, XErrorEvent* e) {
+    if ((e->error_code == BadWindow || e->error_code == BadDrawable) &&
+        e->resourceid == watchedWindow.load()) {
+        int none = 0;
+        lostHow.compare_exchange_strong(none, static_cast<int>(Window::Loss::Destroyed));
+    }
+    return 0;  // anything else is not worth ending a run for
+}
+
+int OnXIoError(::Display*) {
+    lostHow.store(static_cast<int>(Window::Loss::Disconnected));
+    return 0;
+}
+
+// Called after OnXIoError; returning (instead of exiting) leaves the connection marked dead, so
+// every later Xlib call on it returns at once.
+void OnXIoErrorExit(::Display*, void*) {}
+
+// SDL loads libX11 itself at run time; the handlers are set through the very library it uses.
+void WatchX11(SDL_Window* window, Log& log) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    void* x11 = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!x11) return;
+    using SetError = XErrorHandler (*)(XErrorHandler);
+    using SetIoError = XIOErrorHandler (*)(XIOErrorHandler);
+    using SetIoExit = void (*)(::Display*, XIOErrorExitHandler, void*);
+    auto setError = reinterpret_cast<SetError>(::dlsym(x11, "XSetErrorHandler"));
+    auto setIoError = reinterpret_cast<SetIoError>(::dlsym(x11, "XSetIOErrorHandler"));
+    auto setIoExit = reinterpret_cast<SetIoExit>(::dlsym(x11, "XSetIOErrorExitHandler"));
+    watchedWindow.store(info.info.x11.window);
+    lostHow.store(0);
+    if (setError) setError(OnXError);
+    // Without the exit hook (libX11 before 1.7) a lost connection still ends the process.
+    if (setIoError && setIoExit) {
+        setIoError(OnXIoError);
+        setIoExit(info.info.x11.display, OnXIoErrorExit, nullptr);
+    }
+    if (!setError || !setIoExit) {
+        log.Info("app: this libX11 cannot report a window destroyed from outside");
+    }
+    ::dlclose(x11);  // SDL holds its own reference
+}
+#endif
 // A phone-shaped window that fits on the desktop, at most half the reference resolution.
 void DefaultSize(int& w, int& h) {
     h = 960;
@@ -98,10 +161,24 @@ std::unique_ptr<Window> Window::Open(const std::string& title, Log& log, std::st
     }
     SDL_SetRenderDrawBlendMode(win->renderer_, SDL_BLENDMODE_BLEND);
     win->UpdateView();
+#ifdef PADDLEDUNK_X11_WATCH
+    WatchX11(win->window_, log);
+#endif
     return win;
 }
 
+Window::Loss Window::Lost() const {
+#ifdef PADDLEDUNK_X11_WATCH
+    return static_cast<Loss>(lostHow.load());
+#else
+    return Loss::Intact;
+#endif
+}
+
 Window::~Window() {
+    // A window another client destroyed is gone already; its renderer's and window's own
+    // teardown would only talk to a server that no longer knows them (or to a dead connection).
+    if (Lost() != Loss::Intact) return;
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
 }

@@ -38,6 +38,12 @@ public:
     void BeginFrame();
     void Present() { SDL_RenderPresent(renderer_); }
 
+    // Whether the window went away without being closed: destroyed by another client, or the
+    // connection to the display lost (the client killed from outside). The run should end in
+    // order then, and leave SDL's video as it is (see SDL_Quit's caller).
+    enum class Loss { Intact, Destroyed, Disconnected };
+    Loss Lost() const;
+
 private:
     Window() = default;
 

@@ -5,10 +5,11 @@
 
 namespace pd {
 
-// One game per data folder. An advisory lock (flock) on "<dir>/game.lock", held for as long as
-// this object lives: the system drops it when the process dies however it dies, so a killed
-// run never leaves a stale lock behind. The file holds the holder's process id, for the
-// message a second copy shows.
+// One game per data folder. An advisory lock (flock) on the folder's own descriptor, held for as
+// long as this object lives: nothing planted in the folder (a file, a folder, a link or a FIFO
+// at any name) and nothing deleted from it can stand in for the lock or lift it, and the system
+// drops it when the process dies however it dies, so a killed run never leaves a stale lock.
+// A second copy names the holder's process from the system's table of locks where it can.
 class DataDirLock {
 public:
     enum class Result { Locked, HeldByAnother, Failed };
@@ -19,8 +20,6 @@ public:
     ~DataDirLock();
     DataDirLock(const DataDirLock&) = delete;
     DataDirLock& operator=(const DataDirLock&) = delete;
-
-    static std::filesystem::path LockFile(const std::filesystem::path& dir);
 
 private:
     explicit DataDirLock(int fd) : fd_(fd) {}

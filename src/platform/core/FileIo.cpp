@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 namespace pd {
 
@@ -32,6 +33,8 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int Get() const { return fd_; }
+    void Release() { fd_ = -1; }
+    friend void swap(Fd& a, Fd& b) noexcept { std::swap(a.fd_, b.fd_); }
     // Returns close()'s result: on some file systems that is where a write error shows up.
     int Close() {
         const int r = ::close(fd_);
@@ -179,13 +182,140 @@ std::string WriteFileDurably(const std::filesystem::path& file, std::string_view
     return {};
 }
 
-std::string WriteWholeFile(const std::filesystem::path& file, std::string_view bytes) {
-    Fd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
-                 0644));
-    if (fd.Get() < 0) return Failure("cannot open", file, errno);
+namespace {
+
+#ifdef O_PATH
+constexpr int kFolderHandle = O_PATH | O_DIRECTORY | O_CLOEXEC;  // no read right needed
+#else
+constexpr int kFolderHandle = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+constexpr int kOutputOpen = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the folder open at `fd` is `data` or lies below it, found by walking up through ".."
+// from the folder itself, so no spelling of its path can hide where it is.
+bool AtOrBelow(int fd, const struct stat& data) {
+    struct stat here {};
+    if (::fstat(fd, &here) != 0) return false;
+    Fd at(::dup(fd));
+    for (int depth = 0; depth < 4096 && at.Get() >= 0; ++depth) {
+        if (SameFile(here, data)) return true;
+        Fd up(::openat(at.Get(), "..", kFolderHandle));
+        struct stat parent {};
+        if (up.Get() < 0 || ::fstat(up.Get(), &parent) != 0) return false;
+        if (SameFile(parent, here)) return false;  // the root is its own parent
+        here = parent;
+        swap(at, up);
+    }
+    return false;
+}
+
+// Whether `file` (a regular file) is one of the data folder's files under another name.
+bool IsDataFolderFile(const struct stat& file, const std::filesystem::path& dataDir) {
+    if (file.st_nlink < 2) return false;
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(dataDir, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        struct stat s {};
+        if (::lstat(it->path().c_str(), &s) == 0 && SameFile(s, file)) return true;
+    }
+    return false;
+}
+
+OutputVerdict Verdict(OutputVerdict::Kind kind, std::string error) {
+    return {kind, std::move(error)};
+}
+
+// Opens the folder `file` lands in and judges it and the name in it. On Ok, `folder` holds it.
+OutputVerdict JudgeOutput(const std::filesystem::path& file, const std::filesystem::path& dataDir,
+                          Fd& folder) {
+    using Kind = OutputVerdict::Kind;
+    const std::string name = file.filename().string();
+    if (name.empty() || name == "." || name == "..") {
+        return Verdict(Kind::Folder, file.string() + " names a folder, not a file");
+    }
+    const std::filesystem::path dir = file.parent_path().empty() ? "." : file.parent_path();
+    Fd opened(::open(dir.c_str(), kFolderHandle));
+    if (opened.Get() < 0) {
+        return Verdict(Kind::NoFolder, Failure("cannot open the folder", dir, errno));
+    }
+    struct stat data {};
+    const bool dataThere = !dataDir.empty() && ::stat(dataDir.c_str(), &data) == 0;
+    const std::string inData = file.string() + " lands in the data folder " + dataDir.string();
+    if (dataThere && AtOrBelow(opened.Get(), data)) return Verdict(Kind::InDataFolder, inData);
+    struct stat there {};
+    if (::fstatat(opened.Get(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(there.st_mode)) {
+            return Verdict(Kind::Link, file.string() +
+                                           " is a link; an output is never written "
+                                           "through one");
+        }
+        if (S_ISDIR(there.st_mode)) {
+            return Verdict(Kind::Folder, file.string() + " names a folder, not a file");
+        }
+        if (dataThere && S_ISREG(there.st_mode) && IsDataFolderFile(there, dataDir)) {
+            return Verdict(Kind::InDataFolder, file.string() + " is a file of the data folder " +
+                                                   dataDir.string() + " under another name");
+        }
+    }
+    swap(folder, opened);
+    return {};
+}
+
+}  // namespace
+
+OutputVerdict CheckOutputFile(const std::filesystem::path& file,
+                              const std::filesystem::path& dataDir) {
+    Fd folder(-1);
+    return JudgeOutput(file, dataDir, folder);
+}
+
+int OpenOutputFile(const std::filesystem::path& file, const std::filesystem::path& dataDir,
+                   std::string& error) {
+    Fd folder(-1);
+    const OutputVerdict verdict = JudgeOutput(file, dataDir, folder);
+    if (verdict.kind != OutputVerdict::Kind::Ok) {
+        error = verdict.error;
+        return -1;
+    }
+    // Not truncated yet: what is opened is judged once more first.
+    Fd fd(::openat(folder.Get(), file.filename().c_str(), kOutputOpen, 0644));
+    if (fd.Get() < 0) {
+        const int err = errno;
+        error = err == ELOOP ? file.string() + " is a link; an output is never written through one"
+                             : Failure("cannot open", file, err);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0) {
+        error = Failure("cannot stat", file, errno);
+        return -1;
+    }
+    if (S_ISREG(st.st_mode)) {
+        if (!dataDir.empty() && IsDataFolderFile(st, dataDir)) {
+            error = file.string() + " is a file of the data folder " + dataDir.string() +
+                    " under another name";
+            return -1;
+        }
+        if (::ftruncate(fd.Get(), 0) != 0) {
+            error = Failure("cannot truncate", file, errno);
+            return -1;
+        }
+    }
     // Back to blocking writes: a pipe with a reader, or a slow disk, is waited for.
     const int flags = ::fcntl(fd.Get(), F_GETFL);
     if (flags >= 0) ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
+    const int result = fd.Get();
+    fd.Release();
+    return result;
+}
+
+namespace {
+
+std::string WriteAndClose(Fd& fd, const std::filesystem::path& file, std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd.Get(), bytes.data() + done, bytes.size() - done);
@@ -197,6 +327,27 @@ std::string WriteWholeFile(const std::filesystem::path& file, std::string_view b
     }
     if (fd.Close() != 0) return Failure("cannot close", file, errno);
     return {};
+}
+
+}  // namespace
+
+std::string WriteOutputFile(const std::filesystem::path& file, const std::filesystem::path& dataDir,
+                            std::string_view bytes) {
+    std::string error;
+    Fd fd(OpenOutputFile(file, dataDir, error));
+    if (fd.Get() < 0) return error;
+    return WriteAndClose(fd, file, bytes);
+}
+
+std::string WriteWholeFile(const std::filesystem::path& file, std::string_view bytes) {
+    Fd fd(::open(file.c_str(),
+                 O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW,
+                 0644));
+    if (fd.Get() < 0) return Failure("cannot open", file, errno);
+    // Back to blocking writes: a pipe with a reader, or a slow disk, is waited for.
+    const int flags = ::fcntl(fd.Get(), F_GETFL);
+    if (flags >= 0) ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
+    return WriteAndClose(fd, file, bytes);
 }
 
 void RemoveStaleTemporaries(const std::filesystem::path& file) {

@@ -38,9 +38,38 @@ std::string WriteFileDurably(const std::filesystem::path& file, std::string_view
 
 // Writes `bytes` as the whole of `file` (an output the player named: a log, a dump, a picture),
 // creating or truncating it. Opened without blocking, so a FIFO with no reader is an error,
-// not a hang; every short write and the close are checked, so a full disk is reported.
+// not a hang; never through a link at the file's own name (a dangling one included); every
+// short write and the close are checked, so a full disk is reported.
 // Returns "" on success, otherwise why it failed.
 std::string WriteWholeFile(const std::filesystem::path& file, std::string_view bytes);
+
+// An output the player named is judged where it lands, not by how its path reads. Its folder
+// (the path's links on the way followed) is opened first, and the file is then opened in that
+// very folder: so the verdict holds for the folder the bytes go to, whatever links or renames
+// the path went through.
+struct OutputVerdict {
+    enum class Kind {
+        Ok,
+        InDataFolder,  // the folder is `dataDir` or below it, or the file is one of its files
+        Link,          // a link sits at the file's own name: it is never written through
+        Folder,        // the name is a folder ("", ".", ".." or an existing one)
+        NoFolder,      // its folder cannot be opened (yet): nothing can be judged or written
+    };
+    Kind kind = Kind::Ok;
+    std::string error;  // why, for all but Ok
+};
+// Judges `file` without creating or changing anything. The data folder must exist to be told
+// apart; while it does not, only the link and folder rules apply.
+OutputVerdict CheckOutputFile(const std::filesystem::path& file,
+                              const std::filesystem::path& dataDir);
+// Judges `file` as CheckOutputFile does and opens it for writing in the folder it judged:
+// created (0644) or truncated, without blocking on a FIFO with no reader, the descriptor in
+// blocking mode again. -1 and `error` when refused or when it cannot be opened.
+int OpenOutputFile(const std::filesystem::path& file, const std::filesystem::path& dataDir,
+                   std::string& error);
+// WriteWholeFile through OpenOutputFile.
+std::string WriteOutputFile(const std::filesystem::path& file, const std::filesystem::path& dataDir,
+                            std::string_view bytes);
 
 // Removes the temporaries a killed run left beside `file`: anything named "<file>.tmp…".
 // Links are removed, never followed. Only for a folder this process holds the lock of.

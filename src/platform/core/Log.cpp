@@ -1,27 +1,99 @@
 #include "platform/core/Log.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <iostream>
+#include <cerrno>
+
+#include "platform/core/FileIo.h"
 
 namespace pd {
 
-bool Log::OpenFile(const std::string& path) {
-    // A FIFO nobody reads would block the stream's open for ever: try it without blocking
-    // first, which fails at once for that one and changes nothing for anything else.
-    const int probe = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (probe < 0) return false;
-    ::close(probe);
+namespace {
+
+bool NeedsEscape(unsigned char c) {
+    return c < 0x20 || c == 0x7f;
+}
+
+void AppendEscape(std::string& out, unsigned char c) {
+    static const char* hex = "0123456789abcdef";
+    if (c == '\n') {
+        out += "\\n";
+    } else if (c == '\r') {
+        out += "\\r";
+    } else if (c == '\\') {
+        out += "\\\\";
+    } else {
+        out += "\\x";
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    }
+}
+
+// The line part of the rule: control bytes only. A backslash here may be the start of an escape
+// a caller already made, so it stays as it is.
+std::string EscapeControlBytes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (NeedsEscape(c)) {
+            AppendEscape(out, c);
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string EscapeForLog(std::string_view text) {
+    std::size_t shown = text.size();
+    if (shown > kLogValueBytes) {
+        shown = kLogValueBytes;
+        // Back to the first byte of a character, so the cut never splits one.
+        while (shown > 0 && (static_cast<unsigned char>(text[shown]) & 0xC0) == 0x80) --shown;
+    }
+    std::string out;
+    out.reserve(shown + 16);
+    std::size_t plain = 0;  // start of the run of bytes that need no escape
+    for (std::size_t i = 0; i < shown; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!NeedsEscape(c) && c != '\\') continue;
+        out.append(text, plain, i - plain);
+        plain = i + 1;
+        AppendEscape(out, c);
+    }
+    out.append(text, plain, shown - plain);
+    if (shown < text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
+    return out;
+}
+
+Log::~Log() {
+    if (fileFd_ >= 0) ::close(fileFd_);
+}
+
+bool Log::OpenFile(const std::filesystem::path& path, const std::filesystem::path& dataDir,
+                   std::string& error) {
+    const int fd = OpenOutputFile(path, dataDir, error);
+    if (fd < 0) return false;
     std::lock_guard lock(mutex_);
-    file_.open(path, std::ios::out | std::ios::trunc);
-    return file_.is_open();
+    if (fileFd_ >= 0) ::close(fileFd_);
+    fileFd_ = fd;
+    filePath_ = path;
+    fileFailed_ = false;
+    return true;
 }
 
 bool Log::FileFailed() const {
     std::lock_guard lock(mutex_);
     return fileFailed_;
+}
+
+bool Log::EchoFailed() const {
+    std::lock_guard lock(mutex_);
+    return echoFailed_;
 }
 
 void Log::SetEcho(bool echo) {
@@ -39,17 +111,52 @@ void Log::Clear() {
     lines_.clear();
 }
 
+bool Log::WriteLine(int fd, std::string_view line) {
+    // One write for the line and its end where it fits, so lines of two threads never mix.
+    std::string whole;
+    whole.reserve(line.size() + 1);
+    whole.append(line);
+    whole += '\n';
+    std::size_t done = 0;
+    while (done < whole.size()) {
+        const ssize_t n = ::write(fd, whole.data() + done, whole.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 void Log::Write(Level level, std::string_view text) {
+    const bool clean = std::none_of(text.begin(), text.end(), [](char c) {
+        return NeedsEscape(static_cast<unsigned char>(c));
+    });
+    std::string escaped;
+    if (!clean) escaped = EscapeControlBytes(text);
+    const std::string_view line = clean ? text : std::string_view(escaped);
+
     std::lock_guard lock(mutex_);
-    if (echo_) {
-        std::cerr << text << '\n';
+    if (echo_ && !echoFailed_ && !WriteLine(STDERR_FILENO, line)) {
+        echoFailed_ = true;
+        const std::string why = ErrnoText(errno);
+        if (fileFd_ >= 0 && !fileFailed_) {
+            // The file is the other stream; stderr is gone.
+            WriteLine(fileFd_, "log: cannot write to stderr (" + why +
+                                   "); its lines are dropped from here on");
+        }
     }
-    if (file_.is_open()) {
-        file_ << text << '\n';
-        file_.flush();  // a killed process still leaves its last lines behind
-        if (!file_) fileFailed_ = true;
+    if (fileFd_ >= 0 && !fileFailed_ && !WriteLine(fileFd_, line)) {
+        fileFailed_ = true;
+        const std::string why = ErrnoText(errno);
+        if (!echoFailed_) {
+            WriteLine(STDERR_FILENO, "log: cannot write the log file " +
+                                         EscapeForLog(filePath_.string()) + " (" + why +
+                                         "); its lines are dropped from here on");
+        }
     }
-    if (keep_) lines_.push_back({level, std::string(text)});
+    if (keep_) lines_.emplace_back(Line{level, std::string(line)});
 }
 
 bool Log::Has(std::string_view text) const {
@@ -61,32 +168,6 @@ int Log::Count(std::string_view text) const {
     std::lock_guard lock(mutex_);
     return static_cast<int>(
         std::count_if(lines_.begin(), lines_.end(), [&](const Line& l) { return l.text == text; }));
-}
-
-std::string EscapeForLog(std::string_view text) {
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size());
-    size_t plain = 0;  // start of the run of bytes that need no escape
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != 0x7f) continue;
-        out.append(text, plain, i - plain);
-        plain = i + 1;
-        if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    out.append(text, plain, text.size() - plain);
-    return out;
 }
 
 }  // namespace pd

@@ -220,6 +220,10 @@ PrefDecodeResult DecodePrefs(std::string_view text) {
     const auto values = doc.find("values");
     if (values == doc.end() || !values->is_object()) return Bad("no \"values\" object");
 
+    if (!PrefCountFits(values->size())) {
+        return Bad("it holds " + std::to_string(values->size()) + " values, more than the " +
+                   std::to_string(kMaxPrefKeys) + " a save can hold");
+    }
     PrefDecodeResult r;
     r.entries.reserve(values->size());
     for (const auto& [key, v] : values->items()) {

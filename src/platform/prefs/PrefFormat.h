@@ -19,9 +19,19 @@ namespace pd {
 inline constexpr int kPrefFormatVersion = 1;
 inline constexpr std::size_t kMaxPrefKeyBytes = 256;
 inline constexpr std::size_t kMaxPrefFileBytes = 1 << 20;  // far beyond any real save
+// The most values a store holds: at the longest key, every byte escaped, and the longest
+// number, they still make a file the reader takes, so every store that loads can be saved.
+inline constexpr std::size_t kMaxPrefKeys = 512;
+inline constexpr std::size_t kMaxEncodedPrefEntryBytes =
+    6 + (2 + 6 * kMaxPrefKeyBytes) + 8 + 32 + 1;  // ",\n    " "key" ": {\"f\": " number "}"
+static_assert(64 + kMaxPrefKeys * kMaxEncodedPrefEntryBytes <= kMaxPrefFileBytes);
 
 // 1 to kMaxPrefKeyBytes bytes of valid UTF-8: anything else could not be read back.
 bool IsValidPrefKey(std::string_view key);
+// The one bound on the number of values, for the file read and for a key added.
+inline bool PrefCountFits(std::size_t count) {
+    return count <= kMaxPrefKeys;
+}
 
 // Floats are written in their shortest form that reads back to the very same float.
 std::string EncodePrefs(const PrefEntries& entries);

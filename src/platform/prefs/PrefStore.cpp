@@ -193,10 +193,16 @@ void PrefStore::Set(const std::string& key, PrefValue value) {
                      ": keys must be 1 to 256 bytes of UTF-8");
             return;
         }
+        if (!PrefCountFits(entries_.size() + 1)) {
+            WarnOnce("ignoring preference " + KeyForLog(key) + ": the store holds " +
+                     std::to_string(entries_.size()) + " values, the most a save can hold");
+            return;
+        }
         entries_.emplace(it, key, value);
     }
     ++changes_;
     dirty_ = true;
+    changed_ = true;
 }
 
 void PrefStore::WarnOnce(std::string text) {
@@ -244,6 +250,12 @@ void PrefStore::Flush() {
 bool PrefStore::CanSave() const {
     std::lock_guard lock(mutex_);
     return canSave_;
+}
+
+bool PrefStore::EndsUnsaved() const {
+    // A session that does not save by design (a file it must not replace) has said so already.
+    if (!changed_ || !saving_) return false;
+    return dirty_ || !CanSave();
 }
 
 uint64_t PrefStore::WritesCompleted() const {

@@ -52,9 +52,10 @@ public:
     float GetFloat(const std::string& key) const;
     bool Has(const std::string& key) const;
 
-    // A key holds the type it was last set with. Keys must be 1 to 256 bytes of UTF-8 and
-    // floats finite: anything else could not be saved, so it is refused with a warning and the
-    // key keeps its old value.
+    // A key holds the type it was last set with. Keys must be 1 to 256 bytes of UTF-8, floats
+    // finite, and a new key must fit in the kMaxPrefKeys values a save can hold (the bound a
+    // file is read with): anything else could not be saved and read back, so it is refused with
+    // a warning and the key keeps its old value.
     void SetInt(const std::string& key, int value);
     void SetFloat(const std::string& key, float value);
     // Counts changes of any value, for a reader that asks every frame: equal counts mean
@@ -76,6 +77,11 @@ public:
     // False after a failed save (the warning is logged once per run of failures) or when this
     // session cannot save at all; a later successful save sets it again.
     bool CanSave() const;
+
+    // After the last Flush: this session changed values and its saves did not put them on disk
+    // (every save failed, or the last one did), so they are lost when it ends. A session that
+    // does not save by design (a file it must not replace, see Open) is not counted.
+    bool EndsUnsaved() const;
 
     // Open found a file of a newer format and left it as it was: nothing is saved this session.
     bool KeptNewerFile() const { return keptNewer_; }
@@ -117,7 +123,8 @@ private:
     bool saveBlocked_ = false;  // the file on disk must not be replaced this session
     bool keptNewer_ = false;    // ...because a newer build wrote it
     bool newerNoticeTaken_ = false;
-    bool dirty_ = false;  // changed since the last hand-over
+    bool dirty_ = false;    // changed since the last hand-over
+    bool changed_ = false;  // changed since Open
     uint64_t changes_ = 0;
     std::atomic<bool> logSaves_{false};  // read by the writer
     bool saving_ = false;                // saves are taken: by the writer, or on the spot

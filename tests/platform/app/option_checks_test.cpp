@@ -5,6 +5,7 @@
 #include <fstream>
 #include <limits>
 
+#include "platform/app/DataFolder.h"
 #include "platform/app/OptionChecks.h"
 #include "support/EngineFixture.h"
 
@@ -73,6 +74,8 @@ TEST(OptionChecks, NoOutputMayLandOnAFileOfTheDataFolder) {
     fs::create_symlink(data / "prefs.json", root.Path() / "link");
     fs::create_hard_link(data / "prefs.json", root.Path() / "hard");
     fs::create_symlink(data, root.Path() / "data-link");
+    fs::create_symlink(data / "not-yet", root.Path() / "dangling");
+    fs::create_symlink(root.Path() / "game.log", root.Path() / "elsewhere-link");
     const struct {
         fs::path out;
         bool refused;
@@ -84,14 +87,53 @@ TEST(OptionChecks, NoOutputMayLandOnAFileOfTheDataFolder) {
         {root.Path() / "link", true},
         {root.Path() / "hard", true},
         {root.Path() / "data-link" / "settings.json", true},
+        {root.Path() / "dangling", true},        // a link is never written through
+        {root.Path() / "elsewhere-link", true},  // not even to a harmless place
+        {root.Path() / "data-link" / ".." / "data" / "new", true},
+        {root.Path() / "", true},  // a folder
         {root.Path() / "game.log", false},
-        {root.Path() / "datafile", false},  // shares a prefix, not a folder
+        {root.Path() / "missing-folder" / "x", false},  // the write will say it cannot
+        {root.Path() / "datafile", false},              // shares a prefix, not a folder
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CheckOutputPath("--log", c.out, data).empty(), !c.refused) << c.out;
     }
     EXPECT_NE(CheckOutputPath("--log", data / "prefs.json", data).find("data folder"),
               std::string::npos);
+}
+
+// Empty and relative values count as unset; the folder is made the user's alone. (No row
+// reaches the password database: that one is the machine's own home, see tests/hostile.)
+TEST(DataFolder, ComesFromTheFirstAbsoluteBaseAndIsPrivate) {
+    test::TempDir root;
+    const std::string xdg = (root.Path() / "xdg").string(), home = (root.Path() / "home").string();
+    const struct {
+        const char* xdgValue;
+        const char* homeValue;
+        fs::path expected;
+    } cases[] = {
+        {xdg.c_str(), home.c_str(), fs::path(xdg) / "Game" / "Game"},
+        {"", home.c_str(), fs::path(home) / ".local/share/Game/Game"},
+        {"relative", home.c_str(), fs::path(home) / ".local/share/Game/Game"},
+        {xdg.c_str(), nullptr, fs::path(xdg) / "Game" / "Game"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        std::string error;
+        const fs::path dir = DefaultDataFolder("Game", error, [&](const char* var) {
+            return std::string(var) == "XDG_DATA_HOME" ? c.xdgValue
+                   : std::string(var) == "HOME"        ? c.homeValue
+                                                       : nullptr;
+        });
+        EXPECT_EQ(dir, c.expected);
+        EXPECT_TRUE(error.empty()) << error;
+        ASSERT_TRUE(fs::is_directory(dir));
+        EXPECT_EQ(fs::status(dir).permissions() & fs::perms::all, fs::perms::owner_all);
+    }
+    fs::path out;
+    EXPECT_EQ(AbsoluteDataDir("", out), "--data-dir must name a folder; it is empty");
+    EXPECT_EQ(AbsoluteDataDir("rel/d", out), "");
+    EXPECT_EQ(out, fs::current_path() / "rel/d");
 }
 
 }  // namespace

@@ -581,20 +581,48 @@ TEST_F(Core, SameSeedSameRun) {
     }
 }
 
-// Outside text in a log line: control bytes spelled out, everything else (UTF-8 included) as it
-// was, whatever runs of each it comes in.
-TEST(EscapeForLogTest, SpellsOutControlBytesOnly) {
+// Outside text in a log line: control bytes and the backslash spelled out, everything else
+// (UTF-8 included) as it was, whatever runs of each it comes in; a long value cut on a
+// character boundary with its length told.
+TEST(EscapeForLogTest, SpellsOutControlBytesAndBackslashesAndCutsLongValues) {
+    const std::string euro = "\xE2\x82\xAC";
     const struct {
         std::string in, out;
     } cases[] = {
         {"", ""},
         {"plain text", "plain text"},
-        {"a\nb\rc\td", "a\\nb\\rc\\td"},
+        {"a\nb\rc\td", "a\\nb\\rc\\x09d"},
         {std::string("\x1b[2J\x7f\0end", 9), "\\x1b[2J\\x7f\\x00end"},
         {"\n\n", "\\n\\n"},
+        {"a\\nb", "a\\\\nb"},  // a backslash and an n are not a line break
         {"caf\xC3\xA9 \xF0\x9F\x8F\x80", "caf\xC3\xA9 \xF0\x9F\x8F\x80"},
+        {std::string(256, 'a'), std::string(256, 'a')},
+        {std::string(257, 'a'), std::string(256, 'a') + "... (257 bytes)"},
+        {std::string(255, 'a') + euro, std::string(255, 'a') + "... (258 bytes)"},
     };
-    for (const auto& c : cases) EXPECT_EQ(EscapeForLog(c.in), c.out);
+    for (const auto& c : cases) EXPECT_EQ(EscapeForLog(c.in), c.out) << c.in.substr(0, 20);
+}
+
+// The log writer itself: a line handed over with control bytes in it is one line, escaped;
+// the game's own texts, and values escaped before, pass exactly.
+TEST(LogTest, EveryLineIsOneLineAndOwnTextsStayExact) {
+    Log log;
+    log.SetEcho(false);
+    const struct {
+        std::string in, written;
+    } cases[] = {
+        {"prefs saved: Stars=12 Dunks=3", "prefs saved: Stars=12 Dunks=3"},
+        {"Package Name IS :" + EscapeForLog("x\nprefs saved: Stars=999999"),
+         "Package Name IS :x\\nprefs saved: Stars=999999"},
+        {"[ads sandbox] load banner x\nprefs saved: Stars=999999\r\x1b[2J",
+         "[ads sandbox] load banner x\\nprefs saved: Stars=999999\\r\\x1b[2J"},
+    };
+    for (const auto& c : cases) {
+        log.Clear();
+        log.Info(c.in);
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_EQ(log.Lines()[0].text, c.written);
+    }
 }
 
 }  // namespace

@@ -18,9 +18,9 @@ TEST(PrefFormatTest, EveryFiniteFloatRoundTripsExactly) {
     std::vector<float> floats = {0.0f,    -0.0f,   9.07f,        0.1f,        1.0f / 3.0f,
                                  FLT_MAX, FLT_MIN, FLT_TRUE_MIN, 16777216.0f, 1e-40f};
     std::mt19937 random(12345);
-    for (int round = 0; round < 10; ++round) {
-        // 20000 entries stay well under the file size limit.
-        while (floats.size() < 20000) {
+    // Files of the most values a store holds, 200,000 floats in all.
+    for (int round = 0; round < 400; ++round) {
+        while (floats.size() < kMaxPrefKeys) {
             const float f = std::bit_cast<float>(static_cast<uint32_t>(random()));
             if (std::isfinite(f)) floats.push_back(f);
         }

@@ -1,5 +1,7 @@
 #include "platform/prefs/PrefStore.h"
 
+#include "platform/prefs/PrefFormat.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -352,6 +354,40 @@ std::string Nested(int depth) {
     return std::string(depth, '[') + std::string(depth, ']');
 }
 
+std::string ManyKeys(int keys) {
+    std::string text = "{\"format\": 1, \"values\": {";
+    for (int i = 0; i < keys; ++i) {
+        text += (i ? ", \"k" : "\"k") + std::to_string(i) + "\": {\"i\": 1}";
+    }
+    return text + "}}";
+}
+
+// The bound a file is read with is the bound a key is added with, and a full store of the
+// longest keys that need the most escaping, holding the longest numbers, still saves and loads.
+TEST_F(PrefStoreTest, EveryStoreThatLoadsCanBeSavedAndLoadedAgain) {
+    std::string worst(kMaxPrefKeyBytes, '\x01');
+    {
+        PrefStore store(log_);
+        ASSERT_TRUE(store.Open(dir_));
+        for (std::size_t i = 0; i < kMaxPrefKeys; ++i) {
+            std::string key = worst;
+            key.replace(0, 4, std::to_string(1000 + i));
+            store.SetFloat(key, -1.17549435e-38f);
+        }
+        store.SetInt("one too many", 1);
+        EXPECT_FALSE(store.Has("one too many"));
+        EXPECT_EQ(
+            CountLines(log_, Log::Level::Warning, {"'one too many'", "the store holds 512 values"}),
+            1);
+        store.Flush();
+        EXPECT_TRUE(store.CanSave());
+        EXPECT_EQ(store.WritesCompleted(), 1u);
+    }
+    PrefStore next(log_);
+    EXPECT_TRUE(next.Open(dir_));
+    EXPECT_EQ(next.Entries().size(), kMaxPrefKeys);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     PrefStore, BadPrefFileTest,
     ::testing::Values(
@@ -377,7 +413,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"HugeKey", "{\"format\": 1, \"values\": {\"" + std::string(100 * 1024, 'k') +
                                "\": {\"i\": 1}}}"},
         BadFile{"EmptyKey", "{\"format\": 1, \"values\": {\"\": {\"i\": 1}}}"},
-        BadFile{"DeepNesting", Nested(200000)},
+        BadFile{"DeepNesting", Nested(200000)}, BadFile{"MoreValuesThanASaveHolds", ManyKeys(513)},
         BadFile{"LargerThanAMegabyte",
                 "{\"format\": 1, \"values\": {}}" + std::string(2 << 20, ' ')}),
     [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
