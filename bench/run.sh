@@ -110,14 +110,18 @@ row "match frame, no drawing: median" "$(fmt "$med" '%.1f us')" "<= 20 us" "$(ju
 row "match frame, no drawing: p99" "$(fmt "$p99" '%.1f us')" "<= 100 us" "$(judge "$p99" '<=' 100)"
 row "  worst frame of the 36000" "$(fmt "$(counter "$game" $m max_us)" '%.0f us')" "" ""
 
-offs=() nones=()
+offs=() nones=() sides=() floors=()
 for seed in 1 2 3; do
   offs+=("$(counter "$game" "BM_BallInView/$seed/iterations:1" off_screen_pct)")
   nones+=("$(counter "$game" "BM_BallInView/$seed/iterations:1" no_ball_in_view_pct)")
+  sides+=("$(counter "$game" "BM_BallInView/$seed/iterations:1" out_at_side)")
+  floors+=("$(counter "$game" "BM_BallInView/$seed/iterations:1" lost_on_floor)")
 done
 worstOff=$(printf '%s\n' "${offs[@]}" | sort -g | tail -1)
-row "ball in flight off screen, 600 s autoplay (worst seed)" "$(fmt "$worstOff" '%.2f %%')" \
-  "< 1 %" "$(judge "$worstOff" '<=' 1)"
+# Shown, not judged: a ball may fly out past a cannon, and the rules let it.
+row "ball in flight off screen, 600 s autoplay (worst seed)" "$(fmt "$worstOff" '%.2f %%')" "" ""
+row "  balls out at the side / on the floor, seeds 1 / 2 / 3" \
+  "$(fmt "${sides[0]}" '%.0f')/$(fmt "${floors[0]}" '%.0f') / $(fmt "${sides[1]}" '%.0f')/$(fmt "${floors[1]}" '%.0f') / $(fmt "${sides[2]}" '%.0f')/$(fmt "${floors[2]}" '%.0f')" "" ""
 row "  no ball in view, seeds 1 / 2 / 3" \
   "$(fmt "${nones[0]}" '%.1f') / $(fmt "${nones[1]}" '%.1f') / $(fmt "${nones[2]}" '%.1f %%')" "" ""
 

@@ -27,6 +27,9 @@ set(SOUND_CLIPS
     LoseLife.ogg
     GameOver.ogg
     HeartPickup.ogg
+    HeartRefill.ogg
+    Purchase.ogg
+    VideoUnlock.ogg
     FireWorks.ogg
     BGSound.ogg)
 

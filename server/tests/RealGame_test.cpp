@@ -47,7 +47,7 @@ Answer Submit(const Service& s, const std::string& token, const json& proof) {
 TEST(RealGame, AutoplayedRoundsAreProvenAndTamperedOnesRefused) {
     if (!GameVerifies()) GTEST_SKIP() << "this build of the game cannot verify proofs yet";
     TempDir dir;
-    const std::vector<json> rounds = PlayRounds(dir.Path(), 240);
+    const std::vector<json> rounds = PlayRounds(dir.Path(), 600);
     ASSERT_GE(rounds.size(), 2u);
     const std::string id = RegisterBuild(dir.Path(), PADDLEDUNK_GAME_BINARY);
     EXPECT_EQ(rounds[0]["build"], id);
@@ -82,10 +82,12 @@ TEST(RealGame, AutoplayedRoundsAreProvenAndTamperedOnesRefused) {
 TEST(RealGame, ARoundLongerThanTheGameTimeBoundIsRefused) {
     if (!GameVerifies()) GTEST_SKIP() << "this build of the game cannot verify proofs yet";
     TempDir dir;
-    const std::vector<json> rounds = PlayRounds(dir.Path(), 120);
+    const std::vector<json> rounds = PlayRounds(dir.Path(), 300);
     ASSERT_FALSE(rounds.empty());
     RegisterBuild(dir.Path(), PADDLEDUNK_GAME_BINARY);
-    Service service(dir.Path(), {"--max-game-seconds", "5"});
+    // A body of any length within reach: the bound refused here is the replay's game time.
+    Service service(dir.Path(),
+                    {"--max-game-seconds", "5", "--proof-bytes-per-game-second", "1000000"});
     const Answer a = Submit(service, service.NewAccount(), rounds[0]);
     EXPECT_EQ(a.status, 422) << a.body;
     EXPECT_FALSE(a.body.value("reason", "").empty());

@@ -53,6 +53,7 @@ void CameraPropertiesCheck::OnCreated() {
     if (Usable(stored) && engine.GetDevice().PlatformName() != kWindowsEditor) {
         cameraSize = stored;
         GetLog().Info("Getting Player Pref");
+        KeepTheCourtWhole(stored);
         return;
     }
 
@@ -91,6 +92,25 @@ void CameraPropertiesCheck::OnCreated() {
     }
     cameraSize = cam->OrthographicSize();
     prefs.SetFloat(PrefKeys::CameraSize, cameraSize);
+}
+
+void CameraPropertiesCheck::KeepTheCourtWhole(float size) {
+    Engine& engine = GetEngine();
+    const double w = engine.ScreenWidth();
+    const double h = engine.ScreenHeight();
+    // Within one step of the search the size is this screen's own (a search that shrank ends
+    // just under 10.2): no bars for that.
+    if (w <= 0 || h <= 0 || 2.0 * (size + kStep) * w / h >= kWorldWidth) return;
+    // The size was fitted for a wider screen than this one (another phone, a browser window
+    // of another height): the court would be cut at the sides. The game's screen takes the
+    // shape the size was fitted for, the tallest with the whole court width, and the window
+    // letterboxes it; the stored size stays.
+    const int fittedH = static_cast<int>(std::floor(2.0 * size * w / kWorldWidth));
+    if (fittedH <= 0) return;
+    engine.SetScreenSize(static_cast<int>(w), fittedH);
+    GetLog().Info("CameraPropertiesCheck: the stored size fits a wider screen; the view is " +
+                  std::to_string(static_cast<int>(w)) + "x" + std::to_string(fittedH) +
+                  ", letterboxed");
 }
 
 void CameraPropertiesCheck::Describe(ComponentSchema<CameraPropertiesCheck>& s) {

@@ -30,6 +30,8 @@ public:
 
 private:
     float Measure(Camera& cam, float screenWidth) const;
+    // A stored size that would cut the court on this screen letterboxes the game's screen.
+    void KeepTheCourtWhole(float size);
 };
 
 }  // namespace pd

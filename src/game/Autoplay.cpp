@@ -176,7 +176,9 @@ void Autoplay::Tally() {
 bool Autoplay::AnswerPopup() {
     Scene& scene = engine_.GetScene();
     if (scene.LookupEpoch() != popupAt_) {
+        // The invitation's "Not now", else the offline notice's "Ok": both hold the match.
         notNow_ = scene.Find("NotNow");
+        if (!notNow_) notNow_ = scene.Find("Ok");
         popupAt_ = scene.LookupEpoch();
     }
     auto* rect = notNowRect_.Of(notNow_, scene.ComponentsEpoch());
@@ -200,7 +202,8 @@ bool Autoplay::AnswerPopup() {
 
 void Autoplay::Drive() {
     Tally();
-    // A popup takes the court's touches until it is answered: like a player, say "Not now".
+    // A popup takes the court's touches until it is answered: like a player, say "Not now"
+    // or close the notice.
     if (AnswerPopup()) return;
     Scene& scene = engine_.GetScene();
     // The camera search walks every component; the camera stays until the scene goes. Its

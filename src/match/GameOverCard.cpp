@@ -9,13 +9,27 @@
 #include "match/FloorBallFree.h"
 #include "platform/core/Engine.h"
 #include "platform/prefs/PrefStore.h"
+#include "platform/tween/Tween.h"
 
 namespace pd {
 
 void GameOverCard::Start() {
     shown_ = false;
     figuresOf_ = -1;
+    bestAtRoundStart_ = GetEngine().Prefs().GetInt(PrefKeys::Dunks);
     if (SceneObject* card = Card.Get()) card->SetActive(false);
+    ShowNewBest(false);
+}
+
+void GameOverCard::ShowNewBest(bool show) {
+    SceneObject* badge = NewBest.Get();
+    if (!badge) return;
+    Tween::Kill(*badge);
+    badge->SetLocalScale({1, 1, 1});
+    badge->SetActive(show);
+    if (show) {
+        Tween::ScaleTo(*badge, {NewBestPulse, NewBestPulse, 1}, 0.5f).SetLoops(-1, Loop::Yoyo);
+    }
 }
 
 bool GameOverCard::RoundIsOver() {
@@ -38,14 +52,22 @@ void GameOverCard::Update() {
     if (!shown_ && figuresOf_ != DunksCounter::DunksCount) ShowFigures();
     if (over == shown_) return;
     shown_ = over;
-    if (over) ShowFigures();
+    const int best = GetEngine().Prefs().GetInt(PrefKeys::Dunks);
+    if (over) {
+        ShowFigures();
+        ShowNewBest(best > bestAtRoundStart_);
+    } else {
+        bestAtRoundStart_ = best;  // the restart: a new round begins from the best as it stands
+    }
     if (SceneObject* card = Card.Get()) card->SetActive(over);
 }
 
 void GameOverCard::Describe(ComponentSchema<GameOverCard>& s) {
     s.Field("Card", &GameOverCard::Card)
         .Field("ScoreText", &GameOverCard::ScoreText)
-        .Field("BestText", &GameOverCard::BestText);
+        .Field("BestText", &GameOverCard::BestText)
+        .Field("NewBest", &GameOverCard::NewBest)
+        .Field("NewBestPulse", &GameOverCard::NewBestPulse);
 }
 
 }  // namespace pd

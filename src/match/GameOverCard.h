@@ -7,12 +7,15 @@ namespace pd {
 
 // The end of a round made plain: while the round is over (no lives, the launcher stopped) the
 // card with the round's score and the best is shown over the court; the restart takes it away.
-// It only watches; the round's rules stay with the floor and the round controller.
+// When the saved best rose during the round, the card says so. It only watches; the round's
+// rules stay with the floor and the round controller.
 class GameOverCard : public Component {
 public:
     ObjectRef Card;
     ObjectRef ScoreText;
     ObjectRef BestText;
+    ObjectRef NewBest;           // shown on the card only when the round raised the saved best
+    float NewBestPulse = 1.08f;  // the badge breathes between its size and this share of it
 
     void Start() override;
     void Update() override;
@@ -21,7 +24,9 @@ public:
 private:
     bool RoundIsOver();
     void ShowFigures();
+    void ShowNewBest(bool show);
     bool shown_ = false;
+    int bestAtRoundStart_ = 0;
     int figuresOf_ = -1;  // the score the card's texts show
 };
 

@@ -1,6 +1,7 @@
 #include "match/MatchRegistry.h"
 
 #include "match/BallDestroy.h"
+#include "match/BallEdgeMarker.h"
 #include "match/BallGenerate.h"
 #include "match/BasketCountEffect.h"
 #include "match/DunksCollision.h"
@@ -9,6 +10,7 @@
 #include "match/GameOverCard.h"
 #include "match/GamePlay.h"
 #include "match/HeartCollision.h"
+#include "match/HeartGainLook.h"
 #include "match/HeartLife.h"
 #include "match/LifeController.h"
 #include "match/LivesDisplay.h"
@@ -42,6 +44,8 @@ void RegisterMatch(Engine& engine) {
     r.Register<SceneBoot>("SceneBoot");
     r.Register<GameOverCard>("GameOverCard");
     r.Register<LivesDisplay>("LivesDisplay");
+    r.Register<BallEdgeMarker>("BallEdgeMarker");
+    r.Register<HeartGainLook>("HeartGainLook");
 
     DunksCounter::RegisterCounters(engine);
     FloorBallFree::RegisterCounters(engine);

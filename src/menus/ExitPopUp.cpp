@@ -1,5 +1,6 @@
 #include "menus/ExitPopUp.h"
 
+#include "audio/SoundManager.h"
 #include "menus/MainMenu.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
@@ -14,16 +15,24 @@ namespace {
 void Show(const ObjectRef& ref, bool on) {
     if (SceneObject* o = ref.Get()) o->SetActive(on);
 }
-void ShowMainObject(bool on) {
-    if (LeaderBoardController* lb = LeaderBoardController::Instance) {
-        Show(lb->leaderBoredMainObject, on);
-    }
+SceneObject* MainObject() {
+    LeaderBoardController* lb = LeaderBoardController::Instance;
+    return lb ? lb->leaderBoredMainObject.Get() : nullptr;
 }
 }  // namespace
 
 void ExitPopUp::Start() {
     Show(ExitPopBg, false);
     Show(blackTexture, false);
+    // A scene file cannot name the persistent manager's channels, so an empty source means the
+    // effects channel: the click then follows the sound switch like every other effect.
+    if (!buttonAudioSource) {
+        if (SoundManager* sound = SoundManager::instance) {
+            buttonAudioSource = sound->effectSource;
+        } else {
+            GetLog().Warning("ExitPopUp: no SoundManager in the game; the click is silent");
+        }
+    }
 }
 
 void ExitPopUp::Update() {
@@ -36,15 +45,24 @@ void ExitPopUp::Update() {
     GetLog().Info("Exit Button Pressed");
     Show(ExitPopBg, true);
     Show(blackTexture, true);
-    ShowMainPage(false);
-    ShowMainObject(false);
+    HideMainPage();
 }
 
-void ExitPopUp::ShowMainPage(bool on) {
-    // Show() skips the buttons a scene leaves unset.
-    Show(playOfMainPage, on);
-    Show(rateOfMainPage, on);
-    Show(PrivacyOfMainPage, on);
+void ExitPopUp::HideMainPage() {
+    // Only what is up now is hidden and later restored: a button an open panel (the shop) hid
+    // stays hidden until that panel closes. Unset buttons are skipped.
+    hidden_.clear();
+    for (SceneObject* o :
+         {playOfMainPage.Get(), rateOfMainPage.Get(), PrivacyOfMainPage.Get(), MainObject()}) {
+        if (!o || !o->ActiveSelf()) continue;
+        o->SetActive(false);
+        hidden_.push_back(ObjectRef::To(o));
+    }
+}
+
+void ExitPopUp::RestoreMainPage() {
+    for (const ObjectRef& ref : hidden_) Show(ref, true);
+    hidden_.clear();
 }
 
 void ExitPopUp::PlayClick() {
@@ -62,8 +80,7 @@ void ExitPopUp::NoButton() {
     PlayClick();
     Show(ExitPopBg, false);
     Show(blackTexture, false);
-    ShowMainPage(true);
-    ShowMainObject(true);
+    RestoreMainPage();
 }
 
 void ExitPopUp::Describe(ComponentSchema<ExitPopUp>& s) {

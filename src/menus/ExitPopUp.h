@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 #include "platform/core/Component.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/ObjectRef.h"
@@ -14,7 +16,7 @@ public:
     ObjectRef rateOfMainPage;     // may be left empty
     ObjectRef PrivacyOfMainPage;  // may be left empty
     ObjectRef maskingImage;       // while it is up, the back key is ignored
-    ObjectRef buttonAudioSource;
+    ObjectRef buttonAudioSource;  // left empty: the sound manager's effects channel
     ClipPath buttonClickSound;
 
     void YesButton();
@@ -26,7 +28,10 @@ public:
 
 private:
     void PlayClick();
-    void ShowMainPage(bool on);
+    void HideMainPage();
+    void RestoreMainPage();
+
+    std::vector<ObjectRef> hidden_;  // what the open question hid, to be shown again by no
 };
 
 }  // namespace pd

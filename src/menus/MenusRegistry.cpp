@@ -8,6 +8,7 @@
 #include "menus/MainMenu.h"
 #include "menus/PrefNumber.h"
 #include "menus/Pulse.h"
+#include "menus/ScoresPanel.h"
 #include "platform/core/Engine.h"
 
 namespace pd {
@@ -21,6 +22,7 @@ void RegisterMenus(Engine& engine) {
     r.Register<FireworkBurst>("FireworkBurst");
     r.Register<Pulse>("Pulse");
     r.Register<PrefNumber>("PrefNumber");
+    r.Register<ScoresPanel>("ScoresPanel");
 
     MainMenu::RegisterCounters(engine);
     LoadingScene::RegisterCounters(engine);

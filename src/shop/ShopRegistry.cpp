@@ -2,6 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "shop/EnoughTextEffect.h"
+#include "shop/ShopBurst.h"
 #include "shop/ShowAdmobRewarded.h"
 #include "shop/Store.h"
 
@@ -12,6 +13,7 @@ void RegisterShop(Engine& engine) {
     r.Register<Store>("Store");
     r.Register<EnoughTextEffect>("EnoughTextEffect");
     r.Register<ShowAdmobRewarded>("ShowAdmobRewarded");
+    r.Register<ShopBurst>("ShopBurst");
     Store::RegisterCounters(engine);
 }
 

@@ -86,10 +86,14 @@ void Store::Start() {
     for (size_t i = 0; i < ShopButtons.size(); ++i) {
         if (auto* b = ShopButtons[i].Get<Button>()) b->SetInteractable(i != 0);
     }
+    MarkTabs();
     for (int tab = 0; tab < 3; ++tab) MarkSelection(tab);
+    ShowAffordability();
 }
 
 void Store::Update() {
+    // Polled: the total may change from anywhere (a purchase, a debug tool), the marks follow.
+    if (GetEngine().Prefs().GetInt(PrefKeys::Stars) != shownStars_) ShowAffordability();
     if (!waitingForAd_) return;
     // The service replaces its video once the last one closed; if neither action came by then,
     // the player closed it early and the question is theirs to answer again.
@@ -122,8 +126,60 @@ void Store::ShopSelection(int Number) {
     if (SceneObject* pressed = GetEngine().SelectedObject()) {
         if (auto* b = pressed->GetComponent<Button>()) b->SetInteractable(false);
     }
+    MarkTabs();
     RefreshItems(Number);
     MarkSelection(Number);
+    ShowAffordability();
+}
+
+void Store::MarkTabs() {
+    for (size_t i = 0; i < TabMarks.size(); ++i) {
+        SceneObject* mark = TabMarks[i].Get();
+        if (!mark) continue;
+        const auto* b = i < ShopButtons.size() ? ShopButtons[i].Get<Button>() : nullptr;
+        mark->SetActive(b && !b->IsInteractable());
+    }
+}
+
+void Store::ShowAffordability() {
+    PrefStore& prefs = GetEngine().Prefs();
+    const int stars = prefs.GetInt(PrefKeys::Stars);
+    shownStars_ = stars;
+    auto colorOf = [](SceneObject* o, Color c) {
+        if (auto* image = o ? o->GetComponent<Image>() : nullptr) image->SetColor(c);
+        if (auto* text = o ? o->GetComponent<Text>() : nullptr) text->SetColor(c);
+    };
+    for (const Kind* kind : kKinds) {
+        for (int i = 1; i <= kind->count; ++i) {
+            const std::string name = kind->prefix + std::to_string(i);
+            SceneObject* item = FindItem(name);
+            if (!item) continue;
+            if (prefs.GetInt(name) == 1) {
+                colorOf(item, OwnedCardColor);
+                continue;
+            }
+            // Exactly two children: the tag is showing, whatever else the scene hangs nearby.
+            if (item->ChildCount() != 2 || item->Child(1)->IsDestroyed()) continue;
+            SceneObject* tag = item->Child(1);
+            SceneObject* label = tag->Child(0);
+            const Text* text = label ? label->GetComponent<Text>() : nullptr;
+            const std::optional<int> price = text ? ParsePrice(text->GetText()) : std::nullopt;
+            if (!price) continue;
+            const bool tooDear = stars < *price;
+            colorOf(label, tooDear ? TooDearPriceColor : PriceColor);
+            colorOf(tag, tooDear ? TooDearTagColor : Color::White());
+        }
+    }
+}
+
+void Store::Celebrate(SceneObject& item, const ObjectRef& effect, const ClipPath& sound) {
+    if (SoundManager* manager = SoundManager::instance; manager && !sound.Empty()) {
+        manager->PlayEffect(sound);
+    }
+    if (!effect) return;
+    // At the top level, never under the item: an item's children are its skin and its tag.
+    const auto* rect = item.GetComponent<RectTransform>();
+    GetScene().Instantiate(effect, rect ? rect->WorldPosition() : item.Position(), nullptr);
 }
 
 SceneObject* Store::FindInShop(std::string_view name) const {
@@ -210,6 +266,7 @@ void Store::Purchase(const Kind& kind, ObjectRef Store::*pressField, int number)
         prefs.SetInt(kind.selectionKey, number);
         MarkSelection(kind.tab);
     }
+    ShowAffordability();
 }
 
 std::optional<int> Store::ParsePrice(std::string_view text) {
@@ -257,6 +314,7 @@ bool Store::BuyWithStars(const Kind& kind, SceneObject& item) {
             t->SetText(std::to_string(stars - *price));
         }
     }
+    Celebrate(item, PurchaseEffect, PurchaseSound);
     const std::string_view video = ItemVideo(name);
     if (!video.empty()) {
         const std::string videoName(video);
@@ -322,7 +380,29 @@ void Store::VideoBtnClick() {
         return;
     }
     PressBtnName = ObjectRef::To(button);
+    ShowVideoSkin(*button);
     if (SceneObject* popup = VideoAdPopUp.Get()) popup->SetActive(true);
+}
+
+void Store::ShowVideoSkin(const SceneObject& videoButton) {
+    SceneObject* picture = VideoSkinImage.Get();
+    if (!picture) return;
+    const std::string_view itemName = VideoItem(videoButton.Name());
+    SceneObject* item = itemName.empty() ? nullptr : FindItem(itemName);
+    SceneObject* skin = item ? item->Child(0) : nullptr;
+    const auto* from = skin ? skin->GetComponent<Image>() : nullptr;
+    auto* to = picture->GetComponent<Image>();
+    if (!from || !to) {
+        picture->SetActive(false);
+        return;
+    }
+    to->sprite = from->sprite;
+    to->SetColor(Color::White());  // the skin as it will look once unlocked
+    const auto* fromRect = skin->GetComponent<RectTransform>();
+    if (auto* toRect = picture->GetComponent<RectTransform>(); fromRect && toRect) {
+        toRect->size = fromRect->size * VideoSkinScale;
+    }
+    picture->SetActive(true);
 }
 
 void Store::YesWatchVideo() {
@@ -410,6 +490,8 @@ void Store::GrantReward(const std::string& videoButton) {
     if (SceneObject* item = FindItem(name)) {
         if (item->ChildCount() == 2) GetScene().Destroy(item->Child(1));
         ShowOpaque(item->Child(0));
+        Celebrate(*item, UnlockEffect, UnlockSound);
+        ShowAffordability();
     } else {
         GetLog().Warning("Store: the shop has no item " + name + " to show unlocked");
     }
@@ -432,6 +514,17 @@ void Store::Describe(ComponentSchema<Store>& s) {
         .Field("NoVideoAdPopUp", &Store::NoVideoAdPopUp)
         .Field("SelectedMarks", &Store::SelectedMarks)
         .Field("SelectedMarkOffset", &Store::SelectedMarkOffset)
+        .Field("TabMarks", &Store::TabMarks)
+        .Field("PriceColor", &Store::PriceColor)
+        .Field("TooDearPriceColor", &Store::TooDearPriceColor)
+        .Field("TooDearTagColor", &Store::TooDearTagColor)
+        .Field("OwnedCardColor", &Store::OwnedCardColor)
+        .Field("PurchaseEffect", &Store::PurchaseEffect)
+        .Field("UnlockEffect", &Store::UnlockEffect)
+        .Field("PurchaseSound", &Store::PurchaseSound)
+        .Field("UnlockSound", &Store::UnlockSound)
+        .Field("VideoSkinImage", &Store::VideoSkinImage)
+        .Field("VideoSkinScale", &Store::VideoSkinScale)
         .Method("ShopSelection", &Store::ShopSelection)
         .Method("BallPurchase", &Store::BallPurchase)
         .Method("CannonPurchase", &Store::CannonPurchase)

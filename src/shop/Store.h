@@ -33,6 +33,23 @@ public:
     // any item, so it never counts as a price tag.
     std::vector<ObjectRef> SelectedMarks;
     Vec2 SelectedMarkOffset;  // from the item's pivot, in reference pixels
+    // One mark per tab button, shown on the current (non-interactable) tab so it reads as
+    // chosen rather than disabled.
+    std::vector<ObjectRef> TabMarks;
+    // How a price tag reads: affordable, or beyond the star total (text and tag picture). Owned
+    // items take OwnedCardColor on their own picture. None of it adds a child to an item.
+    Color PriceColor;
+    Color TooDearPriceColor;
+    Color TooDearTagColor;
+    Color OwnedCardColor;
+    // A short burst where a skin was bought or unlocked, with its sound on the effects channel.
+    ObjectRef PurchaseEffect;
+    ObjectRef UnlockEffect;
+    ClipPath PurchaseSound;
+    ClipPath UnlockSound;
+    // The video question's picture of the skin it unlocks, drawn at the skin's size times this.
+    ObjectRef VideoSkinImage;
+    float VideoSkinScale = 1.f;
 
     // BallNum and CannonNum (from StoreSelection): the last selected ball and cannon of the
     // process; only log lines read them.
@@ -56,6 +73,8 @@ public:
     // skin in opaque white. Items are looked up inside that tab's panel, shown or hidden; one
     // that is missing is skipped with a warning. False for a tab number outside 0..2.
     bool RefreshItems(int tab);
+    // Marks every item for what the star total makes of it: owned, affordable or too dear.
+    void ShowAffordability();
     // The item of that name in the shop, shown or hidden; null if the scene lacks it.
     SceneObject* FindItem(std::string_view name) const;
 
@@ -79,6 +98,9 @@ private:
     void GrantReward(const std::string& videoButton);
     void CloseQuestion();
     void MarkSelection(int tab);
+    void MarkTabs();
+    void Celebrate(SceneObject& item, const ObjectRef& effect, const ClipPath& sound);
+    void ShowVideoSkin(const SceneObject& videoButton);
     void Click();
     SceneObject* FindInShop(std::string_view name) const;
     static SceneObject* FindInTree(SceneObject* root, std::string_view name);
@@ -88,6 +110,7 @@ private:
     // the reward goes to the offer the player asked for whatever the popup does meanwhile.
     std::string requestedVideo_;
     bool waitingForAd_ = false;
+    int shownStars_ = -1;  // the star total the price marks were last drawn for
     std::weak_ptr<RewardedAd> requestedAd_;
 };
 

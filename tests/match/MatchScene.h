@@ -21,6 +21,7 @@ protected:
         // As `--scene GamePlay`: the boot goes straight to the match instead of the menu.
         config_.scene = "GamePlay";
         EngineFixture::SetUp();
+        AnswerPopups();
         StartMatch();
     }
 

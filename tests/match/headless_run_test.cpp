@@ -41,7 +41,10 @@ protected:
 };
 
 TEST_F(HeadlessRun, UntouchedMatchEndsInAGameOverWithTheLauncherOff) {
-    const std::string log = Run("--scene GamePlay --seconds 120 --seed 3");
+    // The invitation holds the match until it is answered; the court itself is never touched.
+    std::ofstream(dir_.Path() / "answer.txt") << "4 click NotNow\n";
+    const std::string log = Run("--scene GamePlay --seconds 120 --seed 3 --script " +
+                                (dir_.Path() / "answer.txt").string());
     const size_t over = log.find("Game Over\n");
     ASSERT_NE(over, std::string::npos);
     int losses = 0;

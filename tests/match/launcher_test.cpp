@@ -3,6 +3,7 @@
 #include <ostream>
 #include <set>
 
+#include "game/GameRegistry.h"
 #include "match/BallDestroy.h"
 #include "match/MatchScene.h"
 
@@ -114,6 +115,35 @@ TEST_F(LaunchCycle, EveryLaunchPointCanBeReachedAtAHumanFingerSpeed) {
         Frames(2);
     }
     EXPECT_EQ(seen.size(), Launcher().BallPos.size());
+}
+
+// Played by the built-in player, as a round goes: a ball it fails to send into a basket may fly
+// out past a cannon. It is gone without costing a life, and the next ball comes.
+TEST_F(MatchScene, ABallPlayedOutAtTheSideCostsNoLifeAndTheNextComes) {
+    StartAutoplay(GetEngine());
+    ObjectId flying{};
+    int lives = 0;
+    bool out = false;
+    for (int frame = 0; frame < 60 * 120 && !out; ++frame) {
+        Frames(1);
+        const SceneObject* ball = BallInFlight();
+        if (flying != ObjectId{} && (!ball || ball->Id() != flying) &&
+            std::find(Launcher().Balls.begin(), Launcher().Balls.end(), flying) ==
+                Launcher().Balls.end()) {
+            out = true;  // it left the court, and not onto the floor
+            continue;
+        }
+        flying = ball ? ball->Id() : ObjectId{};
+        lives = FloorBallFree::Counter;
+    }
+    ASSERT_TRUE(out) << "no ball went out at the side in two minutes";
+    EXPECT_EQ(GetScene().Get(flying), nullptr);
+    const int floorHits = LogCount("Life Number is " + std::to_string(lives));
+    Advance(0.6);
+    EXPECT_EQ(FloorBallFree::Counter, lives);
+    EXPECT_EQ(LogCount("Life Number is " + std::to_string(lives)), floorHits);
+    ASSERT_NE(BallInFlight(), nullptr) << "the next ball was launched";
+    EXPECT_NE(BallInFlight()->Id(), flying);
 }
 
 // (x, y) of a ball, and whether the side exit takes it. Every bound is strict.

@@ -153,27 +153,25 @@ TEST_F(MatchScene, AnOuterBandStrikeCarriesTheBallIntoTheBasketOnThatSide) {
 }
 
 // A strike that leaves the bounce to the physics (the paddle's end, a moving paddle's side) or a
-// banded strike near the side: the ball must stay on screen, and must not come to rest anywhere
-// but the floor, where it is lost. Cases are set on the right and played mirrored on the left.
+// banded strike near the side: the ball ends soon, on the floor (a life) or out at the side (no
+// life, and the next ball comes), and never comes to rest anywhere else. Cases are set on the
+// right and played mirrored on the left.
 struct SideStrike {
     const char* what;
     float paddleFrom, paddleTo;  // the finger's path along the paddle's line
     float fingerSpeed;           // world units a second; 0: there at once
     Vec2 ball, velocity;         // where the ball is made, and how it moves then
-    double mustEndWithin;        // seconds by which it must have reached the floor; 0: no limit
+    double mustEndWithin;        // seconds by which it must be on the floor or gone
     friend void PrintTo(const SideStrike& s, std::ostream* os) { *os << s.what; }
 };
 
 class SideStrikes : public MatchScene,
                     public ::testing::WithParamInterface<std::tuple<SideStrike, float>> {};
 
-TEST_P(SideStrikes, TheBallStaysOnScreenAndRestsOnlyOnTheFloor) {
+TEST_P(SideStrikes, TheBallEndsOnTheFloorOrOutAtTheSide) {
     Launcher().CancelInvokes();  // no cannon ball; the paddle still follows the finger
     const auto& [c, side] = GetParam();
-    const Camera& cam = *Camera::Main(GetScene());
-    const float halfView =
-        cam.ScreenToWorld({static_cast<float>(GetEngine().ScreenWidth()), 0, 0}).x;
-    const float bottom = cam.ScreenToWorld({0, 0, 0}).y;
+    const float bottom = Camera::Main(GetScene())->ScreenToWorld({0, 0, 0}).y;
     const float paddleY = Get("Paddle").Position().y;
 
     float finger = side * c.paddleFrom;
@@ -183,10 +181,10 @@ TEST_P(SideStrikes, TheBallStaysOnScreenAndRestsOnlyOnTheFloor) {
     const ObjectId ball = MakeBall(0, {side * c.ball.x, c.ball.y, 0}).Id();
     GetScene().Get(ball)->GetComponent<Body>()->SetVelocity({side * c.velocity.x, c.velocity.y});
 
-    float widest = 0, lowest = c.ball.y;
+    float lowest = c.ball.y;
     double ended = -1;
-    bool letGo = false;  // taken out at the side
-    for (int frame = 0; frame < 60 * 8 && ended < 0 && !letGo; ++frame) {
+    bool outAtSide = false;
+    for (int frame = 0; frame < 60 * 8 && ended < 0; ++frame) {
         const float to = side * c.paddleTo;
         const float reach = c.fingerSpeed > 0 ? c.fingerSpeed / 60.f : 100.f;
         finger += std::clamp(to - finger, -reach, reach);
@@ -194,22 +192,24 @@ TEST_P(SideStrikes, TheBallStaysOnScreenAndRestsOnlyOnTheFloor) {
         Move(at.x, at.y);
         Frames(1);
         const SceneObject* b = GetScene().Get(ball);
-        if (!b) {
-            letGo = true;
+        outAtSide = !b;
+        if (!b || !b->CompareTag("Ball")) {
+            ended = frame / 60.0;
             break;
         }
-        if (!b->CompareTag("Ball")) ended = frame / 60.0;
-        widest = std::max(widest, std::abs(b->Position().x));
         lowest = std::min(lowest, b->Position().y);
     }
     Release();
-    EXPECT_FALSE(letGo) << "the ball flew out at the side";
-    EXPECT_LE(widest, halfView + 0.01f) << "the ball left the screen at the side";
     EXPECT_GE(lowest, bottom) << "the ball left the screen at the bottom";
-    if (c.mustEndWithin > 0 && !letGo) {
-        const Vec3 p = GetScene().Get(ball)->Position();
-        EXPECT_GE(ended, 0) << "the ball came to rest off the floor, at " << p.x << ", " << p.y;
-        EXPECT_LE(ended, c.mustEndWithin);
+    if (const SceneObject* b = GetScene().Get(ball); ended < 0 && b) {
+        ADD_FAILURE() << "the ball came to rest off the floor, at " << b->Position().x << ", "
+                      << b->Position().y;
+    }
+    EXPECT_LE(ended, c.mustEndWithin);
+    if (outAtSide) {
+        Advance(0.6);
+        EXPECT_EQ(FloorBallFree::Counter, 3) << "a ball out at the side costs no life";
+        EXPECT_NE(BallInFlight(), nullptr) << "the next ball comes";
     }
 }
 
@@ -218,14 +218,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(
         ::testing::Values(
             // The paddle's end, moving at a quick finger's pace, meets a ball beside it.
-            SideStrike{"end swat at 14 per s", 0.f, 3.28f, 14.f, {1.9f, -3.29f}, {0, 0}, 0},
-            SideStrike{"end swat at 8 per s", -1.f, 3.28f, 8.f, {1.2f, -3.2f}, {0, -1}, 0},
+            SideStrike{"end swat at 14 per s", 0.f, 3.28f, 14.f, {1.9f, -3.29f}, {0, 0}, 6},
+            SideStrike{"end swat at 8 per s", -1.f, 3.28f, 8.f, {1.2f, -3.2f}, {0, -1}, 6},
             // A fast swipe: the court crossed in a sixth of a second.
-            SideStrike{"end swat, a fast swipe", -3.28f, 3.28f, 40.f, {0.6f, -3.29f}, {0, 0}, 0},
+            SideStrike{"end swat, a fast swipe", -3.28f, 3.28f, 40.f, {0.6f, -3.29f}, {0, 0}, 6},
             // Dropped off the basket's board onto the corner of a paddle at the end of its range.
-            SideStrike{"corner of a resting paddle", 3.28f, 3.28f, 0, {4.61f, -1.5f}, {0, -7}, 0},
+            SideStrike{"corner of a resting paddle", 3.28f, 3.28f, 0, {4.61f, -1.5f}, {0, -7}, 6},
             // A middle band near the side sends the ball out over the basket.
-            SideStrike{"banded strike near the side", 2.93f, 2.93f, 0, {3.47f, -2.2f}, {0, -4}, 0},
+            SideStrike{"banded strike near the side", 2.93f, 2.93f, 0, {3.47f, -2.2f}, {0, -4}, 6},
             // Laid on the paddle's corner at rest: it must slide off, not balance there.
             SideStrike{"at rest on the corner", 3.28f, 3.28f, 0, {4.52f, -2.75f}, {0, 0}, 2},
             // Between the paddle's farthest end and the side: room to fall through to the floor.

@@ -87,5 +87,37 @@ TEST_F(ScreenFit, EveryLaterSceneTakesTheFittedSize) {
     }
 }
 
+// A data folder fitted on one phone and opened on another (or a browser window of another
+// height): the court is never cut. A narrower view is letterboxed to the shape the size was
+// fitted for; a wider one stays as it is; the stored size is kept either way.
+TEST_F(ScreenFit, AStoredSizeFromAnotherScreenNeverCutsTheCourt) {
+    struct Case {
+        int fittedH, openedH;  // both 1080 wide
+        int shownH;            // the game's screen on the second run
+    };
+    for (const Case c : {Case{1920, 2340, 1920}, Case{1920, 2520, 1920}, Case{1920, 1920, 1920},
+                         Case{2340, 2340, 2340}, Case{2520, 1920, 1920}}) {
+        SCOPED_TRACE(std::to_string(c.fittedH) + " then " + std::to_string(c.openedH));
+        Prefs().SetFloat(PrefKeys::CameraSize, 0.f);  // none stored: this run fits
+        config_.scene = "GamePlay";
+        Screen(1080, c.fittedH);
+        LoadScene("Boot");
+        Frames(2);
+        const float stored = Prefs().GetFloat(PrefKeys::CameraSize);
+
+        Screen(1080, c.openedH);
+        LoadScene("Boot");
+        Frames(2);
+        ASSERT_EQ(GetScene().Name(), "GamePlay");
+        EXPECT_EQ(GetEngine().ScreenWidth(), 1080);
+        EXPECT_EQ(GetEngine().ScreenHeight(), c.shownH);
+        EXPECT_FLOAT_EQ(Prefs().GetFloat(PrefKeys::CameraSize), stored);
+        Camera& cam = *Camera::Main(GetScene());
+        const float w = static_cast<float>(GetEngine().ScreenWidth());
+        const float across = cam.ScreenToWorld({w, 0, 10}).x - cam.ScreenToWorld({0, 0, 10}).x;
+        EXPECT_GE(across, 10.2f - 0.01f) << "the whole court is on screen";
+    }
+}
+
 }  // namespace
 }  // namespace pd::test

@@ -16,6 +16,7 @@ protected:
 // A touch that begins on the invitation or a button is that element's alone: dragged across
 // the court it neither steers the paddle nor ends the hint, and its tap does not count.
 TEST_F(TouchScene, ATouchBegunOnAPopupOrAButtonIsNotTheGames) {
+    LeavePopups();
     Advance(3.2);
     ASSERT_NE(Find("NotNow"), nullptr) << "the invitation is up";
     // The invitation's backdrop, its "Not now" (lifted on it: answered), then the home button

@@ -1,6 +1,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <vector>
 
+#include "audio/SoundManager.h"
 #include "menus/ExitPopUp.h"
 #include "menus/MainMenu.h"
 #include "menus/MenuScene.h"
@@ -69,6 +71,73 @@ TEST_F(ExitConfirmation, YesSavesEverythingBeforeQuitting) {
     const auto saved = nlohmann::json::parse(in, nullptr, false);
     ASSERT_FALSE(saved.is_discarded());
     EXPECT_EQ(saved["values"]["Stars"]["i"], 42);
+}
+
+// The question's click is an effect like any other: it plays on the effects channel of the
+// sound manager, at the volume the sound switch gave that group.
+TEST_F(ExitConfirmation, TheClickFollowsTheEffectsSwitch) {
+    for (const bool off : {true, false}) {
+        SCOPED_TRACE(off ? "effects off" : "effects on");
+        FreshInstall();
+        Prefs().SetInt("SoundStatusIsOff", off ? 1 : 0);
+        StartAnswered();
+        const std::string channel = SoundManager::instance->effectSource.Get()->Path();
+        for (const char* answer : {"NoButton", "YesButton"}) {
+            SCOPED_TRACE(answer);
+            HoldBack(true);
+            Frames(1);
+            HoldBack(false);
+            ASSERT_TRUE(Shown("ExitPopBg"));
+            GetEngine().Audio().ClearEvents();
+            Press(answer);
+            std::vector<SoundEvent> clicks;
+            for (const SoundEvent& e : GetEngine().Audio().Events()) {
+                if (e.clip == "buttonClick") clicks.push_back(e);
+            }
+            ASSERT_EQ(clicks.size(), 1u);
+            EXPECT_EQ(clicks[0].object, channel);
+            EXPECT_EQ(clicks[0].volume, off ? 0.f : 0.3f);
+        }
+    }
+}
+
+// No brings back what the question hid, not what an open panel had hidden before it: over the
+// shop the leaderboard's buttons stay away until the shop itself closes.
+TEST_F(ExitConfirmation, NoRestoresOnlyWhatTheQuestionHid) {
+    struct Case {
+        const char* open;  // null: the bare menu
+        const char* close;
+    };
+    for (const Case c : {Case{nullptr, nullptr}, Case{"ShopBtn", "PanalClose"},
+                         Case{"LeaderboardBtn", "LeaderboardPanalClose"}}) {
+        SCOPED_TRACE(c.open ? c.open : "bare menu");
+        FreshInstall();
+        StartAnswered();
+        if (c.open) Press(c.open);
+        Frames(1);
+        SceneObject* mainObject = LeaderBoardController::Instance->leaderBoredMainObject.Get();
+        auto states = [&] {
+            return std::vector<bool>{Get("PlayBtn").ActiveSelf(), Get("RateBtn").ActiveSelf(),
+                                     Get("PrivacyBtn").ActiveSelf(), mainObject->ActiveSelf()};
+        };
+        const std::vector<bool> before = states();
+        HoldBack(true);
+        Frames(1);
+        HoldBack(false);
+        ASSERT_TRUE(Shown("ExitPopBg"));
+        EXPECT_FALSE(MainPageShown());
+        EXPECT_FALSE(MainObjectShown());
+        Press("NoButton");
+        Frames(1);
+        EXPECT_EQ(states(), before);
+        if (!c.open) continue;
+        const std::string open = c.open;
+        EXPECT_EQ(MainObjectShown(), open != "ShopBtn") << "the shop hid the leaderboard";
+        Press(c.close);
+        Frames(1);
+        EXPECT_TRUE(MainObjectShown());
+        EXPECT_TRUE(MainPageShown());
+    }
 }
 
 // The main-page buttons are optional: a scene without them opens and closes all the same.

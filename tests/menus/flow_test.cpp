@@ -49,18 +49,19 @@ TEST_F(FirstLaunch, StartsOnTheMenuWithTheAgreementUp) {
 }
 
 TEST_F(FirstLaunch, AgreePlayAndComeHome) {
-    Script("0.5 click YesAgreed\n1 click Accept\n1.5 click PlayBtn\n");
-    Run("--seconds 5.4 --script " + Path("script.txt"));
+    // The loading screen waits while the interstitial covers it, 1 s here.
+    Script("0.5 click YesAgreed\n1 click Accept\n1.5 click PlayBtn\n4.5 click Close\n");
+    Run("--seconds 6.4 --script " + Path("script.txt"));
     EXPECT_EQ(Dump()["scene"], "LoadingScene");
-    Run("--seconds 5.7 --script " + Path("script.txt"));
+    Run("--seconds 6.7 --script " + Path("script.txt"));
     EXPECT_EQ(Dump()["scene"], "GamePlay");
     EXPECT_EQ(Dump()["prefs"]["Agreed"], 1);
     EXPECT_EQ(Dump()["prefs"]["ConsentSet"], 1);
 
     // This process's first loading screen shows an interstitial and the leaderboard invites
     // the player to join; both are answered as a player would.
-    Script("0.5 click PlayBtn\n3.5 click Close\n3.7 click NotNow\n5 click HomeButton\n");
-    const std::string log = Run("--seconds 6 --script " + Path("script.txt"));
+    Script("0.5 click PlayBtn\n3.5 click Close\n5.7 click NotNow\n6 click HomeButton\n");
+    const std::string log = Run("--seconds 7 --script " + Path("script.txt"));
     EXPECT_EQ(Dump()["scene"], "MainMenu");
     EXPECT_FALSE(Active("AgreePolicyPopup"));
     EXPECT_EQ(Dump()["counters"]["MainMenu.ExitIsOk"], true);

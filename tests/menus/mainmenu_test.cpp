@@ -87,6 +87,10 @@ TEST_F(MainMenuScene, BothAnswersCloseTheAgreementButOnlyYesGivesConsent) {
         SCOPED_TRACE(c.button);
         FreshInstall();
         StartMenu();
+        if (std::string(c.button) == "PrivacyLinkNoBtn") {
+            // The second answer says what it does: the question is not asked again.
+            EXPECT_NE(TextOf(Get(c.button).Child(0)).find("again"), std::string::npos);
+        }
         Press(c.button);
         Frames(1);
         EXPECT_EQ(Prefs().GetInt("Agreed"), 1);
@@ -211,6 +215,12 @@ TEST_F(MainMenuScene, PlayStopsTheFireworksAndTheLoadingScreenLeadsToTheMatch) {
     ASSERT_EQ(GetScene().Name(), "LoadingScene");
     Advance(2.0);
     EXPECT_NEAR(Fill("fillbar_velko"), 0.5f, 0.01f);
+    // The first loading screen's interstitial covers it: the bar waits until it is closed.
+    Advance(0.1);
+    ASSERT_TRUE(Ads().FullScreenAdShown());
+    Advance(3);
+    EXPECT_NEAR(Fill("fillbar_velko"), 0.5f, 0.01f);
+    Ads().CloseFullScreenAd();
     Advance(1.9);
     EXPECT_EQ(GetScene().Name(), "LoadingScene");
     Advance(0.15);

@@ -35,6 +35,14 @@ protected:
              "--data-dir", (dir_ / "d").string(), "--proofs-dir", (dir_ / "whole").string()},
             kEnv, dir_);
         ASSERT_EQ(r.exitCode, 0) << r.err;
+        // The match alone: the leaderboard's invitation comes up over it and holds it a while.
+        fs::create_directories(dir_ / "match");
+        const auto m =
+            Subprocess::Run({PADDLEDUNK_BINARY, "--headless", "--autoplay", "--scene", "GamePlay",
+                             "--seconds", "120", "--seed", "7", "--data-dir", (dir_ / "m").string(),
+                             "--proofs-dir", (dir_ / "match").string()},
+                            kEnv, dir_);
+        ASSERT_EQ(m.exitCode, 0) << m.err;
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
 
@@ -50,9 +58,9 @@ protected:
         EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "one line: " << r.out;
         return v;
     }
-    static std::vector<fs::path> WholeGameProofs() {
+    static std::vector<fs::path> WholeGameProofs(const char* which = "whole") {
         std::vector<fs::path> files;
-        for (const auto& e : fs::directory_iterator(dir_ / "whole")) files.push_back(e.path());
+        for (const auto& e : fs::directory_iterator(dir_ / which)) files.push_back(e.path());
         std::sort(files.begin(), files.end());
         return files;
     }
@@ -71,8 +79,12 @@ protected:
 fs::path Proofs::dir_;
 
 TEST_F(Proofs, EveryRoundOfAWholeGameReplaysToItsScore) {
-    const auto files = WholeGameProofs();
+    auto files = WholeGameProofs();
     ASSERT_GE(files.size(), 3u) << "too few game overs to show anything";
+    const auto match = WholeGameProofs("match");
+    ASSERT_FALSE(match.empty());
+    EXPECT_NE(Text(match.front()).find("[\"h\","), std::string::npos)
+        << "the invitation held the match: its frames are marked";
     for (const auto& f : files) {
         const auto v = Verify(f);
         EXPECT_EQ(v.exitCode, 0) << f << ": " << v.line.dump();
@@ -90,6 +102,10 @@ TEST_F(Proofs, EveryRoundOfAWholeGameReplaysToItsScore) {
     int64_t best = -1;
     for (const auto& f : files) best = std::max<int64_t>(best, Read(f)["score"].get<int64_t>());
     EXPECT_EQ(Read(kept)["score"], best);
+    for (const auto& f : match) {
+        const auto v = Verify(f);
+        EXPECT_EQ(v.exitCode, 0) << f << ": " << v.line.dump();
+    }
 }
 
 TEST_F(Proofs, ATamperedProofIsRefusedWithItsReason) {
@@ -168,6 +184,7 @@ TEST(ProofCodec, EncodedProofDecodesToTheSameRound) {
     p.gravity = {0, -7.5f};
     p.stepCarry = 0.01666666753590107;
     p.frames = {1.f / 60.f, 1.f / 60.f, 1.f / 60.f, 0.f, 0.0171234567f, 1e-7f};
+    p.held = {false, false, false, true, false, false};
     p.touches = {{0, Proof::Touch::Kind::Press, {540.123456f, 1600.5f}, true},
                  {0, Proof::Touch::Kind::Release, {}, false},
                  {3, Proof::Touch::Kind::Press, {1.f / 3.f, 2.f / 3.f}, false},
@@ -179,6 +196,7 @@ TEST(ProofCodec, EncodedProofDecodesToTheSameRound) {
     ASSERT_TRUE(back) << error;
     EXPECT_EQ(back->seed, p.seed);
     EXPECT_EQ(back->frames, p.frames);
+    EXPECT_EQ(back->held, p.held);
     ASSERT_EQ(back->touches.size(), p.touches.size());
     for (size_t i = 0; i < p.touches.size(); ++i) {
         EXPECT_EQ(back->touches[i].frame, p.touches[i].frame);

@@ -112,5 +112,18 @@ TEST_F(Replay, ScriptedTapsAndBackKeyRecordAsTheyPlayed) {
     ExpectSameState(recorded, replayed);
 }
 
+// The built-in player through a first start: the agreement, the first loading screen's
+// interstitial (which holds the game while it shows) and the leaderboard's invitation.
+TEST_F(Replay, AWholeGameWithAnAdAndTheInvitationReplaysFromItsRecording) {
+    const auto recorded = Run(
+        "record", {"--autoplay", "--seconds", "40", "--seed", "5", "--record", Path("game.txt")});
+    const auto replayed =
+        Run("replay", {"--seconds", "40", "--seed", "5", "--script", Path("game.txt")});
+    std::string text;
+    Recorded(Path("game.txt"), text);
+    ExpectSameState(recorded, replayed);
+    EXPECT_EQ(recorded["scene"], "GamePlay") << text.substr(0, 400);
+}
+
 }  // namespace
 }  // namespace pd

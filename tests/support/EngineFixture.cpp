@@ -6,8 +6,29 @@
 #include "game/GameRegistry.h"
 #include "platform/input/Input.h"
 #include "platform/prefs/PrefStore.h"
+#include "platform/render/Button.h"
 
 namespace pd::test {
+
+namespace {
+
+// Presses the answer of a popup that holds the match the frame it shows.
+class PopupAnswerer : public InputDriver {
+public:
+    explicit PopupAnswerer(Engine& engine) : engine_(engine) {}
+    void Drive() override {
+        for (const char* answer : {"NotNow", "Ok"}) {
+            SceneObject* o = engine_.GetScene().Find(answer);
+            Button* b = o ? o->GetComponent<Button>() : nullptr;
+            if (b && b->IsInteractable()) b->Press();
+        }
+    }
+
+private:
+    Engine& engine_;
+};
+
+}  // namespace
 
 TempDir::TempDir() {
     static std::atomic<int> counter{0};
@@ -41,6 +62,17 @@ void EngineFixture::Boot(uint64_t seed) {
     RegisterGame(*engine_);
     engine_->ResetCounters();
     engine_->Init();
+    if (answerPopups_) engine_->SetDriver(std::make_unique<PopupAnswerer>(*engine_));
+}
+
+void EngineFixture::LeavePopups() {
+    answerPopups_ = false;
+    engine_->SetDriver(nullptr);
+}
+
+void EngineFixture::AnswerPopups() {
+    answerPopups_ = true;
+    engine_->SetDriver(std::make_unique<PopupAnswerer>(*engine_));
 }
 
 void EngineFixture::LoadScene(const std::string& name) {

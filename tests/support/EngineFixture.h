@@ -55,9 +55,15 @@ protected:
     void Move(float x, float y);
     void Release();
     void Tap(float x, float y);  // press for one frame, then release
+    // From now on the popups that hold the match are answered as a player would, pressing
+    // "Not now" on the invitation and "Ok" on the offline notice as soon as either shows.
+    // Made again with the engine by Boot.
+    void AnswerPopups();
+    void LeavePopups();  // the test answers them itself
 
     TempDir dataDir_;
     std::unique_ptr<Runtime> engine_;
+    bool answerPopups_ = false;
     EngineConfig config_;
 };
 

@@ -19,6 +19,9 @@ StarSoundEffect ogg effect 0.4 0.7
 LoseLife ogg effect 0.2 0.4
 GameOver ogg effect 1.0 1.5
 HeartPickup ogg effect 0.5 0.9
+HeartRefill ogg effect 0.3 0.5
+Purchase ogg effect 0.4 0.7
+VideoUnlock ogg effect 0.6 0.9
 FireWorks ogg loop 6 12
 BGSound ogg loop 30 120"
 MAX_BYTES=1500000

@@ -445,6 +445,8 @@ private:
 
     int RunWindowed(Runtime& engine, Window& window) {
         windowed_ = std::make_unique<Windowed>(*this, engine, window);
+        // The boot may have given the game's screen another shape than the window's first fit.
+        window.SetGameScreen(engine.ScreenWidth(), engine.ScreenHeight());
         windowed_->input.SetView(window.View());
         renderer_ = std::make_unique<SdlRenderer>(window.Renderer(), engine.AssetDir());
         // A player would rather see the last frame a moment longer than a frame dropped.
@@ -507,6 +509,9 @@ private:
             }
         }
         if (engine.QuitRequested()) return false;
+        if (w.window.SetGameScreen(engine.ScreenWidth(), engine.ScreenHeight())) {
+            w.input.SetView(w.window.View());
+        }
         const Uint64 now = SDL_GetPerformanceCounter();
         w.frameStart = now;
         // The first frame follows the scene load, whose time is no time of play.

@@ -28,6 +28,8 @@ void AppLifecycle::Handle(const SDL_Event& event) {
             engine_.GetLog().Info("app: to the background");
             // A finger down when the app left will never report its lift.
             engine_.GetInput().CancelAll();
+            // The game waits while nobody sees it; the sound stops before this call returns.
+            engine_.Hold("background");
             engine_.Audio().Pause(true);
             engine_.Prefs().Flush();
             break;
@@ -35,7 +37,8 @@ void AppLifecycle::Handle(const SDL_Event& event) {
             if (!background_) return;
             background_ = false;
             engine_.GetLog().Info("app: back to the foreground");
-            engine_.Audio().Pause(false);
+            engine_.Release("background");
+            engine_.Audio().Pause(engine_.HeldEverywhere());
             break;
         case SDL_APP_TERMINATING:
             engine_.GetLog().Info("app: terminating");

@@ -4,6 +4,7 @@
 #include "platform/app/DemoPaddle.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/ComponentRegistry.h"
+#include "platform/core/HoldWhileShown.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Renderer.h"
 
@@ -13,6 +14,7 @@ void RegisterPlatformComponents(ComponentRegistry& registry) {
     RegisterPhysicsComponents(registry);
     RegisterRenderComponents(registry);
     RegisterAudioComponents(registry);
+    registry.Register<HoldWhileShown>("HoldWhileShown");
 }
 
 // The platform's own demo scene, which exercises input, physics, UI and sound together.

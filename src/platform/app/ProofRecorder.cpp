@@ -23,6 +23,12 @@ void ProofRecorder::Capture(Engine& engine) {
     }
     const auto frame = static_cast<uint32_t>(proof_.frames.size());
     proof_.frames.push_back(dt);
+    if (engine.FrameHeld()) {
+        proof_.held.resize(frame, false);
+        proof_.held.push_back(true);
+    } else if (!proof_.held.empty()) {
+        proof_.held.push_back(false);
+    }
     const Input& in = engine.GetInput();
     const Vec2 p = in.TouchPosition();
     using Kind = Proof::Touch::Kind;

@@ -130,7 +130,7 @@ Verdict Replay(const GameInfo& game, const Proof& proof, const std::string& logF
                 input.Release();
             }
         }
-        engine->Frame(proof.frames[f]);
+        engine->ReplayFrame(proof.frames[f], proof.Held(f));
         v.gameSeconds += proof.frames[f];
         if (!recorder.Recording()) return refuse("no game over: the replay left the match");
     }

@@ -72,15 +72,25 @@ void Runtime::Frame(float realDelta) {
         presenter_ ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     // 1. Input: the device's and the script's arrived before the frame; the driver's now.
     const double before = Time().unscaledTime;
+    // A hold covering every scene stands for the app being covered: its sound waits too.
+    // Only a change of the hold touches the pause, which others may set of their own.
+    if (const bool covered = HeldEverywhere(); covered != soundHeld_) {
+        soundHeld_ = covered;
+        Audio().Pause(covered);
+    }
+    bool held = false;
     if (replaying_) {
-        // A recorded frame's length is game time already: no scale and no hold applies to it.
+        // A recorded frame's length is game time already, and whether it was held is recorded:
+        // no scale and no hold of the replay's own applies.
         GameTime& t = Time();
-        t.unscaledDeltaTime = t.deltaTime = realDelta;
+        t.unscaledDeltaTime = t.deltaTime = replayHeld_ ? 0.f : realDelta;
         t.unscaledTime += realDelta;
-        t.time += realDelta;
+        t.time += t.deltaTime;
         ++t.frameCount;
+        held = replayHeld_;
     } else {
         AdvanceClock(realDelta);
+        held = FrameHeld();
     }
     if (driver_) driver_->Drive();
     if (!replaying_) ui_->RouteTouch();
@@ -113,12 +123,17 @@ void Runtime::Frame(float realDelta) {
 
     // 3. Starts and the per-frame hooks.
     scene.RunStarts();
-    scene.RunUpdates();
+    scene.RunUpdates(held);
     split_.update = Lap(mark);
 
-    // 4. Waiting.
-    GetScheduler().Advance(time.deltaTime);
-    Tweens().Advance(time.deltaTime);
+    // 4. Waiting. Once a scene load is asked for, what the leaving scene waits on is dropped:
+    // only the persistent objects' calls and routines still run.
+    if (!held) {
+        GetScheduler().Advance(time.deltaTime, [&scene](const Component* owner) {
+            return scene.LoadPending() && !owner->Object().InPersistentTree();
+        });
+        Tweens().Advance(time.deltaTime);
+    }
     split_.waiting = Lap(mark);
 
     // 5. End of frame.

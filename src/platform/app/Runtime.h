@@ -76,6 +76,12 @@ public:
     // the physics clock starts from the recorded remainder.
     void SetReplaying(bool on) { replaying_ = on; }
     void SetStepCarry(double carry) { accumulator_ = carry; }
+    // One recorded frame of a replay: its game time, and whether the game stood held in it.
+    void ReplayFrame(float gameDelta, bool held) {
+        replayHeld_ = held;
+        Frame(gameDelta);
+        replayHeld_ = false;
+    }
     void SetPresenter(Presenter* presenter);
 
     // The last frame's split.
@@ -96,7 +102,9 @@ private:
     InputRecorder* recorder_ = nullptr;
     ProofRecorder* proofRecorder_ = nullptr;
     bool replaying_ = false;
+    bool replayHeld_ = false;
     Presenter* presenter_ = nullptr;
+    bool soundHeld_ = false;  // the sound paused for a hold over every scene
     double accumulator_ = 0;
     FrameSplit split_;
 };

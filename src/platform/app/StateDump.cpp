@@ -55,6 +55,8 @@ Json StateDump::Capture(Engine& engine) {
     dump["scene"] = engine.GetScene().Name();
     // Frame lengths are floats; a microsecond grid hides their rounding (2, not 2.0000002).
     dump["time"] = std::round(engine.Time().time * 1e6) / 1e6;
+    // What holds the game now ("ad", "invitation"); empty while it runs.
+    dump["hold"] = engine.HoldReasons();
     Json counters = Json::object();
     for (const auto& c : engine.Counters()) counters[c.name] = c.get();
     dump["counters"] = std::move(counters);

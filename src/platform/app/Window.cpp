@@ -123,6 +123,14 @@ bool Window::UpdateView() {
     return changed;
 }
 
+bool Window::SetGameScreen(int w, int h) {
+    if (w <= 0 || h <= 0 || (w == gameW_ && h == gameH_)) return false;
+    gameW_ = w;
+    gameH_ = h;
+    UpdateView();
+    return true;
+}
+
 void Window::BeginFrame() {
     SDL_RenderSetLogicalSize(renderer_, 0, 0);
     SDL_RenderSetViewport(renderer_, nullptr);

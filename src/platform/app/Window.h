@@ -29,6 +29,11 @@ public:
     // Fits the view to the window again (after a resize); true when it changed. The game's
     // screen keeps the size of the first fit: the view shows it scaled and letterboxed.
     bool UpdateView();
+    // The game's screen takes another size (a stored fit made for another shape): the view
+    // shows that shape, letterboxed. True when the view changed.
+    bool SetGameScreen(int w, int h);
+    int GameWidth() const { return gameW_; }
+    int GameHeight() const { return gameH_; }
     // Black bars, then the view as the renderer's viewport.
     void BeginFrame();
     void Present() { SDL_RenderPresent(renderer_); }

@@ -91,10 +91,48 @@ void Engine::SeedSceneStream() {
     matchRandom_.Seed(matchSeed_);
 }
 
+void Engine::Hold(std::string_view reason, HoldScope scope) {
+    auto it = holds_.find(reason);
+    if (it == holds_.end()) {
+        holds_.emplace(std::string(reason), scope);
+    } else {
+        it->second = scope;
+    }
+}
+
+void Engine::Release(std::string_view reason) {
+    if (auto it = holds_.find(reason); it != holds_.end()) holds_.erase(it);
+}
+
+bool Engine::IsHeld() const {
+    const bool popupsHold = scene_ && scene_->HoldsUnderPopups();
+    for (const auto& [reason, scope] : holds_) {
+        if (scope == HoldScope::EveryScene || popupsHold) return true;
+    }
+    return false;
+}
+
+bool Engine::HeldEverywhere() const {
+    for (const auto& [reason, scope] : holds_) {
+        if (scope == HoldScope::EveryScene) return true;
+    }
+    return false;
+}
+
+std::vector<std::string> Engine::HoldReasons() const {
+    const bool popupsHold = scene_ && scene_->HoldsUnderPopups();
+    std::vector<std::string> out;
+    for (const auto& [reason, scope] : holds_) {
+        if (scope == HoldScope::EveryScene || popupsHold) out.push_back(reason);
+    }
+    return out;
+}
+
 void Engine::AdvanceClock(float realDelta) {
     const double real = std::min<double>(std::max(0.f, realDelta), kMaxFrame);
+    frameHeld_ = IsHeld();
     time_.unscaledDeltaTime = static_cast<float>(real);
-    time_.deltaTime = static_cast<float>(real * time_.timeScale);
+    time_.deltaTime = frameHeld_ ? 0.f : static_cast<float>(real * time_.timeScale);
     time_.unscaledTime += real;
     time_.time += time_.deltaTime;
     ++time_.frameCount;

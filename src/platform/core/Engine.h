@@ -1,9 +1,11 @@
 #pragma once
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -41,6 +43,11 @@ struct EngineConfig {
     int screenWidth = 1080;         // the screen (or window) in pixels, portrait
     int screenHeight = 1920;
 };
+
+// Where a reason to hold the game applies. A full-screen ad or a hidden tab covers every
+// scene; a popup of ours that waits for a press holds only a scene that stops under popups
+// (the match), while the menus run on under it.
+enum class HoldScope { EveryScene, Match };
 
 // A class-wide field of the game, shown in state dumps; reset when its engine goes.
 struct CounterInfo {
@@ -108,6 +115,21 @@ public:
         return templates_;
     }
 
+    // Holding the game: while a reason in force is set, game time does not advance (physics,
+    // routines, delayed calls, tweens and the scene's own per-frame hooks stand still), whatever
+    // the time scale; drawing, UI, input to the overlay and the service queues go on. Only the
+    // owners of a reason set and clear it; the time scale stays the game rules' own.
+    void Hold(std::string_view reason, HoldScope scope = HoldScope::EveryScene);
+    void Release(std::string_view reason);
+    // Whether a reason holds the current scene.
+    bool IsHeld() const;
+    // Whether a reason holds every scene (then the game's own sound pauses too).
+    bool HeldEverywhere() const;
+    // The reasons in force for the current scene, in name order.
+    std::vector<std::string> HoldReasons() const;
+    // Whether the running frame began held: a hold set during a frame counts from the next.
+    bool FrameHeld() const { return frameHeld_; }
+
     // Reads settings.json (and the data folder's override) and opens the preference store.
     bool Init();
     void Quit() { quitRequested_ = true; }
@@ -127,7 +149,8 @@ protected:
     virtual void ApplySettings(const Json& settings) = 0;
     // Components go first, while the parts they use still stand.
     void DestroyScene();
-    // The frame's clock: one frame of the given real length, scaled.
+    // The frame's clock: one frame of the given real length, scaled; none of game time while
+    // the game is held.
     void AdvanceClock(float realDelta);
 
 private:
@@ -146,6 +169,8 @@ private:
     Json settings_;
     std::unordered_map<std::string, std::shared_ptr<const ObjectDef>> templates_;
     std::vector<CounterInfo> counters_;
+    std::map<std::string, HoldScope, std::less<>> holds_;
+    bool frameHeld_ = false;
     std::unique_ptr<PrefStore> prefs_;
     std::unique_ptr<TweenRunner> tweens_;
     std::unique_ptr<Scene> scene_;  // last: its components use everything above as they go

@@ -258,10 +258,12 @@ void Scene::RunFixedUpdates() {
     }
 }
 
-void Scene::RunUpdates() {
+void Scene::RunUpdates(bool held) {
     for (size_t i = 0, n = updaters_.size(); i < n; ++i) {
         Component* c = updaters_[i];
-        if (c->started_ && c->IsActiveAndEnabled()) c->Update();
+        if (!c->started_ || !c->IsActiveAndEnabled()) continue;
+        if (held && !c->Object().InPersistentTree()) continue;
+        c->Update();
     }
 }
 
@@ -327,6 +329,7 @@ void Scene::EndOfFrame() {
 
 void Scene::Apply(const SceneDef& def) {
     name_ = def.name;
+    holdsUnderPopups_ = def.holdsUnderPopups;
     SceneBuilder(*engine_).Build(*this, def);
 }
 

@@ -32,6 +32,8 @@ public:
 
     Engine& GetEngine() const { return *engine_; }
     const std::string& Name() const { return name_; }
+    // The scene stands still while one of our popups waits for a press over it.
+    bool HoldsUnderPopups() const { return holdsUnderPopups_; }
 
     // A bare object; its components' created hooks run as they are added through
     // AddComponent unless the caller is the scene loader.
@@ -102,7 +104,8 @@ public:
     // Frame phases, called by the engine.
     void RunStarts();
     void RunFixedUpdates();
-    void RunUpdates();
+    // Held, only the persistent objects' hooks run: the services go on, the scene stands still.
+    void RunUpdates(bool held = false);
     void EndOfFrame();
 
     // Every live component of type T (active or not).
@@ -174,6 +177,7 @@ private:
     };
     Engine* engine_;
     std::string name_;
+    bool holdsUnderPopups_ = false;
     std::vector<Slot> slots_;
     std::vector<uint32_t> freeSlots_;
     size_t live_ = 0;

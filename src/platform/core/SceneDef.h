@@ -40,6 +40,8 @@ struct SceneDef {
     std::string name;
     std::string file;
     std::vector<ObjectDef> objects;
+    // The scene stands still while one of our popups waits for a press over it (the match).
+    bool holdsUnderPopups = false;
 };
 
 }  // namespace pd

@@ -157,7 +157,9 @@ std::shared_ptr<SceneDef> SceneLoader::ParseScene(const std::string& text, const
         ctx.Fail("", "a scene file is an object with \"scene\" and \"objects\"");
     } else {
         for (auto& [k, v] : j.items()) {
-            if (k != "scene" && k != "objects") ctx.Fail("", "unknown key \"" + k + "\"");
+            if (k != "scene" && k != "objects" && k != "holdsUnderPopups") {
+                ctx.Fail("", "unknown key \"" + k + "\"");
+            }
         }
         if (!j.contains("scene") || !j["scene"].is_string()) {
             ctx.Fail("", "\"scene\" must name the scene");
@@ -166,6 +168,13 @@ std::shared_ptr<SceneDef> SceneLoader::ParseScene(const std::string& text, const
         }
         if (!j.contains("objects") || !j["objects"].is_array()) {
             ctx.Fail("", "\"objects\" must be a list");
+        }
+        if (j.contains("holdsUnderPopups")) {
+            if (j["holdsUnderPopups"].is_boolean()) {
+                def->holdsUnderPopups = j["holdsUnderPopups"].get<bool>();
+            } else {
+                ctx.Fail("", "\"holdsUnderPopups\" must be true or false");
+            }
         }
     }
     if (ctx.error.empty()) {

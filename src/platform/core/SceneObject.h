@@ -102,6 +102,12 @@ public:
     void NotePhysicsPart();
     bool HasPhysicsBelow() const { return physicsBelow_; }
     bool SurvivesSceneLoad() const { return persistent_; }
+    // Whether this object goes with its root across scene loads.
+    bool InPersistentTree() const {
+        const SceneObject* o = this;
+        while (o->parent_) o = o->parent_;
+        return o->persistent_;
+    }
 
 private:
     friend class Scene;

@@ -104,14 +104,22 @@ std::string EncodeProof(const Proof& p) {
     out += ",\"score\":" + std::to_string(p.score);
     out += ",\"gameSeconds\":";
     AppendDouble(out, p.GameSeconds());
-    // A frame alone is its length; a run of equal ones is [length, count].
+    // A frame alone is its length, or "h" when it was held; a run of equal ones is
+    // [length or "h", count].
     out += ",\n\"frames\":[";
+    auto same = [&](size_t a, size_t b) {
+        return p.Held(a) == p.Held(b) && (p.Held(a) || p.frames[a] == p.frames[b]);
+    };
     for (size_t i = 0; i < p.frames.size();) {
         size_t n = 1;
-        while (i + n < p.frames.size() && p.frames[i + n] == p.frames[i]) ++n;
+        while (i + n < p.frames.size() && same(i, i + n)) ++n;
         if (i > 0) out += ",";
         if (n > 1) out += "[";
-        AppendFloat(out, p.frames[i]);
+        if (p.Held(i)) {
+            out += "\"h\"";
+        } else {
+            AppendFloat(out, p.frames[i]);
+        }
         if (n > 1) out += "," + std::to_string(n) + "]";
         i += n;
     }
@@ -205,22 +213,28 @@ std::optional<Proof> DecodeProof(std::string_view text, uint64_t maxFrames, std:
         return fail("\"score\" is not a whole number from 0");
     }
     if (!j.contains("frames") || !j["frames"].is_array()) return fail("\"frames\" is not a list");
+    bool anyHeld = false;
+    std::vector<bool> held;
     for (const auto& f : j["frames"]) {
         float dt = 0;
         uint64_t n = 1;
         const bool run = f.is_array();
-        if ((run && (f.size() != 2 || !ReadFloat(f[0], dt) ||
-                     !ReadInt<uint64_t>(f[1], 1, maxFrames, n))) ||
-            (!run && !ReadFloat(f, dt))) {
-            return fail("a frame is not a length or [length, count]");
+        const auto& first = run && !f.empty() ? f[0] : f;
+        const bool isHeld = first.is_string() && first.get<std::string>() == "h";
+        if ((run && (f.size() != 2 || !ReadInt<uint64_t>(f[1], 1, maxFrames, n))) ||
+            (!isHeld && !ReadFloat(first, dt))) {
+            return fail("a frame is not a length, \"h\" or [either, count]");
         }
         if (dt < 0 || dt > kMaxFrame) return fail("a frame is longer than 0.25 s or negative");
         if (n > maxFrames - p.frames.size()) {
             return fail("it has more than " + std::to_string(maxFrames) + " frames");
         }
         p.frames.insert(p.frames.end(), n, dt);
+        held.insert(held.end(), n, isHeld);
+        anyHeld = anyHeld || isHeld;
     }
     if (p.frames.empty()) return fail("it has no frames");
+    if (anyHeld) p.held = std::move(held);
     if (!j.contains("touches") || !j["touches"].is_array()) {
         return fail("\"touches\" is not a list");
     }

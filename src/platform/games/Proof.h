@@ -43,7 +43,11 @@ struct Proof {
     double stepCarry = 0;           // the physics clock's remainder as the scene started
     std::string conditions = "{}";  // the game's own (skins worn, camera size), a JSON object
     std::vector<float> frames;      // each frame's game-time length
-    std::vector<Touch> touches;     // in frame order, as they arrived within a frame
+    // Whether each frame was held (the game stood still: no game time, no per-frame hooks of the
+    // scene); empty when none was.
+    std::vector<bool> held;
+    bool Held(size_t frame) const { return frame < held.size() && held[frame]; }
+    std::vector<Touch> touches;  // in frame order, as they arrived within a frame
     // A touch already down as the scene started (it began on the scene before): its frame and
     // kind mean nothing.
     std::optional<Touch> heldAtStart;

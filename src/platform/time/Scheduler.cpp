@@ -70,7 +70,7 @@ void Scheduler::Resume(Running& entry) {
     it->frame = frame_;
 }
 
-void Scheduler::Advance(double dt) {
+void Scheduler::Advance(double dt, const std::function<bool(const Component*)>& gone) {
     now_ += dt;
     ++frame_;
     ++busy_;
@@ -88,6 +88,10 @@ void Scheduler::Advance(double dt) {
             }
         }
         if (best == callCount) break;
+        if (gone && gone(calls_[best].owner)) {
+            calls_[best].dead = dirty_ = true;
+            continue;
+        }
         std::function<void()> fn = calls_[best].fn;  // the call may add calls and reallocate
         if (calls_[best].interval < 0) {
             calls_[best].dead = true;
@@ -112,7 +116,12 @@ void Scheduler::Advance(double dt) {
         Running& r = routines_[i];
         if (r.dead) continue;
         const bool due = r.waitFrame ? frame_ > r.frame : r.due <= now_;
-        if (due) Resume(r);
+        if (!due) continue;
+        if (gone && gone(r.owner)) {
+            r.dead = dirty_ = true;
+            continue;
+        }
+        Resume(r);
     }
     --busy_;
     if (dirty_ && busy_ == 0) Compact();

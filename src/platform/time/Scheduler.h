@@ -29,8 +29,9 @@ public:
     // Drops everything owned by a component that is going away.
     void Forget(Component* owner);
 
-    // Advances game time by dt and runs what is due, in order of due time.
-    void Advance(double dt);
+    // Advances game time by dt and runs what is due, in order of due time. What `gone` says of
+    // an owner (its scene is being left) is dropped instead of run.
+    void Advance(double dt, const std::function<bool(const Component*)>& gone = {});
     double Now() const { return now_; }
     size_t PendingInvokes() const;
     size_t RunningRoutines() const;
