@@ -6,7 +6,6 @@
 #include <atomic>
 #include <map>
 #include <memory>
-#include <pqxx/pqxx>
 #include <random>
 #include <thread>
 
@@ -14,24 +13,6 @@
 
 namespace scores::test {
 namespace {
-
-Postgres& SharedPostgres() {
-    static Postgres pg;
-    return pg;
-}
-
-// A fresh database on the shared PostgreSQL, or an empty string when there is none.
-std::string NewPostgresDatabase() {
-    static int counter = 0;
-    const std::string& address = SharedPostgres().Address();
-    if (address.empty()) return "";
-    const std::string name = "t" + std::to_string(++counter);
-    pqxx::connection conn(address);
-    pqxx::nontransaction w(conn);
-    w.exec("CREATE DATABASE " + name);
-    const size_t at = address.find("/postgres?");
-    return address.substr(0, at) + "/" + name + address.substr(at + 9);
-}
 
 class Backend : public ::testing::TestWithParam<std::string> {
 protected:
