@@ -1,7 +1,7 @@
 # Writes OUT, a source that gives the build id: SHA-256 over everything that decides how a round
 # plays out — the game's sources, the scene files, the settings the simulation reads, and the
-# compiler, its flags and the physics library it is built with. Two builds that could replay a
-# round differently never share an id. The file is rewritten only when the id changes.
+# version of the physics library (EXTRA). Two builds that could replay a round differently never
+# share an id. The file is rewritten only when the id changes.
 file(GLOB_RECURSE inputs RELATIVE ${SOURCE_DIR}
      ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/assets/scenes/*.json)
 list(SORT inputs)

@@ -172,6 +172,54 @@ TEST_F(Proofs, ABuildIdIsPrintedAndProofsCarryIt) {
     EXPECT_EQ(Read(WholeGameProofs().front())["build"], r.out.substr(0, 64));
 }
 
+// The C libraries' sine and cosine differ in the last bit for about one float in a hundred
+// (glibc against Emscripten's; bench/web/proof-determinism.mjs measures the rounds), and Box2D
+// takes them of every body's angle. That the browser's rounds replay natively rests on this:
+// every body that turns is a circle about its own centre, whose angle enters no contact. A
+// turning box or polygon, or a collider on a child of a moving body, would need the same sine
+// and cosine compiled into both builds first.
+TEST(ProofScenes, OnlyCentredCirclesTurn) {
+    std::vector<std::string> problems;
+    std::function<void(const nlohmann::json&, const std::string&, bool)> walk =
+        [&](const nlohmann::json& o, const std::string& where, bool insideMoving) {
+            const std::string path = where + "/" + o.value("name", o.value("template", "?"));
+            const auto& parts = o.contains("components") ? o["components"] : nlohmann::json();
+            bool turns = false;
+            if (parts.contains("Body")) {
+                const auto& body = parts["Body"];
+                turns = body.value("type", "dynamic") == "dynamic" &&
+                        !body.value("fixedRotation", false);
+            }
+            for (const char* kind : {"BoxCollider", "PolygonCollider", "CircleCollider"}) {
+                if (!parts.contains(kind)) continue;
+                if (insideMoving)
+                    problems.push_back(path + ": a collider on a child of a body that turns");
+                if (turns && std::string(kind) != "CircleCollider") {
+                    problems.push_back(path + ": a " + kind + " on a body that turns");
+                }
+            }
+            for (const auto& child : o.value("children", nlohmann::json::array())) {
+                walk(child, path, insideMoving || turns);
+            }
+        };
+    const fs::path scenes = fs::path(PADDLEDUNK_TEST_ASSETS) / "scenes";
+    size_t files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(scenes)) {
+        if (e.path().extension() != ".json") continue;
+        ++files;
+        std::ifstream in(e.path());
+        const auto j = nlohmann::json::parse(in, nullptr, false);
+        ASSERT_FALSE(j.is_discarded()) << e.path();
+        if (j.contains("objects")) {
+            for (const auto& o : j["objects"]) walk(o, e.path().filename().string(), false);
+        } else {
+            walk(j, e.path().filename().string(), false);
+        }
+    }
+    EXPECT_GT(files, 5u);
+    EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+}
+
 // The codec keeps every float exactly, runs of equal frames included.
 TEST(ProofCodec, EncodedProofDecodesToTheSameRound) {
     Proof p;

@@ -1,8 +1,12 @@
 #include "platform/games/ScoresGamesClient.h"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "platform/ads/ServiceQueue.h"
@@ -302,6 +306,21 @@ void ScoresGamesClient::Tick() {
 
 void ScoresGamesClient::StartRename() {
     if (!SignedIn() || !overlays_.Get(screen_)) return;
+#ifdef __EMSCRIPTEN__
+    // The browser's own prompt: on a phone it brings up the keyboard, as no canvas can.
+    char* typed = reinterpret_cast<char*>(static_cast<intptr_t>(EM_ASM_INT(
+        {
+            var name = window.prompt('Your name on the leaderboard', UTF8ToString($0));
+            return name ? stringToNewUTF8(name) : 0;
+        },
+        name_.c_str())));
+    if (typed) {
+        const std::string name = typed;
+        std::free(typed);
+        if (!name.empty()) SendName(name.substr(0, kMaxNameBytes));
+    }
+    return;
+#endif
     renaming_ = true;
     edited_.clear();
     SDL_StartTextInput();
