@@ -1,10 +1,13 @@
 // The store for a service that outgrows one machine: PostgreSQL through libpqxx. The same
-// schema and transactions as the embedded store; every statement is prepared by name.
+// schema and transactions as the embedded store; every statement is prepared by name, on each
+// of a few connections that the service's threads take in turn.
 #include <pqxx/pqxx>
 
+#include <atomic>
 #include <ctime>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 #include "Migrations.h"
 #include "Store.h"
@@ -14,27 +17,36 @@ namespace {
 
 class PostgresStore : public Store {
 public:
-    explicit PostgresStore(const std::string& address) : conn_(address) {
-        pqxx::work w(conn_);
+    explicit PostgresStore(const std::string& address) {
+        for (int i = 0; i < kConnections; ++i) {
+            slots_.push_back(std::make_unique<Slot>());
+            slots_.back()->conn = std::make_unique<pqxx::connection>(address);
+        }
+        auto [conn, lock] = Take();
+        pqxx::work w(conn);
         w.exec(
             "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, "
             "applied_at BIGINT NOT NULL)");
         w.commit();
-        Prepare("version", "SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
-        Prepare("migrated", "INSERT INTO schema_migrations (version, applied_at) VALUES ($1, $2)");
+        for (auto& slot : slots_) {
+            slot->conn->prepare("version",
+                                "SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
+            slot->conn->prepare(
+                "migrated", "INSERT INTO schema_migrations (version, applied_at) VALUES ($1, $2)");
+        }
     }
 
     int SchemaVersion() override {
-        std::lock_guard lock(mutex_);
-        pqxx::work w(conn_);
+        auto [conn, lock] = Take();
+        pqxx::work w(conn);
         return w.exec_prepared1("version")[0].as<int>();
     }
 
     void Migrate(int upTo) override {
-        std::lock_guard lock(mutex_);
+        auto [conn, lock] = Take();
         for (const Migration& m : Migrations()) {
             if (m.version > upTo) break;
-            pqxx::work w(conn_);
+            pqxx::work w(conn);
             // Several service processes may start at once on one database: one migrates.
             w.exec("SELECT pg_advisory_xact_lock(2801)");
             if (m.version <= w.exec_prepared1("version")[0].as<int>()) continue;
@@ -42,12 +54,13 @@ public:
             w.exec_prepared("migrated", m.version, Now());
             w.commit();
         }
+        lock.unlock();
         PrepareQueries();
     }
 
     Account CreateAccount(const std::string& tokenSha256, const std::string& name) override {
-        std::lock_guard lock(mutex_);
-        pqxx::work w(conn_);
+        auto [conn, lock] = Take();
+        pqxx::work w(conn);
         const auto id =
             w.exec_prepared1("create_account", tokenSha256, name, Now())[0].as<int64_t>();
         w.commit();
@@ -55,36 +68,36 @@ public:
     }
 
     std::optional<Account> FindAccount(const std::string& tokenSha256) override {
-        std::lock_guard lock(mutex_);
-        pqxx::work w(conn_);
+        auto [conn, lock] = Take();
+        pqxx::work w(conn);
         const pqxx::result r = w.exec_prepared("find_account", tokenSha256);
         if (r.empty()) return std::nullopt;
         return Account{r[0][0].as<int64_t>(), r[0][1].as<std::string>()};
     }
 
     void SetName(int64_t accountId, const std::string& name) override {
-        std::lock_guard lock(mutex_);
-        pqxx::work w(conn_);
+        auto [conn, lock] = Take();
+        pqxx::work w(conn);
         w.exec_prepared("set_name", name, accountId);
         w.commit();
     }
 
     std::optional<int64_t> BestScore(const std::string& board, int64_t accountId) override {
-        std::lock_guard lock(mutex_);
-        pqxx::work w(conn_);
+        auto [conn, lock] = Take();
+        pqxx::work w(conn);
         return Best(w, board, accountId);
     }
 
     bool ProofKnown(const std::string& proofSha256) override {
-        std::lock_guard lock(mutex_);
-        pqxx::work w(conn_);
+        auto [conn, lock] = Take();
+        pqxx::work w(conn);
         return !w.exec_prepared("proof_known", proofSha256).empty();
     }
 
     SubmitResult Submit(const ProofRecord& p) override {
-        std::lock_guard lock(mutex_);
+        auto [conn, lock] = Take();
         try {
-            pqxx::work w(conn_);
+            pqxx::work w(conn);
             // The account's row, locked: two submissions of one account (from two service
             // processes) take turns, so neither reads a best the other is replacing.
             w.exec_prepared("lock_account", p.accountId);
@@ -103,14 +116,14 @@ public:
             return {SubmitOutcome::Stored, p.score};
         } catch (const pqxx::unique_violation&) {
             // The same proof, accepted for another account in the meantime.
-            pqxx::work w(conn_);
+            pqxx::work w(conn);
             return {SubmitOutcome::DuplicateProof, Best(w, p.board, p.accountId).value_or(0)};
         }
     }
 
     std::vector<Entry> Top(const std::string& board, int n) override {
-        std::lock_guard lock(mutex_);
-        pqxx::work w(conn_);
+        auto [conn, lock] = Take();
+        pqxx::work w(conn);
         std::vector<Entry> out;
         for (const auto& row : w.exec_prepared("top", board, n)) {
             Entry e{0, row[0].as<int64_t>(), row[1].as<std::string>(), row[2].as<int64_t>()};
@@ -124,9 +137,9 @@ public:
 
     std::optional<RankView> Rank(const std::string& board, int64_t accountId,
                                  int neighbours) override {
-        std::lock_guard lock(mutex_);
+        auto [conn, lock] = Take();
         // One snapshot for the rank and its neighbours.
-        pqxx::transaction<pqxx::repeatable_read, pqxx::read_only> w(conn_);
+        pqxx::transaction<pqxx::repeatable_read, pqxx::read_only> w(conn);
         const pqxx::result me = w.exec_prepared("me", board, accountId);
         if (me.empty()) return std::nullopt;
         RankView view;
@@ -166,10 +179,34 @@ private:
         return r[0][0].as<int64_t>();
     }
 
-    void Prepare(const std::string& name, const std::string& sql) { conn_.prepare(name, sql); }
+    struct Slot {
+        std::unique_ptr<pqxx::connection> conn;
+        std::mutex mutex;
+    };
+    static constexpr int kConnections = 4;
+
+    // A connection, locked for the caller: the next free one, else the next in turn.
+    std::pair<pqxx::connection&, std::unique_lock<std::mutex>> Take() {
+        const unsigned start = next_++;
+        for (int i = 0; i < kConnections; ++i) {
+            Slot& slot = *slots_[(start + i) % kConnections];
+            std::unique_lock lock(slot.mutex, std::try_to_lock);
+            if (lock.owns_lock()) return {*slot.conn, std::move(lock)};
+        }
+        Slot& slot = *slots_[start % kConnections];
+        return {*slot.conn, std::unique_lock(slot.mutex)};
+    }
+
+    void Prepare(const std::string& name, const std::string& sql) {
+        for (auto& slot : slots_) {
+            std::lock_guard lock(slot->mutex);
+            slot->conn->prepare(name, sql);
+        }
+    }
 
     // The queries name tables that exist only once migrated.
     void PrepareQueries() {
+        std::lock_guard once(prepareMutex_);
         if (prepared_) return;
         prepared_ = true;
         const std::string entry =
@@ -212,8 +249,9 @@ private:
 
     static int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
 
-    pqxx::connection conn_;
-    std::mutex mutex_;
+    std::vector<std::unique_ptr<Slot>> slots_;
+    std::atomic<unsigned> next_{0};
+    std::mutex prepareMutex_;
     bool prepared_ = false;
 };
 

@@ -3,33 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
-#include <pqxx/pqxx>
 #include <random>
+#include <thread>
 
 #include "support/Harness.h"
 
 namespace scores::test {
 namespace {
-
-Postgres& SharedPostgres() {
-    static Postgres pg;
-    return pg;
-}
-
-// A fresh database on the shared PostgreSQL, or an empty string when there is none.
-std::string NewPostgresDatabase() {
-    static int counter = 0;
-    const std::string& address = SharedPostgres().Address();
-    if (address.empty()) return "";
-    const std::string name = "t" + std::to_string(++counter);
-    pqxx::connection conn(address);
-    pqxx::nontransaction w(conn);
-    w.exec("CREATE DATABASE " + name);
-    const size_t at = address.find("/postgres?");
-    return address.substr(0, at) + "/" + name + address.substr(at + 9);
-}
 
 class Backend : public ::testing::TestWithParam<std::string> {
 protected:
@@ -249,6 +232,36 @@ TEST_P(Backend, RanksAndNeighboursAfterManySubmissions) {
     }
     for (const std::string bad : {"n=0", "n=101", "n=x", "n=-1"}) {
         EXPECT_EQ(service->Send({"GET", "/v1/boards/B/top?" + bad}).status, 400) << bad;
+    }
+}
+
+// Clients at once, two of them on one account: every stored score counts once, each account
+// ends on its best, and the board's counts agree with its rows.
+TEST_P(Backend, ConcurrentSubmissionsLandWhole) {
+    auto service =
+        Start({"--writes-per-hour", "0", "--accounts-per-hour", "0", "--requests-per-minute", "0"});
+    std::vector<std::string> tokens;
+    for (int i = 0; i < 6; ++i) tokens.push_back(service->NewAccount());
+    std::atomic<long long> seed{1};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 8; ++c) {
+        clients.emplace_back([&, c] {
+            const std::string& token = tokens[c % 6];  // clients 6 and 7 share 0 and 1
+            for (int k = 1; k <= 12; ++k) {
+                const long long score = 40 * (c % 6) + 3 * k + c / 6;
+                Submit(*service, token, FakeProofFor(seed++, score));
+                service->Send({"GET", "/v1/boards/B/me", {}, token});
+            }
+        });
+    }
+    for (auto& t : clients) t.join();
+    const Answer top = service->Send({"GET", "/v1/boards/B/top?n=100"});
+    ASSERT_EQ(top.body["entries"].size(), 6u) << top.body;
+    for (int i = 0; i < 6; ++i) {
+        const Answer me = service->Send({"GET", "/v1/boards/B/me", {}, tokens[i]});
+        EXPECT_EQ(me.body["score"], 40 * i + 36 + (i < 2 ? 1 : 0)) << i;
+        EXPECT_EQ(me.body["rank"], 6 - i) << i;
+        EXPECT_EQ(me.body["total"], 6);
     }
 }
 

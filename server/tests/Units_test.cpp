@@ -4,6 +4,9 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#ifdef PADDLEDUNK_SCORES_POSTGRES
+#include <pqxx/pqxx>
+#endif
 
 #include "LogText.h"
 #include "Migrations.h"
@@ -48,38 +51,53 @@ TEST(RateLimiter, ABurstThenTheRefillRatePerKey) {
     EXPECT_FALSE(limiter.Take("a", later, &retry));
 }
 
-void Exec(sqlite3* db, const char* sql) {
-    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK)
-        << sqlite3_errmsg(db) << " in " << sql;
-}
-
 // A database made by the first schema, with scores in it, comes up to the newest one with its
-// scores counted; opening it again changes nothing.
-TEST(Migrations, AnOlderDatabaseIsUpgradedWithItsData) {
+// scores counted; opening it again changes nothing. On each store, the same rows written
+// straight into the tables.
+class MigrationsOn : public ::testing::TestWithParam<std::string> {};
+INSTANTIATE_TEST_SUITE_P(Stores, MigrationsOn, ::testing::Values("sqlite", "postgres"),
+                         [](const auto& info) { return info.param; });
+
+TEST_P(MigrationsOn, AnOlderDatabaseIsUpgradedWithItsData) {
     TempDir dir;
-    const std::string file = (dir.Path() / "s.sqlite3").string();
+    std::string where = "sqlite:" + (dir.Path() / "s.sqlite3").string();
+    if (GetParam() == "postgres") {
+        where = NewPostgresDatabase();
+        if (where.empty()) GTEST_SKIP() << SharedPostgres().Missing();
+    }
     {
-        auto store = OpenStore("sqlite:" + file, false);
+        auto store = OpenStore(where, false);
         EXPECT_EQ(store->SchemaVersion(), 0);
         store->Migrate(1);
         EXPECT_EQ(store->SchemaVersion(), 1);
     }
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    Exec(db,
-         "INSERT INTO accounts (id, token_sha256, name, created_at) VALUES "
-         "(1, 'h1', 'Ann', 0), (2, 'h2', 'Bob', 0), (3, 'h3', 'Cy', 0)");
-    Exec(db,
-         "INSERT INTO proofs (id, proof_sha256, account_id, board, score, build, seed, "
-         "accepted_at) VALUES (1, 'p1', 1, 'B', 9, 'x', 1, 0), (2, 'p2', 2, 'B', 4, 'x', 2, 0), "
-         "(3, 'p3', 3, 'B', 9, 'x', 3, 0)");
-    Exec(db,
-         "INSERT INTO scores (board, account_id, score, proof_id) VALUES ('B', 1, 9, 1), "
-         "('B', 2, 4, 2), ('B', 3, 9, 3)");
-    sqlite3_close(db);
+    const char* rows[] = {
+        "INSERT INTO accounts (token_sha256, name, created_at) VALUES "
+        "('h1', 'Ann', 0), ('h2', 'Bob', 0), ('h3', 'Cy', 0)",
+        "INSERT INTO proofs (proof_sha256, account_id, board, score, build, seed, accepted_at) "
+        "VALUES ('p1', 1, 'B', 9, 'x', 1, 0), ('p2', 2, 'B', 4, 'x', 2, 0), "
+        "('p3', 3, 'B', 9, 'x', 3, 0)",
+        "INSERT INTO scores (board, account_id, score, proof_id) VALUES ('B', 1, 9, 1), "
+        "('B', 2, 4, 2), ('B', 3, 9, 3)",
+    };
+    if (GetParam() == "sqlite") {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir.Path() / "s.sqlite3").c_str(), &db), SQLITE_OK);
+        for (const char* sql : rows) {
+            EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        }
+        sqlite3_close(db);
+    } else {
+#ifdef PADDLEDUNK_SCORES_POSTGRES
+        pqxx::connection conn(where);
+        pqxx::work w(conn);
+        for (const char* sql : rows) w.exec(sql);
+        w.commit();
+#endif
+    }
 
     for (int open = 0; open < 2; ++open) {
-        auto store = OpenStore("sqlite:" + file);
+        auto store = OpenStore(where);
         EXPECT_EQ(store->SchemaVersion(), LatestSchemaVersion());
         if (open == 0) {
             const auto bob = store->Rank("B", 2, 5);

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <pqxx/pqxx>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -202,6 +203,10 @@ json FakeProofFor(long long seed, long long score) {
 }
 
 Postgres::Postgres() {
+#ifndef PADDLEDUNK_SCORES_POSTGRES
+    missing_ = "this build of the service has no PostgreSQL (libpqxx-dev); skipped";
+    return;
+#endif
     for (const char* version : {"17", "16", "15", "14", "13"}) {
         const fs::path bin = fs::path("/usr/lib/postgresql") / version / "bin";
         if (fs::exists(bin / "initdb") && fs::exists(bin / "pg_ctl")) {
@@ -258,6 +263,25 @@ Postgres::~Postgres() {
     RunProgram(args);
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
+}
+
+Postgres& SharedPostgres() {
+    static Postgres pg;
+    return pg;
+}
+
+std::string NewPostgresDatabase() {
+    static int counter = 0;
+    const std::string& address = SharedPostgres().Address();
+    if (address.empty()) return "";
+    const std::string name = "t" + std::to_string(++counter);
+#ifdef PADDLEDUNK_SCORES_POSTGRES
+    pqxx::connection conn(address);
+    pqxx::nontransaction w(conn);
+    w.exec("CREATE DATABASE " + name);
+#endif
+    const size_t at = address.find("/postgres?");
+    return address.substr(0, at) + "/" + name + address.substr(at + 9);
 }
 
 }  // namespace scores::test

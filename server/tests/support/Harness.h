@@ -101,4 +101,9 @@ private:
     std::string user_;
 };
 
+// One PostgreSQL for the test program, and a fresh database on it for each caller: its address,
+// or an empty string when there is no PostgreSQL (Missing() says why).
+Postgres& SharedPostgres();
+std::string NewPostgresDatabase();
+
 }  // namespace scores::test
