@@ -6,6 +6,7 @@
 #include "common/PrefKeys.h"
 #include "match/MatchScene.h"
 #include "match/StarAppear.h"
+#include "platform/app/StateDump.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/input/Input.h"
@@ -92,6 +93,17 @@ TEST_F(SettingsPanel, EffectsSwitchedOffStaySilentAfterARestartWhileTheMusicPlay
     EXPECT_EQ(SpriteName("SoundOnOff"), "effects off");
     EXPECT_EQ(GroupVolumes(false), All(3, 0.f));
     EXPECT_EQ(GroupVolumes(true), All(3, 0.3f)) << "the music group is not touched";
+    // A tester reading the state from outside sees the same.
+    int dumped = 0;
+    const Json dump = StateDump::Capture(GetEngine());
+    for (const auto& o : dump["objects"]) {
+        if (o["path"] != "SoundManager/effectsound" && o["path"] != "SoundManager/loopsound") {
+            continue;
+        }
+        EXPECT_EQ(o["audio"][0]["volume"], o["path"] == "SoundManager/loopsound" ? 0.3 : 0.0);
+        ++dumped;
+    }
+    EXPECT_GE(dumped, 2);
 
     Boot();
     StartMatch();

@@ -125,5 +125,15 @@ TEST_F(Replay, AWholeGameWithAnAdAndTheInvitationReplaysFromItsRecording) {
     EXPECT_EQ(recorded["scene"], "GamePlay") << text.substr(0, 400);
 }
 
+// A picture taken of a headless run is only looked at: the run plays out as without it.
+TEST_F(Replay, AScreenshotLeavesAnAutoplayedRunAsItIs) {
+    const std::vector<std::string> run = {"--autoplay", "--scene", "GamePlay", "--seconds",
+                                          "30.5",       "--seed",  "1"};
+    const auto plain = Run("plain", run);
+    std::vector<std::string> shot = run;
+    for (const char* a : {"--screenshot", "shot.png", "--at", "0"}) shot.push_back(a);
+    ExpectSameState(plain, Run("shot", shot));
+}
+
 }  // namespace
 }  // namespace pd

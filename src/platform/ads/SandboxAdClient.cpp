@@ -7,6 +7,7 @@
 #include "platform/ads/SandboxAdOverlay.h"
 #include "platform/ads/ServiceQueue.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
 #include "platform/device/Device.h"
 
@@ -107,7 +108,8 @@ protected:
         if (!core || destroyed_) return;
         core->Note("LoadAd(" + adUnitId_ + ")");
         core->Keep(core->loads, SandboxAdClient::LoadRecord{kind, adUnitId_, request});
-        core->Debug(std::string("load ") + kind + " " + adUnitId_ + ": " + Describe(request));
+        core->Debug(std::string("load ") + kind + " " + EscapeForLog(adUnitId_) + ": " +
+                    Describe(request));
         const std::string failure = core->Failure(adUnitId_);
         const std::string label = Label(kind, request.NonPersonalised());
         std::weak_ptr<Self> self = this->weak_from_this();

@@ -344,6 +344,8 @@ private:
             run_.renderer_->Render(engine_);
             run_.shot_.Take(run_.offscreen_.get(), engine_.GetLog());
         }
+        // Headless, nobody touches what the picture shows: a screenshot leaves the run as it is.
+        bool ShowsAPlayer() const override { return false; }
 
     private:
         AppRun& run_;
@@ -366,6 +368,7 @@ private:
             const Uint64 drawn = SDL_GetPerformanceCounter();
             // Held, the window keeps the last frame it was given; the frame still takes its slot.
             if (!held) window_.Present();
+            window_.EndFrame();
             const Uint64 shown = SDL_GetPerformanceCounter();
             const auto frequency = static_cast<double>(SDL_GetPerformanceFrequency());
             drawSeconds_ = static_cast<double>(drawn - start) / frequency;
@@ -621,20 +624,22 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const GameInfo& game,
                                    "Folder of the player's data (default: the per-user folder)");
     cli.add_option("--scene", o.scene, "Scene to go to after booting");
     cli.add_option("--seconds", o.seconds,
-                   "Stop after this many seconds of game time (headless default: 10; at most "
-                   "a year)");
+                   "Stop after this many seconds of the session (headless default: 10; at most "
+                   "a year); game time stands still while the game is held, session time not");
     std::string seed;
     cli.add_option("--seed", seed, "Seed of the random source (0 to 18446744073709551615)");
     cli.add_option("--script", o.script,
                    "File of timed input, one action a line: '1.5 tap X Y', '2 press X Y', "
                    "'2.4 move X Y', '3 release', '4 click NAME', '5 back', '6 type TEXT', "
-                   "'7 enter' (X Y: pixels of the game view from its top-left corner)");
+                   "'7 enter' (session seconds; X Y: pixels of the game view from its top-left "
+                   "corner)");
     cli.add_option("--log", o.logFile, "Also write every log line to this file");
     cli.add_option("--dump-state", o.dumpState,
                    "Write the final state (scene, counters, prefs, objects) as JSON to this file");
     auto* shot = cli.add_option("--screenshot", o.screenshot,
-                                "Write a PNG of the frame at --at seconds of game time");
-    cli.add_option("--at", o.screenshotAt, "Game time of the screenshot (default 0: first frame)")
+                                "Write a PNG of the frame at --at seconds of the session");
+    cli.add_option("--at", o.screenshotAt,
+                   "Session time of the screenshot (default 0: first frame)")
         ->needs(shot);
     cli.add_flag("--offline", o.offline, "Behave as with no network");
     cli.add_option_function<std::string>(

@@ -141,7 +141,9 @@ void Runtime::Frame(float realDelta) {
     scene.EndOfFrame();
     if (proofRecorder_) proofRecorder_->AfterEndOfFrame(*this, accumulator_);
     // From here until a frame of the new scene is shown, the screen shows the old one.
-    if (presenter_ && scene.JustLoaded()) input_->SetNewTouchesIgnored(true);
+    if (presenter_ && presenter_->ShowsAPlayer() && scene.JustLoaded()) {
+        input_->SetNewTouchesIgnored(true);
+    }
     Prefs().EndFrame();
     input_->EndFrame();
     // What a script has due by now arrives between the frames, as a device's events do.

@@ -25,6 +25,9 @@ public:
     // The last Present left the screen showing the frame before (a new scene's pictures are
     // still being made): what the player sees is not the scene as it is.
     virtual bool ShowsEarlierFrame() const { return false; }
+    // A player sees what it presents (a window), rather than a picture taken now and then:
+    // only then may a touch meet a frame of the scene before.
+    virtual bool ShowsAPlayer() const { return true; }
 };
 
 // Where a frame's time went, in seconds, so a long frame can tell what made it long.

@@ -200,6 +200,11 @@ bool Window::UpdateView() {
     return changed;
 }
 
+void Window::EndFrame() {
+    SDL_RenderSetLogicalSize(renderer_, 0, 0);
+    SDL_RenderSetViewport(renderer_, nullptr);
+}
+
 bool Window::SetGameScreen(int w, int h) {
     if (w <= 0 || h <= 0 || (w == gameW_ && h == gameH_)) return false;
     gameW_ = w;

@@ -37,6 +37,9 @@ public:
     // Black bars, then the view as the renderer's viewport.
     void BeginFrame();
     void Present() { SDL_RenderPresent(renderer_); }
+    // Back to the whole output with no logical size: SDL's renderer rewrites finger events
+    // relative to whatever viewport is set when they arrive, and the view maps them itself.
+    void EndFrame();
 
     // Whether the window went away without being closed: destroyed by another client, or the
     // connection to the display lost (the client killed from outside). The run should end in

@@ -1,9 +1,11 @@
 #include "platform/audio/AudioSource.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Engine.h"
+#include "platform/core/JsonFwd.h"
 
 namespace pd {
 
@@ -52,6 +54,15 @@ void AudioSource::Describe(ComponentSchema<AudioSource>& s) {
         .Field("playOnAwake", &AudioSource::playOnAwake)
         .Method("Play", &AudioSource::Play)
         .Method("Stop", &AudioSource::Stop);
+}
+
+void AudioSource::DumpState(Json& object) const {
+    Json& sources = object["audio"];
+    if (!sources.is_array()) sources = Json::array();
+    sources.push_back({{"clip", clip.Empty() ? Json() : Json(clip.path)},
+                       {"volume", std::round(static_cast<double>(volume) * 1e4) / 1e4},
+                       {"loop", loop},
+                       {"playing", IsPlaying()}});
 }
 
 }  // namespace pd

@@ -32,6 +32,8 @@ public:
 
     void Start() override;
     void OnDestroyed() override;
+    // Its clip, volume and whether it sounds: what a tester needs to tell a silenced sound.
+    void DumpState(Json& object) const override;
     static void Describe(ComponentSchema<AudioSource>& s);
 
 private:

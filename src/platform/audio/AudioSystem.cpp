@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -308,6 +309,7 @@ void AudioSystem::Pause(bool paused) {
         }
     }
     paused_ = paused;
+    if (logEvents_) engine_.GetLog().Info(paused ? "audio: paused" : "audio: resumed");
 }
 
 double AudioSystem::Now() const {
@@ -500,8 +502,11 @@ void AudioSystem::Record(const AudioSource& source, SoundEvent::Kind kind, const
         const char* verb = kind == SoundEvent::Kind::Play      ? "play"
                            : kind == SoundEvent::Kind::OneShot ? "oneshot"
                                                                : "stop";
+        // The volume tells a sound the switches silenced (0) from one that is heard.
+        char volume[32];
+        std::snprintf(volume, sizeof volume, ", volume %.2f", source.volume);
         engine_.GetLog().Info(std::string("audio: ") + verb + " " + clip + " (" +
-                              events_.back().object + ")");
+                              events_.back().object + volume + ")");
     }
 }
 

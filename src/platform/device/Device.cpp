@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/core/Settings.h"
 
 namespace pd {
@@ -89,7 +90,7 @@ bool Device::OpenUrl(const std::string& url) {
                                "\": only http, https and market links are opened");
         return false;
     }
-    engine_.GetLog().Info("device: open " + url);
+    engine_.GetLog().Info("device: open " + EscapeForLog(url));
     openedUrls_.push_back(url);
     if (engine_.Config().headless) return true;
     // SDL starts the system's opener (xdg-open on Linux) directly, with no shell in between.

@@ -189,47 +189,75 @@ TEST_F(Binary, WindowedScreenshotUnderXvfbShowsTheScene) {
     EXPECT_GT(colours.size(), 200u);
 }
 
+// Also where the view is letterboxed inside the window: bars at the sides (a window wider than
+// the game), or above and below (a stored fit from a wider screen). The drag is given in the
+// view's own points, moved by the bars.
 TEST_F(Binary, MouseDragInAWindowSteersTheDemoPaddle) {
     if (!OnPath("xvfb-run") || !OnPath("xdotool")) GTEST_SKIP() << "no xvfb-run or xdotool";
-    const auto dump = (scratch_.Path() / "drag.json").string();
-    const auto rec = (scratch_.Path() / "drag.txt").string();
-    // Press low in the window, off the buttons, and drag to the right edge: the paddle goes
-    // as far right as it may. The mouse reaches the game as finger events.
-    const std::string session = std::string("\"$0\" --scene Demo --seconds 8 --data-dir \"$1\"") +
-                                " --dump-state \"$2\" --record \"$3\" & "
-                                "w=$(xdotool search --sync --name 'Paddle Dunk' | head -n 1); "
-                                "sleep 1; xdotool mousemove --window $w 240 700 mousedown 1; "
-                                "for x in 300 380 460 480; do sleep 0.1; "
-                                "xdotool mousemove --window $w $x 700; done; "
-                                "sleep 0.5; xdotool mouseup 1; wait";
-    const auto r = Subprocess::Run(
-        {"xvfb-run", "-a", "sh", "-c", session, PADDLEDUNK_BINARY, Data(), dump, rec},
-        {{"PADDLEDUNK_ASSETS", PADDLEDUNK_TEST_ASSETS},
-         {"SDL_VIDEODRIVER", ""},
-         {"SDL_AUDIODRIVER", "dummy"},
-         {"ASAN_OPTIONS", "detect_leaks=0"}},
-        scratch_.Path());
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    const auto j = nlohmann::json::parse(Subprocess::Slurp(dump));
-    double paddleX = 0;
-    for (const auto& o : j["objects"]) {
-        if (o["path"] == "Paddle") paddleX = o["position"][0].get<double>();
+    struct Case {
+        const char* name;
+        std::string windowSize;
+        float storedSize;  // a "CameraSize" from an earlier run; 0: none
+        int barX, barY;
+    };
+    for (const Case& c :
+         {Case{"plain", "540x960", 0.f, 0, 0}, Case{"side bars", "800x960", 0.f, 130, 0},
+          Case{"stored fit", "540x1170", 9.07f, 0, 105}}) {
+        SCOPED_TRACE(c.name);
+        const auto data = scratch_.Path() / (std::string("data-") + c.name);
+        std::filesystem::create_directories(data);
+        if (c.storedSize > 0) {
+            std::ofstream(data / "prefs.json")
+                << R"({"format": 1, "values": {"CameraSize": {"f": )" << c.storedSize << "}}}";
+        }
+        const auto dump = (scratch_.Path() / "drag.json").string();
+        const auto rec = (scratch_.Path() / "drag.txt").string();
+        // Press low in the window, off the buttons, and drag a quarter of the way across: the
+        // paddle follows to there. The mouse reaches the game as finger events.
+        const std::string size = " --window-size " + c.windowSize;
+        const std::string x0 = std::to_string(c.barX), y = std::to_string(700 + c.barY);
+        const std::string session =
+            std::string("\"$0\" --scene Demo --seconds 8 --data-dir \"$1\"") + size +
+            " --dump-state \"$2\" --record \"$3\" & "
+            "w=$(xdotool search --sync --name 'Paddle Dunk' | head -n 1); "
+            "sleep 1; xdotool mousemove --window $w $((" +
+            x0 + "+240)) " + y +
+            " mousedown 1; "
+            "for x in 200 160 140 135; do sleep 0.1; "
+            "xdotool mousemove --window $w $((" +
+            x0 + "+x)) " + y +
+            "; done; "
+            "sleep 0.5; xdotool mouseup 1; wait";
+        const auto r = Subprocess::Run({"xvfb-run", "-a", "-s", "-screen 0 1080x1920x24", "sh",
+                                        "-c", session, PADDLEDUNK_BINARY, data.string(), dump, rec},
+                                       {{"PADDLEDUNK_ASSETS", PADDLEDUNK_TEST_ASSETS},
+                                        {"SDL_VIDEODRIVER", ""},
+                                        {"SDL_AUDIODRIVER", "dummy"},
+                                        {"ASAN_OPTIONS", "detect_leaks=0"}},
+                                       scratch_.Path());
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const auto j = nlohmann::json::parse(Subprocess::Slurp(dump));
+        double paddleX = 0;
+        for (const auto& o : j["objects"]) {
+            if (o["path"] == "Paddle") paddleX = o["position"][0].get<double>();
+        }
+        // A quarter of the way across the 10.2-wide court.
+        EXPECT_NEAR(paddleX, -2.55, 0.05);
+        // The session as a script: one press, the drag, one release.
+        std::string error;
+        const auto recorded = InputScript::Load(rec, error);
+        ASSERT_TRUE(recorded) << error;
+        std::string kinds;
+        for (const auto& a : recorded->Actions()) {
+            kinds += a.kind == ScriptAction::Kind::Press     ? 'p'
+                     : a.kind == ScriptAction::Kind::Move    ? 'm'
+                     : a.kind == ScriptAction::Kind::Release ? 'r'
+                                                             : '?';
+        }
+        EXPECT_TRUE(kinds.size() >= 3 && kinds.front() == 'p' && kinds.back() == 'r' &&
+                    kinds.find_first_not_of('m', 1) == kinds.size() - 1)
+            << kinds;
     }
-    EXPECT_NEAR(paddleX, 3.9, 0.05);
-    // The session as a script: one press, the drag, one release.
-    std::string error;
-    const auto recorded = InputScript::Load(rec, error);
-    ASSERT_TRUE(recorded) << error;
-    std::string kinds;
-    for (const auto& a : recorded->Actions()) {
-        kinds += a.kind == ScriptAction::Kind::Press     ? 'p'
-                 : a.kind == ScriptAction::Kind::Move    ? 'm'
-                 : a.kind == ScriptAction::Kind::Release ? 'r'
-                                                         : '?';
-    }
-    EXPECT_TRUE(kinds.size() >= 3 && kinds.front() == 'p' && kinds.back() == 'r' &&
-                kinds.find_first_not_of('m', 1) == kinds.size() - 1)
-        << kinds;
 }
 
 // A fake xdg-open, first on PATH, that writes the link it was given to a file.
