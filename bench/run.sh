@@ -245,23 +245,26 @@ for kind in sprites sounds fonts scenes; do
 done
 row "  assets: pictures / sounds / fonts / scenes" "$kinds KB" "" ""
 
-# The browser build, when there is one (bash scripts/setup.sh web): its download as a server
-# would send it compressed, and one play in headless Chromium (scripts/web/browser-test.mjs),
-# whose frame time is the game's own work in each browser frame (WebGL draws finish later).
+# The browser build, when there is one (bash scripts/setup.sh web): its download as our server
+# sends it (Brotli copies), one play in headless Chromium (scripts/web/browser-test.mjs), whose
+# frame time is the game's own work in each browser frame (WebGL draws finish later), and the
+# start through our server on loopback and on a phone's network (bench/web/browser-bench.mjs).
 site="$root/build/web/site"
-if [[ -f "$site/paddledunk.wasm" ]]; then
+if [[ -f "$site/build.json" ]]; then
   echo "==> The browser build in headless Chromium" >&2
   webBytes=0
   for f in "$site"/*; do
-    [[ -f "$f" ]] && webBytes=$((webBytes + $(gzip -9 -c "$f" | wc -c)))
+    [[ -f "$f" && "$f" != *.gz && "$f" != *.br ]] || continue
+    if [[ -f "$f.br" ]]; then f="$f.br"; fi
+    webBytes=$((webBytes + $(stat -c %s "$f")))
   done
   webMb=$(awk -v a="$webBytes" 'BEGIN { print a / 1048576 }')
-  row "browser: download, gzip-compressed" "$(fmt "$webMb" '%.2f MB')" "<= 5 MB" "$(judge "$webMb" '<=' 5)"
+  row "browser: whole site as our server sends it (Brotli)" "$(fmt "$webMb" '%.2f MB')" "<= 5 MB" "$(judge "$webMb" '<=' 5)"
   firstMs="" frameMs=""
   modules="$root/build/web-tools/node_modules"
   if [[ -d "$modules/puppeteer-core" ]] &&
     node "$root/scripts/web/browser-test.mjs" "$site" "$root/build/web/assets" "$logs/web" "$modules" \
-      >"$logs/web.txt" 2>&1; then
+      "$root/build/web/out" "$root/src/platform/web" >"$logs/web.txt" 2>&1; then
     firstMs=$(awk -F'[:,]' '/"firstFrameMs"/ {gsub(/ /, "", $2); print $2}' "$logs/web/figures.json")
     frameMs=$(awk -F'[:,]' '/"medianFrameMs"/ {gsub(/ /, "", $2); print $2}' "$logs/web/figures.json")
   else
@@ -271,6 +274,25 @@ if [[ -f "$site/paddledunk.wasm" ]]; then
     "$(judge "$firstMs" '<=' 1500)"
   row "browser: median frame time of the match (game work)" "$(fmt "$frameMs" '%.2f ms')" "<= 8 ms" \
     "$(judge "$frameMs" '<=' 8)"
+  web="$logs/web-start.json"
+  rm -f "$web"
+  if [[ -d "$modules/puppeteer-core" ]]; then
+    node "$root/bench/web/browser-bench.mjs" "$site" "$modules" "$web" >"$logs/web-start.txt" 2>&1 ||
+      echo "   the browser start benchmark failed, see $logs/web-start.txt" >&2
+  fi
+  webFig() { [[ -f "$web" ]] && awk -F'[:,]' -v k="\"$1\"" '$1 ~ k {gsub(/ /, "", $2); print $2}' "$web"; }
+  mb() { awk -v a="$1" 'BEGIN { if (a != "") print a / 1e6 }'; }
+  v=$(webFig loopbackMenuFrameMs)
+  row "browser start, loopback: menu's first frame" "$(fmt "$v" '%.0f ms')" "<= 1000 ms" "$(judge "$v" '<=' 1000)"
+  row "  loading picture's first contentful paint" "$(fmt "$(webFig loopbackFcpMs)" '%.0f ms')" "" ""
+  v=$(webFig phoneFcpMs)
+  row "browser start, 9 Mbit/s 170 ms: loading picture's FCP" "$(fmt "$v" '%.0f ms')" "<= 500 ms" "$(judge "$v" '<=' 500)"
+  v=$(webFig phoneMenuFrameMs)
+  row "browser start, 9 Mbit/s 170 ms: menu's first frame" "$(fmt "$v" '%.0f ms')" "<= 4000 ms" "$(judge "$v" '<=' 4000)"
+  v=$(mb "$(webFig phoneBytesBeforeMenu)")
+  row "  bytes before the menu's first frame" "$(fmt "$v" '%.2f MB')" "<= 3 MB" "$(judge "$v" '<=' 3)"
+  row "  bytes in all, the service worker's counted" "$(fmt "$(mb "$(webFig phoneBytesInAll)")" '%.2f MB')" "" ""
+  row "browser reload offline: menu's first frame" "$(fmt "$(webFig offlineReloadMenuFrameMs)" '%.0f ms')" "" ""
 fi
 
 # The scores service, when it is built: a board of a million scores, a load test on loopback,

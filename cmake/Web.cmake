@@ -1,6 +1,8 @@
 # The browser page: the game as paddledunk.js + .wasm, its assets packed into paddledunk.data,
-# and the page around it (src/platform/web), all in ${CMAKE_BINARY_DIR}/site, which any static
-# web server can serve as it is (no special headers: the build uses no threads).
+# linked into ${CMAKE_BINARY_DIR}/out; scripts/web/make-site.mjs then makes the served folder
+# ${CMAKE_BINARY_DIR}/site of them and the page around them (src/platform/web): content-named
+# game files, build.json naming them, the service worker, and compressed copies.
+set(WEB_OUT_DIR ${CMAKE_BINARY_DIR}/out)
 set(WEB_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 set(WEB_PAGE_DIR ${CMAKE_SOURCE_DIR}/src/platform/web)
 
@@ -10,7 +12,7 @@ if(TARGET png_repack)
   target_link_options(png_repack PRIVATE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sWASM_ASYNC_COMPILATION=0)
 endif()
 
-set_target_properties(paddledunk PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${WEB_SITE_DIR})
+set_target_properties(paddledunk PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${WEB_OUT_DIR})
 target_link_options(paddledunk PRIVATE
   -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sFORCE_FILESYSTEM=1
   -sEXPORTED_RUNTIME_METHODS=[FS,addRunDependency,removeRunDependency] -lidbfs.js
@@ -26,21 +28,26 @@ target_link_options(paddledunk PRIVATE
 set_property(TARGET paddledunk APPEND PROPERTY LINK_DEPENDS ${WEB_PAGE_DIR}/pre.js
                                                          ${WEB_PAGE_DIR}/library-funcs.json)
 
-# The page, its manifest and the home-screen icon, baked from its SVG like the other art.
-set(WEB_OUTPUTS)
-foreach(file index.html manifest.webmanifest)
-  add_custom_command(OUTPUT ${WEB_SITE_DIR}/${file}
-                     COMMAND ${CMAKE_COMMAND} -E copy ${WEB_PAGE_DIR}/${file} ${WEB_SITE_DIR}/${file}
-                     DEPENDS ${WEB_PAGE_DIR}/${file} VERBATIM)
-  list(APPEND WEB_OUTPUTS ${WEB_SITE_DIR}/${file})
-endforeach()
-foreach(size 192 512)
-  set(out ${WEB_SITE_DIR}/icon-${size}.png)
+# The home-screen icons, baked from their SVGs like the other art: the plain one, and one for
+# launchers that cut icons to a shape of their own.
+set(WEB_ICONS)
+foreach(icon icon:192 icon:512 icon-maskable:512)
+  string(REPLACE ":" ";" parts ${icon})
+  list(GET parts 0 name)
+  list(GET parts 1 size)
+  set(out ${WEB_OUT_DIR}/${name}-${size}.png)
   add_custom_command(OUTPUT ${out}
-                     COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_SITE_DIR}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_OUT_DIR}
                      COMMAND ${RSVG_CONVERT} --width=${size} --height=${size} --format=png
-                             --output=${out} ${WEB_PAGE_DIR}/icon.svg
-                     DEPENDS ${WEB_PAGE_DIR}/icon.svg VERBATIM)
-  list(APPEND WEB_OUTPUTS ${out})
+                             --output=${out} ${WEB_PAGE_DIR}/${name}.svg
+                     DEPENDS ${WEB_PAGE_DIR}/${name}.svg VERBATIM)
+  list(APPEND WEB_ICONS ${out})
 endforeach()
-add_custom_target(paddledunk_page ALL DEPENDS ${WEB_OUTPUTS})
+find_program(NODE_EXECUTABLE NAMES node nodejs REQUIRED)
+add_custom_command(OUTPUT ${WEB_SITE_DIR}/build.json
+                   COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/web/make-site.mjs
+                           ${WEB_OUT_DIR} ${WEB_PAGE_DIR} ${WEB_SITE_DIR}
+                   DEPENDS paddledunk ${WEB_ICONS} ${CMAKE_SOURCE_DIR}/scripts/web/make-site.mjs
+                           ${WEB_PAGE_DIR}/index.html ${WEB_PAGE_DIR}/sw.js
+                           ${WEB_PAGE_DIR}/manifest.webmanifest VERBATIM)
+add_custom_target(paddledunk_page ALL DEPENDS ${WEB_SITE_DIR}/build.json)

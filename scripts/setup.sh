@@ -10,6 +10,8 @@
 #   server    runs the scores service on 127.0.0.1:$SCORES_PORT (default 8080) with SQLite in
 #             build/scores-data, the freshly built game registered as an accepted build (more
 #             arguments go to the service)
+#   serve     serves that page on http://127.0.0.1:8080/ (building it first if there is none);
+#             --port N and --host ADDRESS change where
 set -euo pipefail
 
 mode="${1:-play}"
@@ -29,8 +31,8 @@ packages=(
 )
 # The browser build: Emscripten and the optimiser's parser; apt-get source for the libraries.
 case "$mode" in
-  web) packages+=(emscripten node-acorn binaryen) ;;
-  web-test) packages+=(emscripten node-acorn binaryen chromium) ;;
+  web | serve) packages+=(emscripten node-acorn binaryen brotli) ;;
+  web-test) packages+=(emscripten node-acorn binaryen brotli chromium) ;;
 esac
 
 missing=()
@@ -105,8 +107,12 @@ case "$mode" in
     bash scripts/web/build.sh "$jobs"
     exec bash scripts/web/test.sh
     ;;
+  serve)
+    [[ -f build/web/site/build.json ]] || bash scripts/web/build.sh "$jobs"
+    exec node scripts/web/serve.mjs build/web/site "$@"
+    ;;
   *)
-    echo "usage: scripts/setup.sh play|test|asan|tsan|bench|web|web-test|server" >&2
+    echo "usage: scripts/setup.sh play|test|asan|tsan|bench|web|web-test|serve|server" >&2
     exit 2
     ;;
 esac

@@ -1,146 +1,59 @@
-// Plays the browser build in headless Chromium, the way a player on a phone would: opens the
-// page from a local server, answers the agreement and presses play when the menu is there,
-// drags the paddle with a finger, and checks from the game's own log lines that a match
-// started and a ball came off the paddle. Then reloads and checks that what was saved is still
-// there, and that Escape works as the back key. Writes a screenshot of the match and the
-// figures (JSON) for the benchmark table.
+// Plays the browser build in headless Chromium, the way a player on a phone would, through our
+// own server (serve.mjs):
+//  - a first visit: the agreement, the play button, a finger dragging the paddle until a ball
+//    comes off it; the service worker installs and takes the page; the log arrives at the
+//    console's right levels
+//  - a second tab is refused, and the tab it hides holds the match's time
+//  - a reload keeps what was saved; a reload with the network gone reaches the menu
+//  - a new build on the server is downloaded in the background and runs at the next start,
+//    with the saved data kept
+//  - the back key's exit question and its Yes leave the page or say it may be closed
+//  - fresh profiles: sound runs after the first tap, whichever first-start button it is
+//  - a phone held sideways gets the card and holds the game; a desktop window does not
+// Writes screenshots (the match, the loading picture half-way, the sideways card, the
+// maskable icon under a round mask) and the figures (JSON) into the out folder.
 //
-//   node browser-test.mjs <site dir> <assets dir> <out dir> <node_modules dir>
-import { createRequire } from 'node:module';
+//   node browser-test.mjs <site dir> <assets dir> <out dir> <node_modules dir> <linker output dir> <page dir>
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import zlib from 'node:zlib';
+import {
+  Close, Fail, FindPath, GameViewRect, kPhone, kTimeout, Launch, LoadScene, Site, Sleep, Tap,
+  UiPoint, Watch,
+} from './browser-lib.mjs';
 
-const [siteDir, assetDir, outDir, modulesDir] = process.argv.slice(2);
-const require = createRequire(path.join(path.resolve(modulesDir), 'index.js'));
-const puppeteer = require('puppeteer-core');
-
-const kPhone = { width: 412, height: 915, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
-const kTimeout = 20000;
-
-function Fail(text) {
-  throw new Error(text);
-}
-
-// --- the local server: the folder as it is, with the types browsers insist on ---
-const kTypes = {
-  '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream', '.png': 'image/png',
-  '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml',
-};
-function Serve(dir) {
-  const root = path.resolve(dir);
-  const server = http.createServer((req, res) => {
-    const url = new URL(req.url, 'http://localhost');
-    const file = path.resolve(root, '.' + decodeURIComponent(url.pathname));
-    if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404).end();
-      return;
-    }
-    res.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',
-                         'Cache-Control': 'no-store' });
-    fs.createReadStream(file).pipe(res);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
-// --- where the buttons are: the scene's layout, placed the way the game's canvas places it ---
-function LoadScene(name) {
-  const file = path.join(assetDir, 'scenes', name + '.json');
-  return fs.existsSync(file) ? JSON.parse(fs.readFileSync(file, 'utf8')) : null;
-}
-function FindPath(objects, names) {
-  const [first, ...rest] = names;
-  const o = (objects || []).find((x) => x.name === first);
-  if (!o) return null;
-  return rest.length ? (() => { const r = FindPath(o.children, rest); return r && [o, ...r]; })() : [o];
-}
-// Centre of a UI object, in CSS pixels of the page, from its chain of rect transforms below
-// the scene's canvas (reference resolution, match between width and height).
-function UiPoint(scene, objectPath, view) {
-  const chain = FindPath(scene.objects, objectPath.split('/'));
-  if (!chain) Fail(`no ${objectPath} in ${scene.scene}`);
-  const canvas = chain[0].components.Canvas;
-  const [refW, refH] = canvas.referenceResolution;
-  const m = canvas.matchWidthOrHeight ?? 0.5;
-  const scale = Math.exp((1 - m) * Math.log(view.w / refW) + m * Math.log(view.h / refH));
-  // The rect of each level in reference units, centre-origin, y up.
-  let rect = { x: 0, y: 0, w: view.w / scale, h: view.h / scale };
-  for (const o of chain.slice(1)) {
-    const t = (o.components && o.components.RectTransform) || {};
-    const [aminX, aminY] = t.anchorMin || [0.5, 0.5];
-    const [amaxX, amaxY] = t.anchorMax || [0.5, 0.5];
-    const [px, py] = t.position || [0, 0];
-    const [sw, sh] = t.size || [100, 100];
-    const left = rect.x - rect.w / 2, bottom = rect.y - rect.h / 2;
-    const ax0 = left + aminX * rect.w, ax1 = left + amaxX * rect.w;
-    const ay0 = bottom + aminY * rect.h, ay1 = bottom + amaxY * rect.h;
-    rect = { x: (ax0 + ax1) / 2 + px, y: (ay0 + ay1) / 2 + py, w: ax1 - ax0 + sw, h: ay1 - ay0 + sh };
-  }
-  return { x: view.x + view.w / 2 + rect.x * scale, y: view.y + view.h / 2 - rect.y * scale };
-}
-// The game's 9:16 view inside the page, letterboxed as the game does it.
-function GameViewRect(width, height) {
-  let w = width, h = Math.floor(width * 16 / 9);
-  if (width * 16 > height * 9) { h = height; w = Math.floor(height * 9 / 16); }
-  return { x: (width - w) / 2, y: (height - h) / 2, w, h };
-}
-
-// --- the run ---
-const lines = [];
-let waiters = [];
-function OnLine(text) {
-  lines.push({ at: Date.now(), text });
-  waiters = waiters.filter((w) => !(w.test(text) && (w.resolve(text), true)));
-}
-function WaitFor(pattern, what, timeout = kTimeout) {
-  const found = lines.find((l) => pattern.test(l.text));
-  if (found) return Promise.resolve(found.text);
-  return new Promise((resolve, reject) => {
-    const w = { test: (t) => pattern.test(t), resolve };
-    waiters.push(w);
-    setTimeout(() => {
-      waiters = waiters.filter((x) => x !== w);
-      reject(new Error(`no "${what}" in the page's console within ${timeout / 1000} s`));
-    }, timeout);
-  });
-}
-const Sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-function FindChromium() {
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    try {
-      return execFileSync('sh', ['-c', `command -v ${name}`]).toString().trim();
-    } catch { /* next */ }
-  }
-  Fail('no chromium on PATH');
-}
-
+const [siteDir, assetDir, outDir, modulesDir, linkDir, pageDir] = process.argv.slice(2);
+const kQuery = '/index.html?log-sounds&log-saves&offline';
 const kMatchStarted = /^2 Dafa aya hai\.$/;
+const kFirstFrame = /app: first frame presented/;
+const kMenuFrame = /app: first frame of MainMenu presented ([\d.]+) ms/;
+const all = [];  // every page's console, for the record
+
+// What must hold, said as it should be; `seen` tells what was there instead.
+function Check(ok, text, seen = '') {
+  if (!ok) Fail(`not so: ${text}${seen ? ` (${seen})` : ''}`);
+  console.log(`browser test: ${text}${seen ? ` (${seen})` : ''}`);
+}
 
 // From the first frame to a ball in play: the agreement (on a first visit), the ads consent if it
-// follows, then the play button; a build without a menu is in the match already.
-async function EnterMatch(page, view, menu, bootsToMenu, from, firstVisit) {
-  const started = () => lines.slice(from).some((l) => kMatchStarted.test(l.text));
-  while (!lines.slice(from).some((l) => /app: first frame presented/.test(l.text))) await Sleep(100);
-  if (bootsToMenu) {
-    await Sleep(1500);  // the agreement pops up over the menu
-    if (firstVisit) {
-      await Tap(page, UiPoint(menu, 'Popups/AgreePolicyPopup/Box/YesAgreed', view));
-      await WaitFor(/prefs saved:.*Agreed=1/, 'Agreed saved');
-      // The ads consent may follow; its Accept lies over the play button, so either way the
-      // next taps lead to the match.
-      if (FindPath(menu.objects, ['Popups', 'ConsentPanel', 'Box', 'Accept'])) {
-        await Tap(page, UiPoint(menu, 'Popups/ConsentPanel/Box/Accept', view));
-      }
+// follows, then the play button.
+async function EnterMatch(page, log, view, menu, from, firstVisit) {
+  const started = () => log.Has(kMatchStarted, from);
+  await log.WaitFor(kFirstFrame, 'first frame', kTimeout, from);
+  await Sleep(1500);  // the agreement pops up over the menu
+  if (firstVisit) {
+    await Tap(page, UiPoint(menu, 'Popups/AgreePolicyPopup/Box/YesAgreed', view));
+    await log.WaitFor(/prefs saved:.*Agreed=1/, 'Agreed saved');
+    // The ads consent may follow; its Accept lies over the play button, so either way the
+    // next taps lead to the match.
+    if (FindPath(menu.objects, ['Popups', 'ConsentPanel', 'Box', 'Accept'])) {
+      await Tap(page, UiPoint(menu, 'Popups/ConsentPanel/Box/Accept', view));
     }
-    for (let i = 0; i < 4 && !started(); ++i) {
-      await Tap(page, UiPoint(menu, 'Canvas/PlayBtn', view));
-      await Sleep(1500);
-    }
+  }
+  for (let i = 0; i < 4 && !started(); ++i) {
+    await Tap(page, UiPoint(menu, 'Canvas/PlayBtn', view));
+    await Sleep(1500);
   }
   const end = Date.now() + 30000;
   while (!started()) {
@@ -149,13 +62,8 @@ async function EnterMatch(page, view, menu, bootsToMenu, from, firstVisit) {
   }
 }
 
-async function Tap(page, p) {
-  await page.touchscreen.tap(p.x, p.y);
-  await Sleep(400);
-}
-
 // Sweeps the paddle left and right under a finger until the pattern shows, or time is up.
-async function DragUntil(page, view, pattern, seconds) {
+async function DragUntil(page, log, view, pattern, seconds) {
   const y = view.y + view.h * 0.82;
   const x0 = view.x + view.w * 0.12, x1 = view.x + view.w * 0.88;
   await page.touchscreen.touchStart(view.x + view.w / 2, y);
@@ -163,13 +71,13 @@ async function DragUntil(page, view, pattern, seconds) {
   let t = 0;
   try {
     while (Date.now() < end) {
-      if (lines.some((l) => pattern.test(l.text))) return true;
+      if (log.Has(pattern)) return true;
       t += 1;
       const x = x0 + (x1 - x0) * (0.5 + 0.5 * Math.sin(t / 9));
       await page.touchscreen.touchMove(x, y);
       await Sleep(30);
     }
-    return lines.some((l) => pattern.test(l.text));
+    return log.Has(pattern);
   } finally {
     await page.touchscreen.touchEnd();
   }
@@ -178,15 +86,6 @@ async function DragUntil(page, view, pattern, seconds) {
 function Median(values) {
   const s = [...values].sort((a, b) => a - b);
   return s.length ? (s[Math.floor((s.length - 1) / 2)] + s[Math.ceil((s.length - 1) / 2)]) / 2 : NaN;
-}
-
-function CompressedSize(dir) {
-  let total = 0;
-  for (const name of fs.readdirSync(dir)) {
-    const file = path.join(dir, name);
-    if (fs.statSync(file).isFile()) total += zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length;
-  }
-  return total;
 }
 
 const kPrefs = '/libsdl/PaddleDunk/PaddleDunk/prefs.json';
@@ -206,103 +105,372 @@ function SavedValue(prefs, key) {
   return v ? (v.i ?? v.f) : undefined;
 }
 
-async function Main() {
-  fs.mkdirSync(outDir, { recursive: true });
-  const server = await Serve(siteDir);
-  // Offline: the sandbox ads would otherwise cover the match with their test interstitial.
-  const url = `http://127.0.0.1:${server.address().port}/index.html?log-sounds&log-saves&offline`;
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'paddledunk-browser-'));
-  const args = ['--headless=new', '--enable-unsafe-swiftshader', '--use-angle=swiftshader',
-                '--no-first-run', '--no-default-browser-check', `--user-data-dir=${profile}`];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({ executablePath: FindChromium(), args, headless: true,
-                                           defaultViewport: kPhone, userDataDir: profile });
-  const figures = {};
-  try {
-    const page = await browser.newPage();
-    await page.evaluateOnNewDocument(() => { Error.stackTraceLimit = 40; });
-    page.on('console', (m) => OnLine(m.text()));
-    page.on('pageerror', (e) => OnLine('pageerror: ' + (e.stack || e.message)));
+const GameTime = (page) => page.evaluate(() => Module._PaddleDunkGameTime(Module.gamePage));
+const Shown = (page, id) => page.evaluate((i) => document.getElementById(i).classList.contains('shown'), id);
 
-    // 1. First visit: the menu (or the match, where the build boots straight into it).
-    await page.goto(url, { waitUntil: 'load' });
-    const first = await WaitFor(/app: first frame presented/, 'first frame');
-    figures.firstFrameMs = Number(/presented ([\d.]+) ms/.exec(first)[1]);
-    const css = await page.evaluate(() => {
-      const c = document.getElementById('canvas');
-      return { w: c.clientWidth, h: c.clientHeight, pw: c.width, ph: c.height };
-    });
-    if (css.w !== kPhone.width || css.h !== kPhone.height) {
-      Fail(`the canvas is ${css.w}x${css.h}, not the phone's ${kPhone.width}x${kPhone.height}`);
-    }
-    const view = GameViewRect(css.w, css.h);
-    const menu = LoadScene('MainMenu');
-    const boot = LoadScene('Boot');
-    const bootsToMenu = menu && JSON.stringify(boot).includes('"MainMenu"');
-    if (!bootsToMenu) console.log('browser test: this build boots straight into the match (no menu yet)');
-    await EnterMatch(page, view, menu, bootsToMenu, 0, true);
+// A reload that must get to the game's first frame; what the page's console said from then on.
+async function Reload(page, log, url) {
+  const from = log.lines.length;
+  await page.goto(url, { waitUntil: 'load' });
+  await log.WaitFor(kFirstFrame, 'first frame after a reload', kTimeout, from);
+  return from;
+}
 
-    // 2. The paddle under a finger: a ball off the paddle sounds BallSoundEffect.
-    if (!(await DragUntil(page, view, /audio: oneshot BallSoundEffect/, 40))) {
-      Fail('no ball came off the paddle while it was dragged');
-    }
-    await page.screenshot({ path: path.join(outDir, 'match.png') });
-    // Frame time of the match so far: the game's own work in each browser frame.
-    const times = await page.evaluate(() => Module.frameTimes.slice());
-    figures.medianFrameMs = Math.round(Median(times) * 100) / 100;
-    figures.frames = times.length;
-    // Stars are collected in play; keep playing a while so a total is saved. A finger that
-    // only sweeps may miss them all: then the built-in player plays a round for one.
-    if (!(await DragUntil(page, view, /prefs saved:.*Stars=[1-9]/, 30))) {
-      console.log('browser test: no star caught by the sweeping finger, the built-in player plays');
-      const from = lines.length;
-      await page.goto(url + '&autoplay', { waitUntil: 'load' });
-      await EnterMatch(page, view, menu, bootsToMenu, from, false);
-      await WaitFor(/prefs saved:.*Stars=[1-9]/, 'a star total saved', 90000);
-    }
+// A copy of the build that differs from it: another name, the same game.
+function MakeOtherBuild(work) {
+  const out = path.join(work, 'out'), site = path.join(work, 'site');
+  fs.cpSync(linkDir, out, { recursive: true });
+  fs.appendFileSync(path.join(out, 'paddledunk.js'), '\n// the next build\n');
+  execFileSync('node', [path.join(path.dirname(new URL(import.meta.url).pathname), 'make-site.mjs'),
+                        out, pageDir, site], { stdio: 'ignore' });
+  return { dir: site, build: JSON.parse(fs.readFileSync(path.join(site, 'build.json'))).build };
+}
 
-    // 3. Reload: what the game saved last is what it finds.
-    const saves = lines.filter((l) => l.text.startsWith('prefs saved:'));
-    if (!saves.length) Fail('the game saved nothing before the reload');
-    const lastSave = Object.fromEntries(saves[saves.length - 1].text.replace('prefs saved: ', '')
-      .split(' ').map((kv) => kv.split('=')));
-    await Sleep(500);  // the copy to IndexedDB is asynchronous
-    const before = lines.length;
-    const reloadAt = Date.now();
-    await page.goto(url, { waitUntil: 'load' });
-    while (!lines.slice(before).some((l) => /app: first frame presented/.test(l.text))) {
-      if (Date.now() - reloadAt > kTimeout) Fail('no first frame after the reload');
-      await Sleep(100);
-    }
+async function MainProfile(browser, site, figures, menu) {
+  const url = site.origin + kQuery;
+  const page = (await browser.pages())[0] || await browser.newPage();
+  const log = Watch(page, all);
+
+  // 1. First visit, to the match.
+  await page.goto(url, { waitUntil: 'load' });
+  const first = await log.WaitFor(kFirstFrame, 'first frame');
+  figures.firstFrameMs = Number(/presented ([\d.]+) ms/.exec(first)[1]);
+  const css = await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    return { w: c.clientWidth, h: c.clientHeight };
+  });
+  if (css.w !== kPhone.width || css.h !== kPhone.height) {
+    Fail(`the canvas is ${css.w}x${css.h}, not the phone's ${kPhone.width}x${kPhone.height}`);
+  }
+  const view = GameViewRect(css.w, css.h);
+  await log.WaitFor(/page: service worker ready/, 'the service worker ready');
+  const end = Date.now() + 5000;
+  while (!(await page.evaluate(() => !!navigator.serviceWorker.controller))) {
+    if (Date.now() > end) Fail('the service worker installed but does not serve the page');
+    await Sleep(100);
+  }
+  Check(true, 'the service worker installs and serves the page');
+  // The worker answers for the build's files and leaves everything else to the network.
+  const answered = {};
+  const onResponse = (r) => { answered[new URL(r.url()).pathname] = r.fromServiceWorker(); };
+  page.on('response', onResponse);
+  const hashed = await page.evaluate(() => JSON.parse(document.getElementById('build').textContent)
+    .files['paddledunk.js'].name);
+  await page.evaluate((name) => Promise.all([fetch(name), fetch('online/ping')]), hashed);
+  await Sleep(200);
+  page.off('response', onResponse);
+  Check(answered['/' + hashed] === true && answered['/online/ping'] === false,
+        'the worker serves the build\'s files and leaves other requests to the network',
+        JSON.stringify(answered));
+  const build = await page.evaluate(() => Module.build);
+  // The game's own lines at their levels: the ordinary ones are no warnings.
+  const firstLine = log.lines.find((l) => kFirstFrame.test(l.text));
+  Check(firstLine.kind === 'log', 'an ordinary line of the game arrives as console.log', firstLine.kind);
+  await EnterMatch(page, log, view, menu, 0, true);
+
+  // 2. The paddle under a finger: a ball off the paddle sounds BallSoundEffect.
+  if (!(await DragUntil(page, log, view, /audio: oneshot BallSoundEffect/, 40))) {
+    Fail('no ball came off the paddle while it was dragged');
+  }
+  await page.screenshot({ path: path.join(outDir, 'match.png') });
+  const times = await page.evaluate(() => Module.frameTimes.slice());
+  figures.medianFrameMs = Math.round(Median(times) * 100) / 100;
+  figures.frames = times.length;
+
+  // 3. A second tab of the same browser: refused, and the match's tab, hidden behind it, saves
+  // and holds its time.
+  const before = await GameTime(page);
+  const second = await browser.newPage();
+  const secondLog = Watch(second, all);
+  await second.goto(url, { waitUntil: 'load' });
+  await second.bringToFront();
+  await secondLog.WaitFor(/another tab of this browser is playing/, 'the second tab refused', 5000);
+  Check(await Shown(second, 'message'), 'a second tab is refused with a card');
+  Check(!secondLog.Has(kFirstFrame), 'no game runs in the second tab');
+  Check(await page.evaluate(() => document.visibilityState === 'hidden'), 'the first tab is hidden behind the second');
+  await log.WaitFor(/page: the tab is hidden/, 'the hidden tab seen', 5000);
+  await Sleep(2000);
+  const hidden = await GameTime(page);
+  const shownAt = Date.now();
+  await second.close();
+  await page.bringToFront();
+  await log.WaitFor(/page: the tab is shown again/, 'the tab shown again', 5000);
+  await Sleep(1500);
+  const shownAgain = await GameTime(page);
+  const wall = (Date.now() - shownAt) / 1000;
+  Check(hidden - before < 0.25, 'a hidden tab holds the match\'s time', `${(hidden - before).toFixed(2)} s of it in 2 s hidden`);
+  // The first frame back spans the hidden time: it must not count as play.
+  Check(shownAgain - hidden > 0.5 && shownAgain - hidden <= wall + 0.05,
+        'once the tab is shown the match\'s time moves on, from where it stood',
+        `${(shownAgain - hidden).toFixed(2)} s in ${wall.toFixed(2)} s`);
+
+  // Stars are collected in play; keep playing a while so a total is saved. A finger that only
+  // sweeps may miss them all: then the built-in player plays a round for one.
+  if (!(await DragUntil(page, log, view, /prefs saved:.*Stars=[1-9]/, 30))) {
+    console.log('browser test: no star caught by the sweeping finger, the built-in player plays');
+    const from = log.lines.length;
+    await page.goto(url + '&autoplay', { waitUntil: 'load' });
+    await EnterMatch(page, log, view, menu, from, false);
+    await log.WaitFor(/prefs saved:.*Stars=[1-9]/, 'a star total saved', 90000, from);
+  }
+
+  // 4. Reload: what the game saved last is what it finds.
+  const saves = log.lines.filter((l) => l.text.startsWith('prefs saved:'));
+  const lastSave = Object.fromEntries(saves[saves.length - 1].text.replace('prefs saved: ', '')
+    .split(' ').map((kv) => kv.split('=')));
+  await Sleep(500);  // the copy to IndexedDB is asynchronous
+  await Reload(page, log, url);
+  const CheckKept = async (when) => {
     const prefs = await ReadSavedPrefs(page);
-    if (!prefs) Fail(`no ${kPrefs} after the reload`);
-    const keys = ['Agreed', 'Stars'].filter((k) => k in lastSave);
-    if (bootsToMenu && !keys.includes('Agreed')) Fail('Agreed was never saved');
-    if (!keys.includes('Stars')) Fail('no star total was saved before the reload');
-    for (const k of keys) {
+    if (!prefs) Fail(`no ${kPrefs} ${when}`);
+    for (const k of ['Agreed', 'Stars']) {
       const back = SavedValue(prefs, k);
       // The save line writes floats to six places.
       if (back === undefined || Math.abs(Number(back) - Number(lastSave[k])) > 1e-5) {
-        Fail(`${k} was ${lastSave[k]} before the reload and is ${back} after`);
+        Fail(`${k} was ${lastSave[k]} before and is ${back} ${when}`);
       }
-      console.log(`browser test: ${k}=${lastSave[k]} kept across the reload`);
     }
-    // 4. The phone's back key is Escape in a browser: on the menu it asks whether to leave.
-    if (bootsToMenu) {
-      await Sleep(1000);
+    Check(true, `Agreed=${lastSave.Agreed} and Stars=${lastSave.Stars} kept ${when}`);
+  };
+  await CheckKept('across the reload');
+
+  // 5. The network gone (the browser offline and the server stopped): a reload reaches the menu.
+  await page.setOfflineMode(true);
+  await site.Stop();
+  const offlineAt = Date.now();
+  const from = await Reload(page, log, url);
+  await log.WaitFor(kMenuFrame, 'the menu offline', kTimeout, from);
+  figures.offlineReloadMs = Date.now() - offlineAt;
+  Check(true, `a reload with the network off reaches the menu (${figures.offlineReloadMs} ms)`);
+  await page.setOfflineMode(false);
+
+  // 6. A new build on the server: this start still runs the stored one and fetches the new one
+  // behind it; the next start runs the new one, with the saved data.
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'paddledunk-next-'));
+  try {
+    const next = MakeOtherBuild(work);
+    site.Use(next.dir);
+    await site.Start();
+    await Reload(page, log, url);
+    Check(await page.evaluate(() => Module.build) === build, 'the start after an update runs the stored build');
+    const ready = Date.now() + kTimeout;
+    for (;;) {
+      const waiting = await page.evaluate(async () => {
+        const cache = await caches.open('paddledunk-meta');
+        const answer = await cache.match(new URL('next', location.href).href);
+        return answer ? (await answer.json()).build : null;
+      });
+      if (waiting === next.build) break;
+      if (Date.now() > ready) Fail('the new build was not downloaded in the background');
+      await Sleep(200);
+    }
+    await Reload(page, log, url);
+    Check(await page.evaluate(() => Module.build) === next.build, 'the next start runs the new build');
+    const names = await page.evaluate(() => caches.keys());
+    Check(!names.includes('paddledunk-build-' + build), 'the old build\'s cache is gone', names.join(', '));
+    await CheckKept('across the update');
+  } finally {
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+
+  await page.close();
+}
+
+// The back key asks whether to leave; Yes saves, and the page goes back where the player came
+// from, or says the tab may be closed when there is nowhere to go back to.
+async function Quit(browser, site, menu) {
+  const view = GameViewRect(kPhone.width, kPhone.height);
+  const cases = [
+    // came from, the browser's storage failing, how it must end, what that shows
+    ['/build.json', false, 'back to /build.json', 'Quit saves and goes back to the page before'],
+    [null, false, 'card: Saved Your game is saved. You can close this tab.', 'Quit saves and says the tab can be closed'],
+    [null, true, 'card: Not saved Your latest progress could not be saved on this device. Reload the page to go on playing.',
+     'Quit with the browser\'s storage failing says so and stays'],
+  ];
+  for (const [cameFrom, failing, want, what] of cases) {
+    let page, log;
+    if (cameFrom) {
+      page = await browser.newPage();
+      log = Watch(page, all);
+      await page.goto(site.origin + cameFrom);
+      await page.goto(site.origin + kQuery, { waitUntil: 'load' });
+    } else {
+      // A tab opened on the game itself, as from a link: nothing before it in its history.
+      const cdp = await browser.target().createCDPSession();
+      await cdp.send('Target.createTarget', { url: site.origin + kQuery });
+      const target = await browser.waitForTarget((t) => t.type() === 'page' && t.url().includes(kQuery));
+      page = await target.page();
+      await page.setViewport(kPhone);
+      log = Watch(page, all);
+      await page.reload({ waitUntil: 'load' });  // the console is watched from here
+    }
+    await log.WaitFor(kMenuFrame, 'the menu');
+    await Sleep(1500);
+    if (cameFrom) {
+      // The phone's back gesture, after a first touch of the page (browsers let a page catch
+      // it only then): the exit question, and the page stays.
+      await page.keyboard.press('Shift');
+      await Sleep(200);
+      await page.goBack({ timeout: 3000 }).catch(() => {});
+      await log.WaitFor(/^Exit Button Pressed$/, 'the exit question after the back gesture', 5000);
+      Check(page.url().includes('index.html'), 'the back gesture is the game\'s back key', page.url());
+    } else {
       await page.keyboard.down('Escape');
       await Sleep(300);
       await page.keyboard.up('Escape');
-      await WaitFor(/^Exit Button Pressed$/, 'the exit question after Escape', 5000);
+      await log.WaitFor(/^Exit Button Pressed$/, 'the exit question after Escape', 5000);
     }
-    figures.downloadBytesGzip = CompressedSize(siteDir);
+    await Sleep(800);
+    if (failing) {
+      await page.evaluate(() => {
+        Module.FS.syncfs = (populate, done) => setTimeout(() => done(new Error('QuotaExceededError')), 0);
+      });
+    }
+    await Tap(page, UiPoint(menu, 'Canvas/ExitPopBg/YesButton', view));
+    const end = Date.now() + 10000;
+    let how = null;
+    while (!how && Date.now() < end) {
+      if (!page.url().includes('index.html')) {
+        how = 'back to ' + page.url().replace(site.origin, '');
+      } else if (await Shown(page, 'message').catch(() => false)) {
+        how = 'card: ' + await page.evaluate(() => document.getElementById('message').innerText.replace(/\s+/g, ' '));
+      }
+      await Sleep(100);
+    }
+    Check(how === want, what, how);
+    Check(log.Has(/page: saved, leaving/) !== failing,
+          failing ? 'no save is claimed that did not reach IndexedDB' : 'the save reached IndexedDB before the page left');
+    await page.close();
+  }
+}
+
+// Fresh profiles: the first tap of a first start, on each of its buttons, starts the sound.
+async function FirstTaps(browser, site, menu) {
+  const view = GameViewRect(kPhone.width, kPhone.height);
+  for (const button of ['YesAgreed', 'PrivacyLinkNoBtn', 'PrivacyLinkAgreeBtn']) {
+    const context = await browser.createBrowserContext();
+    try {
+      const page = await context.newPage();
+      const log = Watch(page, all);
+      await page.goto(site.origin + kQuery, { waitUntil: 'load' });
+      await log.WaitFor(kFirstFrame, 'first frame');
+      await page.waitForFunction(() => Module.SDL2 && Module.SDL2.audioContext, { timeout: 5000 });
+      await Sleep(1200);  // the agreement pops up over the menu
+      const before = await page.evaluate(() => Module.SDL2.audioContext.state);
+      Check(before === 'suspended', 'before any tap the browser holds the sound back', before);
+      await Tap(page, UiPoint(menu, `Popups/AgreePolicyPopup/Box/${button}`, view));
+      await Sleep(300);
+      const after = await page.evaluate(() => Module.SDL2.audioContext.state);
+      Check(after === 'running', `the sound runs after a first tap on ${button}`, after);
+      if (button === 'YesAgreed') {
+        // Suspended by the browser later (a call, another app's sound): the next gesture.
+        await page.evaluate(() => Module.SDL2.audioContext.suspend());
+        await Sleep(300);
+        Check(await page.evaluate(() => Module.SDL2.audioContext.state) === 'suspended',
+              'the sound stays suspended without a gesture');
+        await page.keyboard.press('Shift');
+        await Sleep(300);
+        const again = await page.evaluate(() => Module.SDL2.audioContext.state);
+        Check(again === 'running', 'a sound the browser suspended runs again after the next gesture', again);
+      }
+    } finally {
+      await context.close();
+    }
+  }
+}
+
+// A phone held sideways: the card, and the game holds; upright again, it goes on. A desktop
+// browser's wide window keeps the portrait column.
+async function Sideways(browser, site) {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    const log = Watch(page, all);
+    await page.goto(site.origin + kQuery, { waitUntil: 'load' });
+    await log.WaitFor(kFirstFrame, 'first frame');
+    await page.setViewport({ ...kPhone, width: kPhone.height, height: kPhone.width, isLandscape: true });
+    await log.WaitFor(/page: the phone is sideways/, 'the sideways card', 5000);
+    Check(await Shown(page, 'landscape'), 'a phone held sideways shows the card');
+    const t0 = await GameTime(page);
+    await Sleep(1500);
+    const t1 = await GameTime(page);
+    await page.screenshot({ path: path.join(outDir, 'landscape.png') });
+    await page.setViewport(kPhone);
+    await log.WaitFor(/page: the phone is upright again/, 'upright again', 5000);
+    await Sleep(1000);
+    const t2 = await GameTime(page);
+    Check(t1 - t0 < 0.1, 'the game holds while the phone is sideways', `${(t1 - t0).toFixed(2)} s of game time in 1.5 s`);
+    Check(t2 - t1 > 0.4 && !(await Shown(page, 'landscape')), 'upright again, the card goes and the game goes on');
+    await page.setViewport({ width: 1280, height: 720, deviceScaleFactor: 1, isMobile: false, hasTouch: false });
+    await Sleep(500);
+    Check(!(await Shown(page, 'landscape')), 'a desktop window in landscape shows no card');
+  } finally {
+    await context.close();
+  }
+}
+
+// The loading picture half-way, on a slowed network.
+async function LoadingPicture(browser, site) {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    const cdp = await page.createCDPSession();
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions', {
+      offline: false, latency: 100, downloadThroughput: 2e6 / 8, uploadThroughput: 1e6 / 8 });
+    const going = page.goto(site.origin + kQuery, { waitUntil: 'load', timeout: 120000 });
+    const end = Date.now() + 60000;
+    let fraction = 0;
+    while (fraction < 0.45) {
+      if (Date.now() > end) Fail('the loading bar never got half-way');
+      await Sleep(50);
+      fraction = await page.evaluate(() => {
+        const m = /scaleX\(([\d.]+)\)/.exec(document.getElementById('bar').style.transform);
+        return m ? Number(m[1]) : 0;
+      }).catch(() => 0);
+    }
+    await page.screenshot({ path: path.join(outDir, 'loading.png') });
+    Check(true, `the loading picture shows its bar (${Math.round(fraction * 100)} %)`);
+    await going.catch(() => {});
+  } finally {
+    await context.close();
+  }
+}
+
+async function MaskedIcon(browser) {
+  const page = await browser.newPage();
+  const icon = fs.readFileSync(path.join(siteDir, 'icon-maskable-512.png')).toString('base64');
+  await page.setViewport({ width: 560, height: 300, deviceScaleFactor: 1 });
+  // The round mask of a launcher, and the smallest a maskable icon may be cut to (40 % radius).
+  await page.setContent(`<body style="margin:0;background:#fff;display:flex;gap:20px;padding:20px">
+    <img src="data:image/png;base64,${icon}" width="256" height="256" style="border-radius:50%">
+    <div style="position:relative;width:256px;height:256px;overflow:hidden;border-radius:50%;
+      clip-path:circle(40%)"><img src="data:image/png;base64,${icon}" width="256" height="256"></div></body>`);
+  await page.screenshot({ path: path.join(outDir, 'icon-masked.png') });
+  await page.close();
+}
+
+async function Main() {
+  fs.mkdirSync(outDir, { recursive: true });
+  const menu = LoadScene(assetDir, 'MainMenu');
+  const site = await Site(siteDir);
+  const browser = await Launch(modulesDir);
+  const figures = {};
+  try {
+    await MainProfile(browser, site, figures, menu);
+    site.Use(siteDir);
+    await Quit(browser, site, menu);
+    await FirstTaps(browser, site, menu);
+    await Sideways(browser, site);
+    await LoadingPicture(browser, site);
+    await MaskedIcon(browser);
     fs.writeFileSync(path.join(outDir, 'figures.json'), JSON.stringify(figures, null, 2) + '\n');
     console.log('browser test: passed ' + JSON.stringify(figures));
   } finally {
-    fs.writeFileSync(path.join(outDir, 'console.log'), lines.map((l) => l.text).join('\n') + '\n');
-    await browser.close();
-    server.close();
-    fs.rmSync(profile, { recursive: true, force: true });
+    fs.writeFileSync(path.join(outDir, 'console.log'),
+                     all.map((l) => `${l.kind}: ${l.text}`).join('\n') + '\n');
+    await Close(browser);
+    await site.Stop();
   }
 }
 

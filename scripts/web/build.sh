@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The WebAssembly page: Debian's sources of the libraries (fetched once into build/web-deps),
 # built with Emscripten, then the game with the "web" preset. The result, build/web/site, is a
-# plain folder for any static web server: it needs no special headers (no threads, so no
-# cross-origin isolation), only the usual type application/wasm for .wasm files.
+# plain folder for a static web server: ours (bash scripts/setup.sh serve), or any other that
+# sends the types and cache headers README lists.
 set -euo pipefail
 jobs="${1:-6}"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -15,4 +15,4 @@ bash scripts/web/build-deps.sh build/web-deps "$jobs"
 echo "==> Building the page (preset web, $jobs jobs)"
 cmake --preset web -DPADDLEDUNK_WERROR="${PADDLEDUNK_WERROR:-OFF}" >/dev/null
 cmake --build --preset web -j "$jobs"
-echo "==> The page is in build/web/site: serve that folder (e.g. python3 -m http.server -d build/web/site)"
+echo "==> The page is in build/web/site: serve it with bash scripts/setup.sh serve"

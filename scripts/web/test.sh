@@ -11,6 +11,9 @@ if [[ ! -d "$tools/node_modules/puppeteer-core" ]]; then
   [[ -f "$tools/package.json" ]] || echo '{"name": "paddledunk-web-tools", "private": true}' >"$tools/package.json"
   (cd "$tools" && npm install --no-audit --no-fund puppeteer-core@23)
 fi
+echo "==> Our server's refusals and headers"
+node scripts/web/serve-test.mjs build/web/site
 echo "==> Playing the page in headless Chromium"
-node scripts/web/browser-test.mjs build/web/site build/web/assets build/web/test "$tools/node_modules"
-echo "==> Screenshot: build/web/test/match.png; figures: build/web/test/figures.json"
+node scripts/web/browser-test.mjs build/web/site build/web/assets build/web/test "$tools/node_modules" \
+  build/web/out src/platform/web
+echo "==> Screenshots (match, loading, landscape, icon-masked) and figures.json in build/web/test"

@@ -29,6 +29,7 @@
 #include "platform/app/Runtime.h"
 #include "platform/app/SceneChangeTiming.h"
 #include "platform/app/StateDump.h"
+#include "platform/app/WebPage.h"
 #include "platform/app/Window.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/DataDirLock.h"
@@ -489,9 +490,13 @@ private:
         // The browser calls each frame from its own loop (requestAnimationFrame) and this call
         // never returns: it unwinds the stack to hand control back, so everything the frames
         // use lives on the heap (the engine, the window, this run), and the page ends with it.
+        page_ = std::make_unique<WebPage>(engine);
         emscripten_set_main_loop_arg(
-            [](void* run) {
-                if (!static_cast<AppRun*>(run)->Step()) emscripten_cancel_main_loop();
+            [](void* self) {
+                auto* run = static_cast<AppRun*>(self);
+                if (run->Step()) return;
+                emscripten_cancel_main_loop();
+                run->page_->Leave();
             },
             this, 0, 1);
 #else
@@ -554,6 +559,9 @@ private:
         w.last = now;
         const FrameWorkCounts before = options_.frameTiming ? Counts(engine) : FrameWorkCounts{};
         engine.Frame(static_cast<float>(dt));
+#ifdef __EMSCRIPTEN__
+        page_->AfterFrame(w.presenter.Shown());
+#endif
         // Nothing is heard before the first frame is seen; a window that never shows one still
         // gets its sound after a second.
         if (engine.Audio().DevicePending() &&
@@ -611,7 +619,8 @@ private:
     std::unique_ptr<DataDirLock> lock_;  // held to the end of the run, after the last save
     std::string lockError_;
     std::unique_ptr<Windowed> windowed_;
-    bool windowLost_ = false;  // the window or the display went away from outside
+    std::unique_ptr<WebPage> page_;  // in a browser
+    bool windowLost_ = false;        // the window or the display went away from outside
 };
 
 }  // namespace

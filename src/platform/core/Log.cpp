@@ -1,5 +1,8 @@
 #include "platform/core/Log.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -138,6 +141,24 @@ void Log::Write(Level level, std::string_view text) {
     const std::string_view line = clean ? text : std::string_view(escaped);
 
     std::lock_guard lock(mutex_);
+#ifdef __EMSCRIPTEN__
+    // A page's console tells the levels apart; stderr would make every line a warning.
+    if (echo_) {
+        const std::string copy(line);
+        EM_ASM(
+            {
+                var text = UTF8ToString($1);
+                if ($0 == 0) {
+                    console.log(text);
+                } else if ($0 == 1) {
+                    console.warn(text);
+                } else {
+                    console.error(text);
+                }
+            },
+            static_cast<int>(level), copy.c_str());
+    }
+#else
     if (echo_ && !echoFailed_ && !WriteLine(STDERR_FILENO, line)) {
         echoFailed_ = true;
         const std::string why = ErrnoText(errno);
@@ -147,6 +168,7 @@ void Log::Write(Level level, std::string_view text) {
                                    "); its lines are dropped from here on");
         }
     }
+#endif
     if (fileFd_ >= 0 && !fileFailed_ && !WriteLine(fileFd_, line)) {
         fileFailed_ = true;
         const std::string why = ErrnoText(errno);

@@ -31,18 +31,25 @@ Module.preRun.push(function () {
   });
 });
 
-// One copy at a time; a save that lands during a copy is copied once that one is done.
+// One copy at a time; a save that lands during a copy is copied once that one is done. `done`,
+// when given, hears whether a copy begun after the call reached IndexedDB.
 (function () {
-  var busy = false, again = false;
-  Module.persistData = function () {
+  var busy = false, again = false, waiting = [];
+  Module.persistData = function (done) {
+    if (done) waiting.push(done);
     if (busy) {
       again = true;
       return;
     }
     busy = true;
+    var told = waiting;
+    waiting = [];
     FS.syncfs(false, function (err) {
       busy = false;
       if (err) console.warn('page: cannot store the saved data: ' + err);
+      told.forEach(function (f) {
+        f(!err);
+      });
       if (again) {
         again = false;
         Module.persistData();
