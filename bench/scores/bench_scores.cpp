@@ -33,7 +33,8 @@ double Ms(Clock::duration d) {
 
 double Percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<size_t>(p * (v.size() - 1) + 0.5))];
+    return v[std::min(v.size() - 1,
+                      static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
 }
 
 std::string BenchToken(long long i) {
@@ -154,14 +155,15 @@ void Load(const Service& service, int clients, double seconds) {
     }
     for (auto& t : threads) t.join();
     std::printf("load_clients %d\nload_seconds %.0f\nload_requests %lld\nload_rps %.0f\n", clients,
-                seconds, ok + errors, (ok + errors) / seconds);
+                seconds, ok + errors, static_cast<double>(ok + errors) / seconds);
     std::printf("load_errors %lld\n", errors.load());
 }
 
 double ChildCpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_CHILDREN, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // The real game replays, as the service runs them, a proof of about five minutes' play.

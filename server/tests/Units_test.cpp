@@ -56,7 +56,7 @@ TEST(RateLimiter, ABurstThenTheRefillRatePerKey) {
 // straight into the tables.
 class MigrationsOn : public ::testing::TestWithParam<std::string> {};
 INSTANTIATE_TEST_SUITE_P(Stores, MigrationsOn, ::testing::Values("sqlite", "postgres"),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& tested) { return tested.param; });
 
 TEST_P(MigrationsOn, AnOlderDatabaseIsUpgradedWithItsData) {
     TempDir dir;

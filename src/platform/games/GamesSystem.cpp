@@ -21,9 +21,9 @@ GamesSystem::GamesSystem(Engine& engine)
     ScoresSettings settings = ScoresSettings::Read(scores, refusal);
     if (!refusal.empty()) engine.GetLog().Error("scores: " + refusal + "; the sandbox stands in");
     if (!settings.url.empty() && !engine.Config().offline) {
-        auto scores = std::make_unique<ScoresGamesClient>(engine, *queue_, *proofs_, settings);
-        scores_ = scores.get();
-        client_ = std::move(scores);
+        auto client = std::make_unique<ScoresGamesClient>(engine, *queue_, *proofs_, settings);
+        scores_ = client.get();
+        client_ = std::move(client);
         return;
     }
     auto sandbox = std::make_unique<SandboxGamesClient>(engine, *queue_);
