@@ -229,8 +229,9 @@ std::optional<Proof> DecodeProof(std::string_view text, uint64_t maxFrames, std:
         if (n > maxFrames - p.frames.size()) {
             return fail("it has more than " + std::to_string(maxFrames) + " frames");
         }
-        p.frames.insert(p.frames.end(), n, dt);
-        held.insert(held.end(), n, isHeld);
+        // At most maxFrames, checked above: a size on every build.
+        p.frames.insert(p.frames.end(), static_cast<size_t>(n), dt);
+        held.insert(held.end(), static_cast<size_t>(n), isHeld);
         anyHeld = anyHeld || isHeld;
     }
     if (p.frames.empty()) return fail("it has no frames");
