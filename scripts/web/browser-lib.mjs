@@ -139,9 +139,16 @@ export function UiPoint(scene, objectPath, view) {
   }
   return { x: view.x + view.w / 2 + rect.x * scale, y: view.y + view.h / 2 - rect.y * scale };
 }
-// The game's view inside the page, as the game fits it: a phone's shape (9:16 to 9:21) is
-// filled, anything wider gets bars at the sides, anything taller above and below.
+// The game's 9:16 view inside the page, letterboxed as the game does it.
 export function GameViewRect(width, height) {
+  let w = width, h = Math.floor(width * 16 / 9);
+  if (width * 16 > height * 9) { h = height; w = Math.floor(height * 9 / 16); }
+  return { x: (width - w) / 2, y: (height - h) / 2, w, h };
+}
+// The rect the game's canvases lay out in, as the game fits its view to the page: a phone's
+// shape (9:16 to 9:21) is filled, anything wider gets bars at the sides, anything taller above
+// and below. Buttons anchored to an edge are found only in this one.
+export function UiViewRect(width, height) {
   let w = width, h = height;
   if (width * 16 > height * 9) w = Math.floor(height * 9 / 16);
   else if (width * 21 < height * 9) h = Math.floor(width * 21 / 9);

@@ -24,7 +24,7 @@ import os from 'node:os';
 import path from 'node:path';
 import {
   Close, Fail, FindPath, GameViewRect, kPhone, kTimeout, Launch, LoadScene, Site, Sleep, Tap,
-  UiPoint, Watch,
+  UiPoint, UiViewRect, Watch,
 } from './browser-lib.mjs';
 
 const [siteDir, assetDir, outDir, modulesDir, linkDir, pageDir, scoresBin, nativeGame] = process.argv.slice(2);
@@ -499,7 +499,7 @@ async function ScoresRound(browser, menu) {
   try {
     scores = await StartScores(work, site.origin);
     site.Use(MakeScoresSite(work, scores.url));
-    const view = GameViewRect(kPhone.width, kPhone.height);
+    const view = UiViewRect(kPhone.width, kPhone.height);
     const page = await context.newPage();
     const log = Watch(page, all);
     await page.bringToFront();
@@ -530,7 +530,7 @@ async function ScoresRound(browser, menu) {
     await log.WaitFor(kMatchStarted, 'a ball in play', 30000);
     const round = log.lines.length;
     // A round to its game over under a sweeping finger, then without it if it still goes on.
-    if (!(await DragUntil(page, log, view, /^Game Over$/, 90))) {
+    if (!(await DragUntil(page, log, GameViewRect(kPhone.width, kPhone.height), /^Game Over$/, 90))) {
       await log.WaitFor(/^Game Over$/, 'the game over', 120000);
     }
     const sent = await log.WaitFor(
