@@ -73,9 +73,18 @@ async function DragUntil(page, log, view, pattern, seconds) {
   await page.touchscreen.touchStart(view.x + view.w / 2, y);
   const end = Date.now() + seconds * 1000;
   let t = 0;
+  let roundFrom = log.lines.length;
   try {
     while (Date.now() < end) {
       if (log.Has(pattern)) return true;
+      // A round lost before a ball met the paddle: lift and tap again, as a player would, and
+      // go on sweeping in the next one.
+      if (log.Has(/^Game Over$/, roundFrom)) {
+        roundFrom = log.lines.length;
+        await page.touchscreen.touchEnd();
+        await Sleep(300);
+        await page.touchscreen.touchStart(view.x + view.w / 2, y);
+      }
       t += 1;
       const x = x0 + (x1 - x0) * (0.5 + 0.5 * Math.sin(t / 9));
       await page.touchscreen.touchMove(x, y);
