@@ -128,10 +128,14 @@ export function UiPoint(scene, objectPath, view) {
     const [amaxX, amaxY] = t.anchorMax || [0.5, 0.5];
     const [px, py] = t.position || [0, 0];
     const [sw, sh] = t.size || [100, 100];
+    const [pvx, pvy] = t.pivot || [0.5, 0.5];
     const left = rect.x - rect.w / 2, bottom = rect.y - rect.h / 2;
     const ax0 = left + aminX * rect.w, ax1 = left + amaxX * rect.w;
     const ay0 = bottom + aminY * rect.h, ay1 = bottom + amaxY * rect.h;
-    rect = { x: (ax0 + ax1) / 2 + px, y: (ay0 + ay1) / 2 + py, w: ax1 - ax0 + sw, h: ay1 - ay0 + sh };
+    // The position places the pivot; the rect's centre lies half its size away from a pivot at
+    // a corner or edge.
+    rect = { x: (ax0 + ax1) / 2 + px + (0.5 - pvx) * sw, y: (ay0 + ay1) / 2 + py + (0.5 - pvy) * sh,
+             w: ax1 - ax0 + sw, h: ay1 - ay0 + sh };
   }
   return { x: view.x + view.w / 2 + rect.x * scale, y: view.y + view.h / 2 - rect.y * scale };
 }
@@ -139,6 +143,15 @@ export function UiPoint(scene, objectPath, view) {
 export function GameViewRect(width, height) {
   let w = width, h = Math.floor(width * 16 / 9);
   if (width * 16 > height * 9) { h = height; w = Math.floor(height * 9 / 16); }
+  return { x: (width - w) / 2, y: (height - h) / 2, w, h };
+}
+// The rect the game's canvases lay out in, as the game fits its view to the page: a phone's
+// shape (9:16 to 9:21) is filled, anything wider gets bars at the sides, anything taller above
+// and below. Buttons anchored to an edge are found only in this one.
+export function UiViewRect(width, height) {
+  let w = width, h = height;
+  if (width * 16 > height * 9) w = Math.floor(height * 9 / 16);
+  else if (width * 21 < height * 9) h = Math.floor(width * 21 / 9);
   return { x: (width - w) / 2, y: (height - h) / 2, w, h };
 }
 

@@ -10,20 +10,24 @@
 //  - the back key's exit question and its Yes leave the page or say it may be closed
 //  - fresh profiles: sound runs after the first tap, whichever first-start button it is
 //  - a phone held sideways gets the card and holds the game; a desktop window does not
+//  - against our scores service on this machine: the invitation's Join signs in, a round to
+//    its game over is sent with its proof, the service replays and stores it, and the board
+//    shows the player's rank, "(you)" marked
 // Writes screenshots (the match, the loading picture half-way, the sideways card, the
 // maskable icon under a round mask) and the figures (JSON) into the out folder.
 //
 //   node browser-test.mjs <site dir> <assets dir> <out dir> <node_modules dir> <linker output dir> <page dir>
-import { execFileSync } from 'node:child_process';
+//     [<scores service binary> <native game binary>]
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {
   Close, Fail, FindPath, GameViewRect, kPhone, kTimeout, Launch, LoadScene, Site, Sleep, Tap,
-  UiPoint, Watch,
+  UiPoint, UiViewRect, Watch,
 } from './browser-lib.mjs';
 
-const [siteDir, assetDir, outDir, modulesDir, linkDir, pageDir] = process.argv.slice(2);
+const [siteDir, assetDir, outDir, modulesDir, linkDir, pageDir, scoresBin, nativeGame] = process.argv.slice(2);
 const kQuery = '/index.html?log-sounds&log-saves&offline';
 const kMatchStarted = /^2 Dafa aya hai\.$/;
 const kFirstFrame = /app: first frame presented/;
@@ -69,9 +73,18 @@ async function DragUntil(page, log, view, pattern, seconds) {
   await page.touchscreen.touchStart(view.x + view.w / 2, y);
   const end = Date.now() + seconds * 1000;
   let t = 0;
+  let roundFrom = log.lines.length;
   try {
     while (Date.now() < end) {
       if (log.Has(pattern)) return true;
+      // A round lost before a ball met the paddle: lift and tap again, as a player would, and
+      // go on sweeping in the next one.
+      if (log.Has(/^Game Over$/, roundFrom)) {
+        roundFrom = log.lines.length;
+        await page.touchscreen.touchEnd();
+        await Sleep(300);
+        await page.touchscreen.touchStart(view.x + view.w / 2, y);
+      }
       t += 1;
       const x = x0 + (x1 - x0) * (0.5 + 0.5 * Math.sin(t / 9));
       await page.touchscreen.touchMove(x, y);
@@ -437,6 +450,135 @@ async function LoadingPicture(browser, site) {
   }
 }
 
+// Our scores service on 127.0.0.1 (SQLite in a folder of its own), letting in the page's origin
+// only and accepting the native build of these sources, which replays the page's proofs.
+async function StartScores(work, origin) {
+  const data = path.join(work, 'scores');
+  execFileSync(scoresBin, ['--data-dir', data, '--register-build', nativeGame], { stdio: 'ignore' });
+  const child = spawn(scoresBin, ['--data-dir', data, '--host', '127.0.0.1', '--port', '0',
+                                  '--page-origin', origin], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let errors = '';
+  child.stderr.on('data', (d) => { errors += d; });
+  const url = await new Promise((resolve, reject) => {
+    let out = '';
+    child.stdout.on('data', (d) => {
+      out += d;
+      const m = /^listening on (\S+)\n/.exec(out);
+      if (m) resolve('http://' + m[1]);
+    });
+    child.on('exit', (code) => reject(new Error(`the scores service stopped (${code}): ${errors}`)));
+    setTimeout(() => reject(new Error('the scores service did not start')), kTimeout);
+  });
+  return { url, child, log: () => errors };
+}
+
+// The page as it would be deployed with the service in its config.
+function MakeScoresSite(work, url) {
+  const page = path.join(work, 'page'), site = path.join(work, 'site');
+  fs.cpSync(pageDir, page, { recursive: true });
+  const index = path.join(page, 'index.html');
+  const html = fs.readFileSync(index, 'utf8');
+  const tag = '<meta name="paddledunk-scores" content="">';
+  if (!html.includes(tag)) Fail('index.html has no config slot for the scores service');
+  fs.writeFileSync(index, html.replace(tag, `<meta name="paddledunk-scores" content="${url}">`));
+  execFileSync('node', [path.join(path.dirname(new URL(import.meta.url).pathname), 'make-site.mjs'),
+                        linkDir, page, site], { stdio: 'ignore' });
+  return site;
+}
+
+async function ScoresRound(browser, menu) {
+  if (!scoresBin || !fs.existsSync(scoresBin) || !nativeGame || !fs.existsSync(nativeGame)) {
+    console.log('browser test: SKIPPED the round against the scores service: no native release build');
+    return;
+  }
+  const board = JSON.parse(fs.readFileSync(path.join(assetDir, 'settings.json'), 'utf8'))
+    .GPGSIds.leaderboard_high_score;
+  // A template's canvas lays out as every canvas of the game does.
+  const canvas = menu.objects.find((o) => o.components && o.components.Canvas).components.Canvas;
+  const Template = (name) => {
+    const t = LoadScene(assetDir, 'templates/' + name);
+    return { scene: name, objects: [{ ...t, components: { ...t.components, Canvas: canvas } }] };
+  };
+  const controller = Template('LeaderboardPanels');
+  const interstitial = Template('SandboxInterstitial');
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'paddledunk-scores-'));
+  const site = await Site(siteDir);
+  let scores = null;
+  const context = await browser.createBrowserContext();
+  try {
+    scores = await StartScores(work, site.origin);
+    site.Use(MakeScoresSite(work, scores.url));
+    const view = UiViewRect(kPhone.width, kPhone.height);
+    const page = await context.newPage();
+    const log = Watch(page, all);
+    await page.bringToFront();
+    await page.goto(site.origin + '/index.html?log-saves', { waitUntil: 'load' });
+    await log.WaitFor(kFirstFrame, 'first frame');
+    await Sleep(1500);
+    await Tap(page, UiPoint(menu, 'Popups/AgreePolicyPopup/Box/YesAgreed', view));
+    if (FindPath(menu.objects, ['Popups', 'ConsentPanel', 'Box', 'Accept'])) {
+      await Tap(page, UiPoint(menu, 'Popups/ConsentPanel/Box/Accept', view));
+    }
+    // The invitation to the leaderboard comes a few seconds after the start; Join signs in.
+    await Sleep(2500);
+    for (let i = 0; i < 4 && !log.Has(/^Login Called$/); ++i) {
+      await Tap(page, UiPoint(controller, 'LeaderBoardController/AskToJoinLeaderBoardPanel/Panel/Join', view));
+      await Sleep(1000);
+    }
+    const signedIn = await log.WaitFor(/\[scores\] (signed in as .*|sign-in failed.*)$/, 'the sign-in');
+    Check(/signed in as Player \d{4}$/.test(signedIn), 'the invitation\'s Join signs in to our service', signedIn);
+    const name = /signed in as (.*)$/.exec(signedIn)[1];
+
+    // To the match: on the way the sandbox's interstitial ad shows, and the player closes it.
+    await Tap(page, UiPoint(menu, 'Canvas/PlayBtn', view));
+    await log.WaitFor(/^(HandleInterstitialOpened event received|2 Dafa aya hai\.)$/, 'the match or an ad', 30000);
+    if (!log.Has(kMatchStarted)) {
+      await Sleep(500);
+      await Tap(page, UiPoint(interstitial, 'SandboxInterstitial/Close', view));
+    }
+    await log.WaitFor(kMatchStarted, 'a ball in play', 30000);
+    const round = log.lines.length;
+    // A round to its game over under a sweeping finger, then without it if it still goes on.
+    if (!(await DragUntil(page, log, GameViewRect(kPhone.width, kPhone.height), /^Game Over$/, 90))) {
+      await log.WaitFor(/^Game Over$/, 'the game over', 120000);
+    }
+    const sent = await log.WaitFor(
+      /\[scores\] (the round of \d+ is on the board|score not sent.*)$|scores: the round of \d+ was not taken/,
+      'the score sent', 60000, round);
+    Check(/the round of \d+ is on the board/.test(sent), 'the controller\'s submission is taken by the service', sent);
+    const score = Number(/the round of (\d+)/.exec(sent)[1]);
+
+    // The next start signs in with the same account; the menu's leaderboard shows the rank.
+    const from = await Reload(page, log, site.origin + '/index.html?log-saves');
+    const again = await log.WaitFor(/\[scores\] (signed in as .*|sign-in failed.*)$/, 'the sign-in again', kTimeout, from);
+    Check(again.endsWith('signed in as ' + name), 'the next start signs in with the same account', again);
+    await Sleep(1000);
+    await Tap(page, UiPoint(controller, 'LeaderBoardController/LeaderBoredMainObject/ShowLeaderBoardPopUpButton', view));
+    await Tap(page, UiPoint(controller, 'LeaderBoardController/LeaderBoardPanel/Panel/ShowLeaderBoard', view));
+    const row = await log.WaitFor(/\[scores\] board: \d+\. .*\(you\)$/, 'the player\'s row on the board', kTimeout, from);
+    const you = await log.WaitFor(/\[scores\] board: You: /, 'the player\'s rank', kTimeout, from);
+    await Sleep(500);
+    await page.screenshot({ path: path.join(outDir, 'scores-board.png') });
+    Check(row.endsWith(`1.  ${name}  ${score}  (you)`), 'the board shows the player first, "(you)" marked', row);
+    Check(you.endsWith(`You: #1 of 1 with ${score}`), 'the board shows the player\'s rank', you);
+
+    // What the service holds: the replayed score, and nothing said about a token.
+    const top = await (await fetch(`${scores.url}/v1/boards/${board}/top?n=10`)).json();
+    const first = (top.entries || [])[0] || {};
+    Check(top.entries.length === 1 && first.name === name && first.score === score,
+          'the service holds the proven score', JSON.stringify(top));
+    await page.close();
+  } finally {
+    await context.close();
+    if (scores) {
+      scores.child.kill('SIGTERM');
+      fs.writeFileSync(path.join(outDir, 'scores-service.log'), scores.log());
+    }
+    await site.Stop();
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+}
+
 async function MaskedIcon(browser) {
   const page = await browser.newPage();
   const icon = fs.readFileSync(path.join(siteDir, 'icon-maskable-512.png')).toString('base64');
@@ -464,6 +606,7 @@ async function Main() {
     await Sideways(browser, site);
     await LoadingPicture(browser, site);
     await MaskedIcon(browser);
+    await ScoresRound(browser, menu);
     fs.writeFileSync(path.join(outDir, 'figures.json'), JSON.stringify(figures, null, 2) + '\n');
     console.log('browser test: passed ' + JSON.stringify(figures));
   } finally {

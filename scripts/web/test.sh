@@ -14,6 +14,8 @@ fi
 echo "==> Our server's refusals and headers"
 node scripts/web/serve-test.mjs build/web/site
 echo "==> Playing the page in headless Chromium"
+# The round against our scores service needs the native release build (the service, and the game
+# it replays proofs with); without it that part is skipped, and says so.
 node scripts/web/browser-test.mjs build/web/site build/web/assets build/web/test "$tools/node_modules" \
-  build/web/out src/platform/web
+  build/web/out src/platform/web build/release/server/paddledunk-scores build/release/paddledunk
 echo "==> Screenshots (match, loading, landscape, icon-masked) and figures.json in build/web/test"

@@ -405,6 +405,7 @@ void ScoresGamesClient::FillLeaderboard() {
                      line = std::to_string(e.value("rank", 0)) + ".  " + e.value("name", "?") +
                             "  " + std::to_string(e.value("score", 0)) +
                             (e.value("you", false) ? "  (you)" : "");
+                     if (e.value("you", false)) Debug("board: " + EscapeForLog(line));
                  }
                  SetScreenText("Row" + std::to_string(i + 1), line);
              }
@@ -412,9 +413,11 @@ void ScoresGamesClient::FillLeaderboard() {
     Send({"GET", board + "/me?neighbours=0", token_, ""}, [this](const ScoresResponse& r) {
         const auto j = Parse(r);
         if (r.status == 200) {
-            SetScreenText("You", "You: #" + std::to_string(j.value("rank", 0)) + " of " +
-                                     std::to_string(j.value("total", 0)) + " with " +
-                                     std::to_string(j.value("score", 0)));
+            const std::string you = "You: #" + std::to_string(j.value("rank", 0)) + " of " +
+                                    std::to_string(j.value("total", 0)) + " with " +
+                                    std::to_string(j.value("score", 0));
+            SetScreenText("You", you);
+            Debug("board: " + you);
         } else if (r.status == 404) {
             SetScreenText("You", "You have no proven score yet");
         } else {
