@@ -38,6 +38,7 @@ foreach(icon icon:192 icon:512 icon-maskable:512)
                      COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_OUT_DIR}
                      COMMAND ${RSVG_CONVERT} --width=${size} --height=${size} --format=png
                              --output=${out} ${WEB_PAGE_DIR}/${name}.svg
+                     COMMAND ${ART_OPTIPNG} ${out}
                      DEPENDS ${WEB_PAGE_DIR}/${name}.svg VERBATIM)
   list(APPEND WEB_ICONS ${out})
 endforeach()
