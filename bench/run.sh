@@ -53,7 +53,7 @@ fmt() { awk -v v="$1" -v f="$2" 'BEGIN { if (v == "") print "n/a"; else printf f
 echo "==> Benchmarks of the engine's parts (logs in $logs)" >&2
 for part in "$build"/bench/bench_*; do
   name="$(basename "$part")"
-  case "$name" in bench_game | bench_sdl_window | bench_bare_pacing) continue ;; esac
+  case "$name" in bench_game | bench_sdl_window | bench_bare_pacing | bench_scores) continue ;; esac
   [[ -x "$part" ]] || continue
   "$part" --benchmark_min_time=0.2 >"$logs/$name.txt" 2>&1 || echo "   $name failed, see $logs/$name.txt" >&2
 done
@@ -293,6 +293,33 @@ if [[ -f "$site/build.json" ]]; then
   row "  bytes before the menu's first frame" "$(fmt "$v" '%.2f MB')" "<= 3 MB" "$(judge "$v" '<=' 3)"
   row "  bytes in all, the service worker's counted" "$(fmt "$(mb "$(webFig phoneBytesInAll)")" '%.2f MB')" "" ""
   row "browser reload offline: menu's first frame" "$(fmt "$(webFig offlineReloadMenuFrameMs)" '%.0f ms')" "" ""
+fi
+
+# The scores service, when it is built: a board of a million scores, a load test on loopback,
+# and the real game verifying a proof of about five minutes' play (bench/scores).
+if [[ -x "$build/bench/bench_scores" ]]; then
+  echo "==> The scores service on loopback (a million scores, 16 clients for 10 s)" >&2
+  "$build/bench/bench_scores" 1000000 10 >"$logs/bench_scores.txt" 2>&1 ||
+    echo "   bench_scores failed, see $logs/bench_scores.txt" >&2
+  sc() { awk -v k="$1" '$1 == k { print $2 }' "$logs/bench_scores.txt"; }
+  for q in top10 rank; do
+    med=$(sc ${q}_median_ms)
+    p99=$(sc ${q}_p99_ms)
+    label=$([[ $q == top10 ]] && echo "top 10" || echo "rank, 2 each side")
+    row "scores: $label at 10^6 scores, HTTP: median" "$(fmt "$med" '%.2f ms')" "<= 2 ms" \
+      "$(judge "$med" '<=' 2)"
+    row "scores: $label at 10^6 scores, HTTP: p99" "$(fmt "$p99" '%.2f ms')" "<= 10 ms" \
+      "$(judge "$p99" '<=' 10)"
+  done
+  row "scores: load, $(sc load_clients) clients x $(sc load_seconds) s (req/s)" \
+    "$(fmt "$(sc load_rps)" '%.0f /s')" ">= 1000 /s" "$(judge "$(sc load_rps)" '>=' 1000)"
+  row "  requests / errors" "$(sc load_requests) / $(sc load_errors)" "0 errors" \
+    "$(judge "$(sc load_errors)" '<=' 0)"
+  vps=$(sc verify_per_core_second)
+  row "scores: proofs verified per core second, $(sc verify_round_game_seconds) s round" \
+    "$(fmt "$vps" '%.1f /s')" ">= 10 /s" "$(judge "$vps" '>=' 10)"
+  row "  one worker, wall clock; proof size" \
+    "$(fmt "$(sc verify_per_wall_second_one_worker)" '%.1f /s'); $(fmt "$(sc verify_proof_bytes)" '%.0f B')" "" ""
 fi
 
 echo

@@ -16,6 +16,8 @@ set_target_properties(paddledunk PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTOR
 target_link_options(paddledunk PRIVATE
   -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sFORCE_FILESYSTEM=1
   -sEXPORTED_RUNTIME_METHODS=[FS,addRunDependency,removeRunDependency] -lidbfs.js
+  # The scores service is reached with the browser's fetch.
+  -sFETCH=1
   # This Emscripten's socket emulation (pulled in by the full file system) forgets to link these.
   -sEXPORTED_FUNCTIONS=[_main,_htons,_ntohs]
   # SDL's audio calls these from its inline JavaScript; autoResumeAudioContext starts the sound

@@ -7,6 +7,9 @@
 #   bench  runs the benchmarks and prints their table
 #   web       builds the WebAssembly page into build/web/site (Emscripten, from Debian's sources)
 #   web-test  plays that page in headless Chromium and records its figures (build/web/test)
+#   server    runs the scores service on 127.0.0.1:$SCORES_PORT (default 8080) with SQLite in
+#             build/scores-data, the freshly built game registered as an accepted build (more
+#             arguments go to the service)
 #   serve     serves that page on http://127.0.0.1:8080/ (building it first if there is none);
 #             --port N and --host ADDRESS change where
 set -euo pipefail
@@ -23,6 +26,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonttools librsvg2-bin optipng sox libsox-fmt-base
   xvfb xauth xdotool clang libclang-rt-14-dev time
+  libcpp-httplib-dev libsqlite3-dev libpqxx-dev libssl-dev postgresql
   faketime util-linux
 )
 # The browser build: Emscripten and the optimiser's parser; apt-get source for the libraries.
@@ -87,6 +91,15 @@ case "$mode" in
     echo "==> Running the benchmarks"
     exec bash bench/run.sh "$@"
     ;;
+  server)
+    build release --target paddledunk --target paddledunk-scores
+    scores=build/release/server/paddledunk-scores
+    data=build/scores-data
+    echo "==> Registering build/release/paddledunk as an accepted build"
+    "$scores" --data-dir "$data" --register-build build/release/paddledunk
+    echo "==> Starting the scores service (Ctrl-C stops it)"
+    exec "$scores" --data-dir "$data" --host 127.0.0.1 --port "${SCORES_PORT:-8080}" "$@"
+    ;;
   web)
     exec bash scripts/web/build.sh "$jobs"
     ;;
@@ -99,7 +112,7 @@ case "$mode" in
     exec node scripts/web/serve.mjs build/web/site "$@"
     ;;
   *)
-    echo "usage: scripts/setup.sh play|test|asan|tsan|bench|web|web-test|serve" >&2
+    echo "usage: scripts/setup.sh play|test|asan|tsan|bench|web|web-test|serve|server" >&2
     exit 2
     ;;
 esac

@@ -3,6 +3,7 @@
 #include "audio/AudioRegistry.h"
 #include "common/CommonRegistry.h"
 #include "game/Autoplay.h"
+#include "game/GameProofs.h"
 #include "game/WholeGameAutoplay.h"
 #include "match/MatchRegistry.h"
 #include "menus/MenusRegistry.h"
@@ -38,6 +39,8 @@ GameInfo DescribeGame(bool& autoplay) {
     game.dataFolder = "PaddleDunk";
     game.help = "Paddle Dunk - bounce the balls through the baskets.";
     game.firstScene = "Boot";
+    game.buildId = GameBuildId();
+    game.proofs = MatchProofRules();
     game.flags.push_back({"--autoplay", "Let the built-in player play", &autoplay});
     game.setUp = [&autoplay](Runtime& runtime) {
         RegisterGame(runtime);

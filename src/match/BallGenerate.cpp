@@ -27,7 +27,7 @@ void BallGenerate::BallGen() {
     auto* launcher = SceneLookup::FindComponent<BallGenerate>(GetScene(), "BallGenerate");
     if (!launcher || !launcher->IsEnabled()) return;
     GetLog().Info("skjklfjals");
-    RandomNumber = GetEngine().GetRandom().Range(0, static_cast<int>(BallPos.size()));
+    RandomNumber = GetEngine().MatchRandom().Range(0, static_cast<int>(BallPos.size()));
     // Only one ball flies at a time: stacked requests find it here and stand down.
     if (Object().ChildCount() > 0) return;
     if (BallPos.empty()) return;

@@ -18,7 +18,7 @@ void LifeController::Start() {
 void LifeController::LifeHandle() {
     if (FloorBallFree::Counter > 2) return;
     if (LifeCounter == 2) {
-        Random& random = GetEngine().GetRandom();
+        Random& random = GetEngine().MatchRandom();
         const float x = random.Range(-2.f, 2.f);
         const float y = random.Range(-0.45f, 2.86f);
         if (SceneObject* heart = GetScene().Find("HeartShowLife")) heart->SetPosition({x, y, 0});

@@ -30,7 +30,7 @@ void PaddleCollision::OnCollisionEnter(const Collision& collision) {
     const bool centre = d > -0.2f && d < 0.2f;
     if (centre && !CenterCanonBallValue.empty()) {
         const int i =
-            GetEngine().GetRandom().Range(0, static_cast<int>(CenterCanonBallValue.size()));
+            GetEngine().MatchRandom().Range(0, static_cast<int>(CenterCanonBallValue.size()));
         RightLeftMove = static_cast<float>(CenterCanonBallValue[i]);
     } else {
         RightLeftMove = BandFactor(d);

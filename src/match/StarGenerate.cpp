@@ -19,14 +19,14 @@ void StarGenerate::Start() {
 void StarGenerate::StarFunc() {
     auto* launcher = launcher_.Find(GetScene(), "BallGenerate");
     if (launcher && launcher->Balls.size() > 2) return;
-    const float interval = GetEngine().GetRandom().Range(10.f, 15.f);
+    const float interval = GetEngine().MatchRandom().Range(10.f, 15.f);
     InvokeRepeating(&StarGenerate::StarGen, 4.f, interval);
 }
 
 void StarGenerate::StarGen() {
     auto* launcher = launcher_.Find(GetScene(), "BallGenerate");
     if (!launcher || !launcher->IsEnabled()) return;
-    Random& random = GetEngine().GetRandom();
+    Random& random = GetEngine().MatchRandom();
     const float x = random.Range(-2.f, 2.f);
     const float y = random.Range(-0.45f, 2.86f);
     if (SceneObject* star = GetScene().Instantiate(StarBones, {x, y, 0})) {

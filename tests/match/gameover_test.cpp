@@ -144,7 +144,7 @@ TEST_F(MatchScene, TheSmallLivesFollowEveryLifeLostAndWon) {
     Advance(0.3);
     EXPECT_EQ(full(), 2);
     EXPECT_EQ(Alpha("Life3"), 0.25f);
-    Advance(2);
+    Advance(1.0);  // past the panel's 1.2 s, before the next ball can land
     EXPECT_EQ(Find("Hearts"), nullptr);
     EXPECT_EQ(full(), 2) << "still shown with the hearts panel gone";
     Get("HeartShowLife").SetPosition({0, 1, 0});
@@ -185,7 +185,7 @@ TEST_F(MatchScene, AHeartWonBackLooksUnlikeALifeLost) {
     Advance(0.3);
     EXPECT_EQ(Find("GainRim"), nullptr) << "a loss keeps the plain panel";
     EXPECT_EQ(Find("GainGlow"), nullptr);
-    Advance(1.2);
+    Advance(0.95);  // past the panel's 1.2 s, before the next ball can land
     ASSERT_EQ(Find("Hearts"), nullptr);
 
     Get("HeartShowLife").SetPosition({0, 1, 0});

@@ -131,7 +131,10 @@ TEST_F(Replay, AScreenshotLeavesAnAutoplayedRunAsItIs) {
                                           "30.5",       "--seed",  "1"};
     const auto plain = Run("plain", run);
     std::vector<std::string> shot = run;
-    for (const char* a : {"--screenshot", "shot.png", "--at", "0"}) shot.push_back(a);
+    for (const std::string& a :
+         {std::string("--screenshot"), Path("shot.png"), std::string("--at"), std::string("0")}) {
+        shot.push_back(a);
+    }
     ExpectSameState(plain, Run("shot", shot));
 }
 

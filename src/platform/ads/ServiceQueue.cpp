@@ -30,6 +30,30 @@ void ServiceQueue::Post(double delay, Work work) {
     workReady_.notify_one();
 }
 
+void ServiceQueue::PostUnwaited(Work work) {
+    Post(0, std::move(work));
+    std::lock_guard lock(mutex_);
+    entries_[nextSeq_ - 1].waited = false;
+}
+
+uint64_t ServiceQueue::Expect() {
+    std::lock_guard lock(mutex_);
+    const uint64_t seq = nextSeq_++;
+    Entry& e = entries_[seq];
+    e.due = clock_();
+    e.waited = false;
+    e.external = true;
+    return seq;
+}
+
+void ServiceQueue::Fulfil(uint64_t ticket, Answer answer) {
+    std::lock_guard lock(mutex_);
+    if (auto it = entries_.find(ticket); it != entries_.end() && it->second.external) {
+        it->second.answer = std::move(answer);
+        it->second.done = true;
+    }
+}
+
 void ServiceQueue::PostAnswer(double delay, Answer answer) {
     Post(delay, [a = std::move(answer)]() mutable { return std::move(a); });
 }
@@ -79,12 +103,15 @@ void ServiceQueue::Release() {
     {
         std::lock_guard lock(mutex_);
         for (const auto& [seq, e] : entries_) {
-            if (e.due <= now) due.emplace_back(e.due, seq);
+            if (e.due <= now &&
+                (e.done || (!e.external && (e.waited || waitForAll_ || !worker_.joinable())))) {
+                due.emplace_back(e.due, seq);
+            }
         }
     }
     std::sort(due.begin(), due.end());
     for (const auto& [when, seq] : due) {
-        if (!worker_.joinable()) RunHere(seq);
+        if (!worker_.joinable()) RunHere(seq);  // nothing to run for an answer fulfilled
         Answer answer;
         {
             std::unique_lock lock(mutex_);

@@ -28,6 +28,17 @@ public:
     void Post(double delay, Work work);
     // An answer that needs no work beyond crossing the worker.
     void PostAnswer(double delay, Answer answer);
+    // Work of unknown length (a network call, a file written): its answer is released by the
+    // first Release after it is done, which never waits for it.
+    void PostUnwaited(Work work);
+    // An answer that something outside the queue will give (the browser's fetch, which calls
+    // back on the main loop between frames): Fulfil hands it over, and the first Release after
+    // that delivers it in its place among the others. Main loop only, both.
+    uint64_t Expect();
+    void Fulfil(uint64_t ticket, Answer answer);
+    // Headless runs wait for those too, so that what arrives in which frame does not depend on
+    // how fast a network answered.
+    void SetWaitForAll(bool on) { waitForAll_ = on; }
     // Runs the answers that are due; waits for the worker when one is due but not yet done,
     // so a run with a seed does not depend on how the threads were scheduled.
     void Release();
@@ -39,6 +50,8 @@ private:
         double due = 0;
         Answer answer;
         bool done = false;
+        bool waited = true;     // Release waits for it once due
+        bool external = false;  // given by Fulfil, never by the worker
     };
     void Run();
     // No worker: runs the work of an entry that is due, posted before now.
@@ -52,6 +65,7 @@ private:
     std::vector<std::pair<uint64_t, Work>> work_;  // waiting for the worker
     uint64_t nextSeq_ = 0;
     bool stop_ = false;
+    bool waitForAll_ = false;
     std::thread worker_;
 };
 

@@ -23,6 +23,8 @@
 #include "platform/app/InputScript.h"
 #include "platform/app/OptionChecks.h"
 #include "platform/app/PlatformComponents.h"
+#include "platform/app/ProofRecorder.h"
+#include "platform/app/ProofReplay.h"
 #include "platform/app/QuitSignals.h"
 #include "platform/app/Runtime.h"
 #include "platform/app/SceneChangeTiming.h"
@@ -31,8 +33,10 @@
 #include "platform/app/Window.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/DataDirLock.h"
+#include "platform/core/FileIo.h"
 #include "platform/core/SceneLoader.h"
 #include "platform/device/Device.h"
+#include "platform/games/GamesSystem.h"
 #include "platform/input/Input.h"
 #include "platform/input/SdlInput.h"
 #include "platform/prefs/PrefStore.h"
@@ -175,6 +179,8 @@ private:
         config.audioDeviceLater = true;  // after the first frame is shown (Step)
         config.offline = options_.offline;
         config.scene = options_.scene;
+        config.buildId = game_.buildId;
+        config.scoresUrl = options_.scoresUrl;
         // --data-dir arrives absolute (ParseCommandLine).
         config.dataDir = !options_.dataDir.empty() ? std::filesystem::path(options_.dataDir)
                                                    : DefaultDataFolder(game_.dataFolder, error);
@@ -268,6 +274,20 @@ private:
             engine.SetRecorder(&recorder_);
         }
         if (script_) engine.SetScript(&*script_);
+        // Every round that ends in a game over leaves its proof with the games service's keeper.
+        // A member, as the browser's frames run after this call has unwound.
+        if (!game_.proofs.scene.empty()) {
+            proofs_.emplace(game_.proofs, game_.buildId);
+            proofs_->SetListener(
+                [&engine, dir = options_.proofsDir, n = 0](const Proof& p) mutable {
+                    engine.Games().Proofs().Offer(p);
+                    if (dir.empty()) return;
+                    const std::string file = dir + "/proof-" + std::to_string(++n) + ".json";
+                    const std::string failure = WriteWholeFile(file, EncodeProof(p));
+                    if (!failure.empty()) engine.GetLog().Error("app: " + EscapeForLog(failure));
+                });
+            engine.SetProofRecorder(&*proofs_);
+        }
 
         if (windowed) {
             RunWindowed(engine, *window);
@@ -290,6 +310,7 @@ private:
         }
         if (shot_.Failed(engine.GetLog())) outputFailed = true;
         engine.SetRecorder(nullptr);
+        engine.SetProofRecorder(nullptr);
         engine.SetScript(nullptr);
         if (!options_.record.empty() && !recorder_.Write(options_.record, config.dataDir, error)) {
             engine.GetLog().Error("app: " + error);
@@ -591,6 +612,7 @@ private:
     AppOptions options_;
     std::optional<InputScript> script_;
     InputRecorder recorder_;
+    std::optional<ProofRecorder> proofs_;
     ScreenshotAt shot_;
     std::unique_ptr<SdlRenderer> renderer_;
     std::unique_ptr<SDL_Renderer, RendererDeleter> offscreen_;
@@ -617,8 +639,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const GameInfo& game,
     cli.add_option("--seed", seed, "Seed of the random source (0 to 18446744073709551615)");
     cli.add_option("--script", o.script,
                    "File of timed input, one action a line: '1.5 tap X Y', '2 press X Y', "
-                   "'2.4 move X Y', '3 release', '4 click NAME', '5 back' (session seconds; X Y: "
-                   "pixels of the game view from its top-left corner)");
+                   "'2.4 move X Y', '3 release', '4 click NAME', '5 back', '6 type TEXT', "
+                   "'7 enter' (session seconds; X Y: pixels of the game view from its top-left "
+                   "corner)");
     cli.add_option("--log", o.logFile, "Also write every log line to this file");
     cli.add_option("--dump-state", o.dumpState,
                    "Write the final state (scene, counters, prefs, objects) as JSON to this file");
@@ -636,6 +659,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const GameInfo& game,
            "--signin", [&o](const std::string& w) { o.services.signin = *ParseSignIn(w); },
            "Sandbox sign-in: ask, accept or refuse")
         ->check(CLI::IsMember({"ask", "accept", "refuse"}));
+    cli.add_option("--scores", o.scoresUrl,
+                   "Address of the scores service (https://..., or http:// to this machine), "
+                   "over settings.json's");
     for (const GameInfo::Flag& flag : game.flags) cli.add_flag(flag.name, *flag.value, flag.help);
     cli.add_option("--record", o.record, "Write this session's input as a script to this file");
     cli.add_flag("--frame-timing", o.frameTiming,
@@ -648,6 +674,18 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const GameInfo& game,
                    "shape that fits the desktop)");
     cli.add_flag("--log-sounds", o.logSounds,
                  "Log each sound as it starts or stops (for tests that cannot listen)");
+    cli.add_flag("--build-id", o.buildId,
+                 "Print the build id (a hash of what decides the simulation) and stop");
+    cli.add_option("--verify-proof", o.verifyProof,
+                   "Replay this proof of a round headless and print one JSON line: "
+                   "{\"ok\",\"score\",\"reason\",\"gameSeconds\"}; exit 0 when it holds, "
+                   "1 when it is refused, 2 when it cannot be replayed");
+    cli.add_option("--proofs-dir", o.proofsDir,
+                   "Also write the proof of every round that ends in a game over to this folder, "
+                   "as proof-1.json, proof-2.json, ...");
+    cli.add_option("--max-game-seconds", o.maxGameSeconds,
+                   "With --verify-proof: refuse proofs of more game time than this (default "
+                   "3600)");
     cli.add_flag("--log-saves", o.logSaves,
                  "Log each preference save once it is on disk (for crash tests)");
     try {
@@ -665,6 +703,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const GameInfo& game,
     if (error.empty() && !windowSize.empty()) {
         error = ParseWindowSize(windowSize, o.windowWidth, o.windowHeight);
     }
+    if (error.empty()) error = CheckSeconds("--max-game-seconds", o.maxGameSeconds, false);
     if (error.empty() && !seed.empty()) {
         if (const auto parsed = ParseSeed(seed, error)) o.seed = *parsed;
     }
@@ -693,6 +732,13 @@ std::filesystem::path FindAssetDir() {
 int RunApp(int argc, char** argv, const GameInfo& game) {
     AppOptions options;
     if (auto code = ParseCommandLine(argc, argv, game, options)) return *code;
+    if (options.buildId) {
+        std::cout << game.buildId << "\n";
+        return 0;
+    }
+    if (!options.verifyProof.empty()) {
+        return VerifyProof(game, options.verifyProof, options.maxGameSeconds, options.logFile);
+    }
     std::optional<InputScript> script;
     if (!options.script.empty()) {
         std::string error;

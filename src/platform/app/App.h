@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/app/AppOptions.h"
+#include "platform/app/ProofRecorder.h"
 
 namespace pd {
 
@@ -28,6 +29,10 @@ struct GameInfo {
     // Readies the engine for the game once the command line is read: registers the game's
     // components and counters, fills the frame's slots it wants.
     std::function<void(Runtime&)> setUp;
+    // A hash of what decides the simulation, fixed when the program was built (--build-id).
+    std::string buildId;
+    // How its rounds are proven (--verify-proof); no scene: none are.
+    ProofRules proofs;
 };
 
 // Parses the command line; on a bad option prints the reason and returns the exit code (2),

@@ -28,6 +28,11 @@ struct AppOptions {
     bool frameTiming = false;  // windowed: log frame gaps and bodies drawn in place
     int windowWidth = 0;       // --window-size; 0: the default shape
     int windowHeight = 0;
+    bool buildId = false;     // print the build id and stop
+    std::string verifyProof;  // replay this proof and say whether it holds
+    double maxGameSeconds = 3600;
+    std::string scoresUrl;  // the scores service, over settings.json's
+    std::string proofsDir;  // where every game over's proof is written too (tests)
 };
 
 }  // namespace pd

@@ -117,6 +117,14 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, const std::
             if (!y) return fail("bad number " + Quote(words[3]) + " for Y");
             a.point = {*x, *y};
             wanted = 4;
+        } else if (action == "type") {
+            a.kind = ScriptAction::Kind::Type;
+            a.name = std::string(Trim(line.substr(line.find("type") + 4)));
+            if (a.name.empty()) return fail("type needs the text to type");
+            wanted = words.size();
+        } else if (action == "enter") {
+            a.kind = ScriptAction::Kind::Type;
+            a.name = "\n";
         } else if (action == "release" || action == "back") {
             a.kind = action == "back" ? ScriptAction::Kind::Back : ScriptAction::Kind::Release;
         } else if (action == "click") {
@@ -128,7 +136,7 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, const std::
             wanted = words.size();
         } else {
             return fail("unknown action " + Quote(action) +
-                        " (expected tap, press, move, release, click or back)");
+                        " (expected tap, press, move, release, click, back, type or enter)");
         }
         if (words.size() > wanted) {
             return fail("unexpected " + Quote(words[wanted]) + " after " + std::string(action));
@@ -173,6 +181,9 @@ bool InputScript::Deliver(Engine& engine, const ScriptAction& a) {
         case ScriptAction::Kind::Back:
             input.Back(true);
             return true;
+        case ScriptAction::Kind::Type:
+            input.Type(a.name);
+            return false;
         case ScriptAction::Kind::Click: {
             Scene& scene = engine.GetScene();
             SceneObject* target = scene.Find(a.name);

@@ -13,7 +13,7 @@ class Engine;
 
 // One line of a script.
 struct ScriptAction {
-    enum class Kind { Tap, Press, Move, Release, Click, Back };
+    enum class Kind { Tap, Press, Move, Release, Click, Back, Type };
     double time = 0;  // seconds on the run's clock (unscaled, so a paused game can be resumed)
     Kind kind = Kind::Tap;
     // As written: pixels of the game view, origin top left. Doubles, so that a recorded touch
@@ -21,12 +21,13 @@ struct ScriptAction {
     struct {
         double x = 0, y = 0;
     } point;
-    std::string name;  // the object a click aims at
+    std::string name;  // the object a click aims at; the text typed
     int line = 0;
 };
 
 // Timed input read from a file, one action a line:
 //   1.5 tap X Y | 2 press X Y | 2.4 move X Y | 3 release | 4 click NAME | 5 back
+//   6 type TEXT (into a field being edited) | 7 enter
 // '#' starts a comment; times never go down. X Y are pixels from the top-left corner, as in a
 // screenshot. A tap, a click and a back are down on one frame and up on the next.
 class InputScript {

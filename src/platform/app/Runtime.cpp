@@ -7,6 +7,7 @@
 #include "platform/app/InputRecorder.h"
 #include "platform/app/InputScript.h"
 #include "platform/app/PlatformComponents.h"
+#include "platform/app/ProofRecorder.h"
 #include "platform/app/QuitSignals.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Settings.h"
@@ -77,13 +78,28 @@ void Runtime::Frame(float realDelta) {
         soundHeld_ = covered;
         Audio().Pause(covered);
     }
-    AdvanceClock(realDelta);
-    const bool held = FrameHeld();
+    bool held = false;
+    if (replaying_) {
+        // A recorded frame's length is game time already, and whether it was held is recorded:
+        // no scale and no hold of the replay's own applies.
+        GameTime& t = Time();
+        t.unscaledDeltaTime = t.deltaTime = replayHeld_ ? 0.f : realDelta;
+        t.unscaledTime += realDelta;
+        t.time += t.deltaTime;
+        ++t.frameCount;
+        held = replayHeld_;
+    } else {
+        AdvanceClock(realDelta);
+        held = FrameHeld();
+    }
     if (driver_) driver_->Drive();
-    ui_->RouteTouch();
+    if (!replaying_) ui_->RouteTouch();
     if (recorder_) recorder_->Capture(*this, before);
-    if (ads_) ads_->DeliverAnswers();
-    if (games_) games_->DeliverAnswers();
+    if (proofRecorder_) proofRecorder_->Capture(*this);
+    if (!replaying_) {
+        if (ads_) ads_->DeliverAnswers();
+        if (games_) games_->DeliverAnswers();
+    }
     split_.input = Lap(mark);
 
     // 2. Physics. Starts run before any step hook of a component, and again for what
@@ -121,7 +137,9 @@ void Runtime::Frame(float realDelta) {
     split_.waiting = Lap(mark);
 
     // 5. End of frame.
+    if (proofRecorder_) proofRecorder_->BeforeEndOfFrame(*this);
     scene.EndOfFrame();
+    if (proofRecorder_) proofRecorder_->AfterEndOfFrame(*this, accumulator_);
     // From here until a frame of the new scene is shown, the screen shows the old one.
     if (presenter_ && presenter_->ShowsAPlayer() && scene.JustLoaded()) {
         input_->SetNewTouchesIgnored(true);

@@ -8,6 +8,7 @@ namespace pd {
 
 class InputScript;
 class InputRecorder;
+class ProofRecorder;
 
 // Input that arises inside the frame, after the clock has moved: the built-in player.
 class InputDriver {
@@ -72,6 +73,18 @@ public:
     void SetDriver(std::unique_ptr<InputDriver> driver) { driver_ = std::move(driver); }
     InputDriver* Driver() { return driver_.get(); }
     void SetRecorder(InputRecorder* recorder) { recorder_ = recorder; }
+    void SetProofRecorder(ProofRecorder* recorder) { proofRecorder_ = recorder; }
+    // A recorded round being played again: each frame's length is its game time (no scale, no
+    // hold), touches reach no UI (the recording says whose they were) and no service answers;
+    // the physics clock starts from the recorded remainder.
+    void SetReplaying(bool on) { replaying_ = on; }
+    void SetStepCarry(double carry) { accumulator_ = carry; }
+    // One recorded frame of a replay: its game time, and whether the game stood held in it.
+    void ReplayFrame(float gameDelta, bool held) {
+        replayHeld_ = held;
+        Frame(gameDelta);
+        replayHeld_ = false;
+    }
     void SetPresenter(Presenter* presenter);
 
     // The last frame's split.
@@ -90,6 +103,9 @@ private:
     std::unique_ptr<InputDriver> driver_;
     InputScript* script_ = nullptr;
     InputRecorder* recorder_ = nullptr;
+    ProofRecorder* proofRecorder_ = nullptr;
+    bool replaying_ = false;
+    bool replayHeld_ = false;
     Presenter* presenter_ = nullptr;
     bool soundHeld_ = false;  // the sound paused for a hold over every scene
     double accumulator_ = 0;

@@ -79,6 +79,18 @@ void Engine::ResetCounters() {
     for (auto& c : counters_) c.reset();
 }
 
+void Engine::SeedSceneStream() {
+    // SplitMix64 of the run's seed and the load's number: every load of a run gets a stream of
+    // its own, and the same ones again with the same seed.
+    uint64_t z = config_.seed + 0x9E3779B97F4A7C15ull * ++sceneLoads_;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    matchSeed_ = nextMatchSeed_ ? *nextMatchSeed_ : static_cast<uint32_t>(z);
+    nextMatchSeed_.reset();
+    matchRandom_.Seed(matchSeed_);
+}
+
 void Engine::Hold(std::string_view reason, HoldScope scope) {
     auto it = holds_.find(reason);
     if (it == holds_.end()) {

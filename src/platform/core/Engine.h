@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -37,6 +38,8 @@ struct EngineConfig {
     bool audioDeviceLater = false;  // only once the app calls AudioSystem::OpenDevice()
     bool offline = false;           // the network counts as unreachable at start
     std::string scene;              // where the boot goes instead of its usual next scene
+    std::string buildId;            // what decides the simulation, hashed: proofs carry it
+    std::string scoresUrl;          // --scores: the scores service, over settings.json's
     int screenWidth = 1080;         // the screen (or window) in pixels, portrait
     int screenHeight = 1920;
 };
@@ -70,6 +73,12 @@ public:
 
     Log& GetLog() { return log_; }
     Random& GetRandom() { return random_; }
+    // The match's own chance, apart from what services and overlays draw: seeded anew as each
+    // scene loads, from the run's seed and the load's number or from SeedNextScene (a replay).
+    Random& MatchRandom() { return matchRandom_; }
+    uint32_t MatchSeed() const { return matchSeed_; }
+    void SeedNextScene(uint32_t seed) { nextMatchSeed_ = seed; }
+    void SeedSceneStream();  // the scene calls it as a scene loads
     GameTime& Time() { return time_; }
     Scheduler& GetScheduler() { return scheduler_; }
     ComponentRegistry& Registry() { return registry_; }
@@ -150,6 +159,10 @@ private:
     EngineConfig config_;
     Log log_;
     Random random_;
+    Random matchRandom_;
+    uint32_t matchSeed_ = 0;
+    std::optional<uint32_t> nextMatchSeed_;
+    uint64_t sceneLoads_ = 0;
     GameTime time_;
     Scheduler scheduler_;
     ComponentRegistry registry_;

@@ -316,6 +316,7 @@ void Scene::EndOfFrame() {
         Sweep();
         graveyard_.clear();
         const auto t1 = Clock::now();
+        engine_->SeedSceneStream();
         Apply(*def);
         justLoaded_ = true;
         loadTimes_ = {std::chrono::duration<double>(t1 - t0).count(),

@@ -13,8 +13,8 @@ namespace pd {
 namespace {
 
 // Every top-level section the game reads; anything else is a typo or a leftover.
-constexpr std::array<const char*, 5> kKnownKeys = {"firstScene", "physics", "GPGSIds", "ads",
-                                                   "links"};
+constexpr std::array<const char*, 6> kKnownKeys = {"firstScene", "physics", "GPGSIds",
+                                                   "ads",        "links",   "scores"};
 
 std::string SchemeOf(const std::string& url) {
     const size_t colon = url.find(':');

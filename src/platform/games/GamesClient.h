@@ -27,6 +27,8 @@ public:
                              std::function<void(bool)> callback) = 0;
     // The service's own leaderboard screen over the game.
     virtual void ShowLeaderboardUI(const std::string& leaderboardId) = 0;
+    // Once a frame on the main loop, after the answers that were due.
+    virtual void Tick() {}
 };
 
 }  // namespace pd

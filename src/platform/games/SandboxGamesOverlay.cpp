@@ -13,10 +13,15 @@ void SandboxGamesOverlay::Close() {
     if (auto fn = onClose) fn();
 }
 
+void SandboxGamesOverlay::Rename() {
+    if (auto fn = onRename) fn();
+}
+
 void SandboxGamesOverlay::Describe(ComponentSchema<SandboxGamesOverlay>& s) {
     s.Method("Continue", &SandboxGamesOverlay::Continue)
         .Method("Cancel", &SandboxGamesOverlay::Cancel)
-        .Method("Close", &SandboxGamesOverlay::Close);
+        .Method("Close", &SandboxGamesOverlay::Close)
+        .Method("Rename", &SandboxGamesOverlay::Rename);
 }
 
 }  // namespace pd

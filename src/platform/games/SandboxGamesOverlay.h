@@ -13,10 +13,12 @@ public:
     std::function<void()> onContinue;
     std::function<void()> onCancel;
     std::function<void()> onClose;
+    std::function<void()> onRename;
 
     void Continue();
     void Cancel();
     void Close();
+    void Rename();
     static void Describe(ComponentSchema<SandboxGamesOverlay>& s);
 };
 

@@ -8,6 +8,7 @@ void Input::EndFrame() {
     began_ = false;
     ended_ = false;
     backDown_ = false;
+    typed_.clear();
 }
 
 void Input::SetMultiTouch(bool on) {

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -32,6 +34,11 @@ public:
     void Release();
     void Back(bool down);
 
+    // Text typed this frame, for a field being edited: UTF-8, with '\b' for a character erased
+    // and '\n' for Enter. Cleared at the end of the frame.
+    const std::string& Typed() const { return typed_; }
+    void Type(std::string_view text) { typed_ += text; }
+
     void FingerDown(int64_t id, Vec2 screen);
     void FingerMove(int64_t id, Vec2 screen);
     void FingerUp(int64_t id);
@@ -54,6 +61,7 @@ private:
     bool multiTouch_ = true;
     Vec2 position_;
     std::vector<Finger> fingers_;  // oldest first
+    std::string typed_;
     bool ignoreNew_ = false;
     bool ignoring_ = false;                // the primary touch began while new ones were ignored
     std::vector<int64_t> ignoredFingers_;  // fingers that landed then, until they lift

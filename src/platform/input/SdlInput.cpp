@@ -35,9 +35,17 @@ bool SdlInput::Handle(const SDL_Event& e) {
         case SDL_MOUSEBUTTONUP:
         case SDL_MOUSEMOTION:
             return true;  // already seen as fingers
+        case SDL_TEXTINPUT:
+            input_.Type(e.text.text);
+            return true;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             const SDL_Scancode sc = e.key.keysym.scancode;
+            // A field being edited (SDL's text input is on) takes the erase and Enter keys.
+            if (e.type == SDL_KEYDOWN && SDL_IsTextInputActive()) {
+                if (sc == SDL_SCANCODE_BACKSPACE) input_.Type("\b");
+                if (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) input_.Type("\n");
+            }
             if (sc != SDL_SCANCODE_AC_BACK && sc != SDL_SCANCODE_ESCAPE) return false;
             if (e.key.repeat) return true;
             input_.Back(e.type == SDL_KEYDOWN);

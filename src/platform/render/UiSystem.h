@@ -45,6 +45,8 @@ public:
     // touches: such a touch is the UI's alone until it ends, wherever it moves, and game code
     // must not act on it.
     bool TouchOwnedByUi() const;
+    // A replay of a recorded round routes no touch: it says whose each one was.
+    void SetTouchOwned(bool owned) { owned_ = owned; }
 
 private:
     static Button* ButtonOf(SceneObject* hit);

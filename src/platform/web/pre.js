@@ -10,6 +10,12 @@
   }).map(function (name) {
     return '--' + name;
   });
+  // ?proofs: every round's proof is also written to /tmp (memory only), for a test to read.
+  if (params.has('proofs')) Module.arguments.push('--proofs-dir', '/tmp');
+  // The scores service the page was deployed with, from its own config (a meta tag), not from
+  // the address bar.
+  var scores = document.querySelector('meta[name="paddledunk-scores"]');
+  if (scores && scores.content) Module.arguments.push('--scores', scores.content);
 })();
 
 // The player's data: SDL keeps it below /libsdl, which lives in the browser's IndexedDB. It is
