@@ -6,6 +6,15 @@ if(NOT RSVG_CONVERT)
   message(FATAL_ERROR "rsvg-convert not found: the art bake needs it."
                       " On Debian install the package librsvg2-bin (apt-get install librsvg2-bin).")
 endif()
+# Repacked pictures are then squeezed losslessly: smaller colour types where the pixels allow and
+# better deflate streams, still without row filters. Level 2 gets nearly all a higher level does
+# at a fraction of the time.
+find_program(OPTIPNG optipng)
+if(NOT OPTIPNG)
+  message(FATAL_ERROR "optipng not found: the art bake needs it."
+                      " On Debian install the package optipng (apt-get install optipng).")
+endif()
+set(ART_OPTIPNG ${OPTIPNG} -quiet -o2 -f0 -strip all)
 
 # Baked pictures are rewritten without row filters, which decode twice as fast at start-up.
 add_executable(png_repack ${CMAKE_SOURCE_DIR}/tools/png_repack/png_repack.cpp)
@@ -37,6 +46,7 @@ foreach(kind world ui)
       COMMAND ${CMAKE_COMMAND} -E make_directory ${outDir}
       COMMAND ${RSVG_CONVERT} --zoom=${zoom} --format=png --output=${out} ${src}
       COMMAND png_repack ${out}
+      COMMAND ${ART_OPTIPNG} ${out}
       DEPENDS ${src} png_repack
       COMMENT "art ${resource}"
       VERBATIM)
@@ -80,6 +90,7 @@ foreach(first RANGE 0 ${lastCut} 6)
     COMMAND ${RSVG_CONVERT} --zoom=${zoom} --page-width=${pageW} --page-height=${pageH}
             --top=${top} --format=png --output=${out} ${src}
     COMMAND png_repack ${out}
+    COMMAND ${ART_OPTIPNG} ${out}
     DEPENDS ${src} png_repack
     COMMENT "art ${resource} (cut from ${drawing})"
     VERBATIM)

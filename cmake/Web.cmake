@@ -27,6 +27,10 @@ target_link_options(paddledunk PRIVATE
   "SHELL:--preload-file ${PADDLEDUNK_ASSET_DIR}@/assets")
 set_property(TARGET paddledunk APPEND PROPERTY LINK_DEPENDS ${WEB_PAGE_DIR}/pre.js
                                                          ${WEB_PAGE_DIR}/library-funcs.json)
+# The assets are packed at link time, so a newly baked picture or clip links the page again.
+add_dependencies(paddledunk paddledunk_assets)
+set_property(TARGET paddledunk APPEND PROPERTY LINK_DEPENDS ${ASSET_OUTPUTS} ${ART_OUTPUTS}
+                                                         ${SOUND_OUTPUTS})
 
 # The home-screen icons, baked from their SVGs like the other art: the plain one, and one for
 # launchers that cut icons to a shape of their own.
@@ -40,6 +44,7 @@ foreach(icon icon:192 icon:512 icon-maskable:512)
                      COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_OUT_DIR}
                      COMMAND ${RSVG_CONVERT} --width=${size} --height=${size} --format=png
                              --output=${out} ${WEB_PAGE_DIR}/${name}.svg
+                     COMMAND ${ART_OPTIPNG} ${out}
                      DEPENDS ${WEB_PAGE_DIR}/${name}.svg VERBATIM)
   list(APPEND WEB_ICONS ${out})
 endforeach()

@@ -24,7 +24,7 @@ packages=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev
   libbox2d-dev nlohmann-json3-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core fonttools librsvg2-bin sox libsox-fmt-base
+  fonts-dejavu-core fonttools librsvg2-bin optipng sox libsox-fmt-base
   xvfb xauth xdotool clang libclang-rt-14-dev time
   libcpp-httplib-dev libsqlite3-dev libpqxx-dev libssl-dev postgresql
   faketime util-linux
