@@ -159,7 +159,7 @@ inline std::string CheckSettingsText(std::string_view text) {
     if (!s.is_object()) return "settings are not an object";
     for (const auto& [key, value] : s.items()) {
         if (key != "firstScene" && key != "physics" && key != "GPGSIds" && key != "ads" &&
-            key != "links") {
+            key != "links" && key != "scores") {
             return "an unknown section was kept";
         }
     }
