@@ -62,6 +62,14 @@ public:
         while (::poll(&p, 1, 30000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
         ::close(fds[0]);
         if (c == '\n' && !number.empty()) name_ = ":" + number;
+        // On a loaded machine a client's first connection can still be turned away just after
+        // the server said it listens: wait until one is taken, so a game started next finds it.
+        for (int i = 0; i < 100 && !name_.empty(); ++i) {
+            const std::string probe =
+                "DISPLAY=" + name_ + " xdotool getdisplaygeometry >/dev/null 2>&1";
+            if (std::system(probe.c_str()) == 0) break;
+            ::usleep(100 * 1000);
+        }
     }
     ~VirtualDisplay() {
         if (pid_ > 0) {
