@@ -36,9 +36,9 @@ set_property(TARGET paddledunk APPEND PROPERTY LINK_DEPENDS ${ASSET_OUTPUTS} ${A
 # launchers that cut icons to a shape of their own.
 set(WEB_ICONS)
 foreach(icon icon:192 icon:512 icon-maskable:512)
-  string(REPLACE ":" ";" parts ${icon})
-  list(GET parts 0 name)
-  list(GET parts 1 size)
+  string(REPLACE ":" ";" fields ${icon})
+  list(GET fields 0 name)
+  list(GET fields 1 size)
   set(out ${WEB_OUT_DIR}/${name}-${size}.png)
   add_custom_command(OUTPUT ${out}
                      COMMAND ${CMAKE_COMMAND} -E make_directory ${WEB_OUT_DIR}
