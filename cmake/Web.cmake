@@ -12,6 +12,23 @@ if(TARGET png_repack)
   target_link_options(png_repack PRIVATE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sWASM_ASYNC_COMPILATION=0)
 endif()
 
+find_program(NODE_EXECUTABLE NAMES node nodejs REQUIRED)
+
+# The baked assets, split: what the menu needs is packed by the linker into paddledunk.data,
+# fetched before the game starts; what only the match uses (src/platform/web/later-files.txt)
+# goes into paddledunk.later.data, which the page fetches after the menu's first frame.
+set(WEB_FIRST_ASSETS ${CMAKE_BINARY_DIR}/first-assets)
+set(WEB_LATER_DATA ${WEB_OUT_DIR}/paddledunk.later.data)
+add_custom_command(OUTPUT ${WEB_LATER_DATA}
+                   COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/web/split-assets.mjs
+                           ${PADDLEDUNK_ASSET_DIR} ${WEB_PAGE_DIR}/later-files.txt
+                           ${WEB_FIRST_ASSETS} ${WEB_LATER_DATA}
+                   DEPENDS ${ASSET_OUTPUTS} ${ART_OUTPUTS} ${SOUND_OUTPUTS}
+                           ${WEB_PAGE_DIR}/later-files.txt
+                           ${CMAKE_SOURCE_DIR}/scripts/web/split-assets.mjs VERBATIM)
+add_custom_target(paddledunk_split DEPENDS ${WEB_LATER_DATA})
+add_dependencies(paddledunk_split paddledunk_assets)
+
 set_target_properties(paddledunk PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${WEB_OUT_DIR})
 target_link_options(paddledunk PRIVATE
   -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sFORCE_FILESYSTEM=1
@@ -24,13 +41,12 @@ target_link_options(paddledunk PRIVATE
   # on the first touch, click or key, as browsers require. (A file: make would eat the '$'.)
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${WEB_PAGE_DIR}/library-funcs.json
   "SHELL:--pre-js ${WEB_PAGE_DIR}/pre.js"
-  "SHELL:--preload-file ${PADDLEDUNK_ASSET_DIR}@/assets")
+  "SHELL:--preload-file ${WEB_FIRST_ASSETS}@/assets")
 set_property(TARGET paddledunk APPEND PROPERTY LINK_DEPENDS ${WEB_PAGE_DIR}/pre.js
                                                          ${WEB_PAGE_DIR}/library-funcs.json)
 # The assets are packed at link time, so a newly baked picture or clip links the page again.
-add_dependencies(paddledunk paddledunk_assets)
-set_property(TARGET paddledunk APPEND PROPERTY LINK_DEPENDS ${ASSET_OUTPUTS} ${ART_OUTPUTS}
-                                                         ${SOUND_OUTPUTS})
+add_dependencies(paddledunk paddledunk_split)
+set_property(TARGET paddledunk APPEND PROPERTY LINK_DEPENDS ${WEB_LATER_DATA})
 
 # The home-screen icons, baked from their SVGs like the other art: the plain one, and one for
 # launchers that cut icons to a shape of their own.
@@ -48,11 +64,11 @@ foreach(icon icon:192 icon:512 icon-maskable:512)
                      DEPENDS ${WEB_PAGE_DIR}/${name}.svg VERBATIM)
   list(APPEND WEB_ICONS ${out})
 endforeach()
-find_program(NODE_EXECUTABLE NAMES node nodejs REQUIRED)
 add_custom_command(OUTPUT ${WEB_SITE_DIR}/build.json
                    COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/web/make-site.mjs
                            ${WEB_OUT_DIR} ${WEB_PAGE_DIR} ${WEB_SITE_DIR}
-                   DEPENDS paddledunk ${WEB_ICONS} ${CMAKE_SOURCE_DIR}/scripts/web/make-site.mjs
+                   DEPENDS paddledunk ${WEB_ICONS} ${WEB_LATER_DATA}
+                           ${CMAKE_SOURCE_DIR}/scripts/web/make-site.mjs
                            ${WEB_PAGE_DIR}/index.html ${WEB_PAGE_DIR}/sw.js
                            ${WEB_PAGE_DIR}/manifest.webmanifest VERBATIM)
 add_custom_target(paddledunk_page ALL DEPENDS ${WEB_SITE_DIR}/build.json)

@@ -10,6 +10,8 @@
 //  - the back key's exit question and its Yes leave the page or say it may be closed
 //  - fresh profiles: sound runs after the first tap, whichever first-start button it is
 //  - a phone held sideways gets the card and holds the game; a desktop window does not
+//  - the match's files come after the menu's first frame; a loading screen opened before they
+//    arrive waits for them
 //  - against our scores service on this machine: the invitation's Join signs in, a round to
 //    its game over is sent with its proof, the service replays and stores it, and the board
 //    shows the player's rank, "(you)" marked
@@ -32,6 +34,9 @@ const kQuery = '/index.html?log-sounds&log-saves&offline';
 const kMatchStarted = /^2 Dafa aya hai\.$/;
 const kFirstFrame = /app: first frame presented/;
 const kMenuFrame = /app: first frame of MainMenu presented ([\d.]+) ms/;
+const kLaterIn = /page: the match's files are in/;
+// What the game says when a picture or sound it asks for is not in its file system.
+const kMissing = /missing sprite|audio: no clip/;
 const all = [];  // every page's console, for the record
 
 // What must hold, said as it should be; `seen` tells what was there instead.
@@ -157,6 +162,11 @@ async function MainProfile(browser, site, figures, menu) {
   }
   const view = GameViewRect(css.w, css.h);
   await log.WaitFor(/page: service worker ready/, 'the service worker ready');
+  const at = (pattern) => log.lines.findIndex((l) => pattern.test(l.text));
+  const menuAt = at(kMenuFrame), laterAt = at(kLaterIn), workerAt = at(/page: service worker ready/);
+  Check(menuAt >= 0 && laterAt > menuAt && workerAt > laterAt,
+        'the match\'s files arrive after the menu\'s first frame, the service worker after them',
+        log.lines[laterAt] ? log.lines[laterAt].text : 'never');
   const end = Date.now() + 5000;
   while (!(await page.evaluate(() => !!navigator.serviceWorker.controller))) {
     if (Date.now() > end) Fail('the service worker installed but does not serve the page');
@@ -579,6 +589,37 @@ async function ScoresRound(browser, menu) {
   }
 }
 
+// A fresh profile whose match files are slow to come: the play button's loading screen waits
+// for them, then the match starts with its art and sounds.
+async function SlowLaterFiles(browser, site, menu) {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    const log = Watch(page, all);
+    await page.setRequestInterception(true);
+    page.on('request', (r) => {
+      if (/paddledunk\.later\.[0-9a-f]+\.data$/.test(r.url())) {
+        setTimeout(() => r.continue(), 6000);
+      } else {
+        r.continue();
+      }
+    });
+    await page.goto(site.origin + kQuery, { waitUntil: 'load' });
+    const view = GameViewRect(kPhone.width, kPhone.height);
+    await EnterMatch(page, log, view, menu, 0, true);
+    const at = (pattern) => log.lines.findIndex((l) => pattern.test(l.text));
+    Check(at(/LoadingScene: waiting for the game's files/) >= 0 &&
+          at(/LoadingScene: waiting/) < at(kLaterIn) && at(kLaterIn) < at(kMatchStarted),
+          'a loading screen opened before the match\'s files arrive waits for them, then the match starts');
+    await Sleep(3000);
+    await page.screenshot({ path: path.join(outDir, 'match-after-wait.png') });
+    Check(!log.Has(kMissing), 'the match after the wait has every picture and sound',
+          (log.lines.find((l) => kMissing.test(l.text)) || {}).text);
+  } finally {
+    await context.close();
+  }
+}
+
 async function MaskedIcon(browser) {
   const page = await browser.newPage();
   const icon = fs.readFileSync(path.join(siteDir, 'icon-maskable-512.png')).toString('base64');
@@ -605,8 +646,11 @@ async function Main() {
     await FirstTaps(browser, site, menu);
     await Sideways(browser, site);
     await LoadingPicture(browser, site);
+    await SlowLaterFiles(browser, site, menu);
     await MaskedIcon(browser);
     await ScoresRound(browser, menu);
+    const missing = all.find((l) => kMissing.test(l.text));
+    Check(!missing, 'no page of the test missed a picture or a sound', missing && missing.text);
     fs.writeFileSync(path.join(outDir, 'figures.json'), JSON.stringify(figures, null, 2) + '\n');
     console.log('browser test: passed ' + JSON.stringify(figures));
   } finally {

@@ -16,7 +16,9 @@ if (!siteDir) {
   process.exit(2);
 }
 
-const kGame = ['paddledunk.js', 'paddledunk.wasm', 'paddledunk.data'];
+// paddledunk.later.data holds what only the match needs; the page fetches it after the menu's
+// first frame (split-assets.mjs).
+const kGame = ['paddledunk.js', 'paddledunk.wasm', 'paddledunk.data', 'paddledunk.later.data'];
 // Copied as they are; the page and the worker are looked for under these names, so they carry
 // no hash and the server sends them for revalidation every time.
 const kPage = [

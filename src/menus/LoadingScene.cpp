@@ -47,6 +47,20 @@ void LoadingScene::Start() {
         Show(loading, false);
     }
 
+    WaitForFiles();
+}
+
+void LoadingScene::WaitForFiles() {
+    if (GetEngine().AssetsArriving()) {
+        if (!toldWaiting_) GetLog().Info("LoadingScene: waiting for the game's files");
+        toldWaiting_ = true;
+        Invoke(&LoadingScene::WaitForFiles, 0.1f);
+        return;
+    }
+    FillBar();
+}
+
+void LoadingScene::FillBar() {
     // The next scene's file is read now and its pictures decoded while the bar fills, so
     // the change at the end drops no frame.
     if (!SceneName.empty() && SceneName != kSelf) GetScene().Prepare(SceneName);

@@ -10,7 +10,8 @@ namespace pd {
 class Engine;
 
 // Between the menu and the match: the banner, a bar filled in two halves of 2 s, an
-// interstitial half-way on every other visit, then the scene the play button asked for.
+// interstitial half-way on every other visit, then the scene the play button asked for. In a
+// browser that is still bringing the match's files, the bar starts once they are in.
 class LoadingScene : public Component {
 public:
     static std::string SceneName;
@@ -26,7 +27,11 @@ public:
     static void RegisterCounters(Engine& engine);
 
 private:
+    void WaitForFiles();
+    void FillBar();
     void FirstHalfDone();
+
+    bool toldWaiting_ = false;
 };
 
 }  // namespace pd

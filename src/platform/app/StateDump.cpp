@@ -57,6 +57,8 @@ Json StateDump::Capture(Engine& engine) {
     dump["time"] = std::round(engine.Time().time * 1e6) / 1e6;
     // What holds the game now ("ad", "invitation"); empty while it runs.
     dump["hold"] = engine.HoldReasons();
+    // The browser's match files not in yet: the loading screen waits for them.
+    dump["assetsArriving"] = engine.AssetsArriving();
     Json counters = Json::object();
     for (const auto& c : engine.Counters()) counters[c.name] = c.get();
     dump["counters"] = std::move(counters);

@@ -19,11 +19,9 @@ constexpr const char* kLandscape = "landscape";
 }  // namespace
 
 WebPage::WebPage(Engine& engine) : engine_(engine) {
-    EM_ASM(
-        {
-            if (Module.pageReady) Module.pageReady($0);
-        },
-        this);
+    const int laterComing =
+        EM_ASM_INT({ return Module.pageReady ? Module.pageReady($0) : 0; }, this);
+    engine_.SetAssetsArriving(laterComing != 0);
 }
 
 void WebPage::Handle(Event event) {
@@ -56,6 +54,10 @@ void WebPage::Handle(Event event) {
             break;
         case Event::Save:
             Save();
+            break;
+        case Event::Later:
+            engine_.SetAssetsArriving(false);
+            engine_.GetLog().Info("app: the match's files are in");
             break;
     }
 }
@@ -107,7 +109,7 @@ extern "C" {
 
 // The page's calls; `page` is the number the page was given when the game started.
 EMSCRIPTEN_KEEPALIVE void PaddleDunkPageEvent(pd::WebPage* page, int event) {
-    if (page && event >= 0 && event <= static_cast<int>(pd::WebPage::Event::Save)) {
+    if (page && event >= 0 && event <= static_cast<int>(pd::WebPage::Event::Later)) {
         page->Handle(static_cast<pd::WebPage::Event>(event));
     }
 }

@@ -11,9 +11,19 @@ class Engine;
 class WebPage {
 public:
     // What the page reports; the numbers are the page's.
-    enum class Event { Back = 0, Hidden = 1, Shown = 2, Sideways = 3, Upright = 4, Save = 5 };
+    // Later: the match's files, which come after the menu's first frame, are in.
+    enum class Event {
+        Back = 0,
+        Hidden = 1,
+        Shown = 2,
+        Sideways = 3,
+        Upright = 4,
+        Save = 5,
+        Later = 6
+    };
 
-    explicit WebPage(Engine& engine);  // the page learns that the game runs
+    // The page learns that the game runs, and says whether the match's files are still coming.
+    explicit WebPage(Engine& engine);
     WebPage(const WebPage&) = delete;
     WebPage& operator=(const WebPage&) = delete;
 

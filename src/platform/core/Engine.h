@@ -130,6 +130,11 @@ public:
     // Whether the running frame began held: a hold set during a frame counts from the next.
     bool FrameHeld() const { return frameHeld_; }
 
+    // Some of the game's files may still be on their way: the browser's page brings what only
+    // the match shows after the menu's first frame. The loading screen waits for them.
+    void SetAssetsArriving(bool arriving) { assetsArriving_ = arriving; }
+    bool AssetsArriving() const { return assetsArriving_; }
+
     // Reads settings.json (and the data folder's override) and opens the preference store.
     bool Init();
     void Quit() { quitRequested_ = true; }
@@ -171,6 +176,7 @@ private:
     std::vector<CounterInfo> counters_;
     std::map<std::string, HoldScope, std::less<>> holds_;
     bool frameHeld_ = false;
+    bool assetsArriving_ = false;
     std::unique_ptr<PrefStore> prefs_;
     std::unique_ptr<TweenRunner> tweens_;
     std::unique_ptr<Scene> scene_;  // last: its components use everything above as they go
