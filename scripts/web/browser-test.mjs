@@ -16,7 +16,8 @@
 //    its game over is sent with its proof, the service replays and stores it, and the board
 //    shows the player's rank, "(you)" marked
 // Writes screenshots (the match, the loading picture half-way, the sideways card, the
-// maskable icon under a round mask) and the figures (JSON) into the out folder.
+// maskable icon under a round mask, the loading screen waiting for the match's files) and the
+// figures (JSON) into the out folder.
 //
 //   node browser-test.mjs <site dir> <assets dir> <out dir> <node_modules dir> <linker output dir> <page dir>
 //     [<scores service binary> <native game binary>]
@@ -606,7 +607,11 @@ async function SlowLaterFiles(browser, site, menu) {
     });
     await page.goto(site.origin + kQuery, { waitUntil: 'load' });
     const view = GameViewRect(kPhone.width, kPhone.height);
+    const waiting = log.WaitFor(/LoadingScene: waiting/, 'the loading screen waiting', 30000)
+      .then(() => Sleep(500))
+      .then(() => page.screenshot({ path: path.join(outDir, 'loading-waits.png') }));
     await EnterMatch(page, log, view, menu, 0, true);
+    await waiting;
     const at = (pattern) => log.lines.findIndex((l) => pattern.test(l.text));
     Check(at(/LoadingScene: waiting for the game's files/) >= 0 &&
           at(/LoadingScene: waiting/) < at(kLaterIn) && at(kLaterIn) < at(kMatchStarted),

@@ -18,4 +18,4 @@ echo "==> Playing the page in headless Chromium"
 # it replays proofs with); without it that part is skipped, and says so.
 node scripts/web/browser-test.mjs build/web/site build/web/assets build/web/test "$tools/node_modules" \
   build/web/out src/platform/web build/release/server/paddledunk-scores build/release/paddledunk
-echo "==> Screenshots (match, loading, landscape, icon-masked) and figures.json in build/web/test"
+echo "==> Screenshots (match, loading, landscape, icon-masked, loading-waits) and figures.json in build/web/test"

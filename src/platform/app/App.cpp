@@ -12,6 +12,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <random>
 #include <unordered_set>
 #include <utility>
 
@@ -56,6 +57,11 @@ constexpr int kExitBadStart = 2;
 constexpr int kExitDataFolderInUse = 3;
 constexpr int kExitNotSaved = 4;
 constexpr float kFrame = 1.f / 60.f;
+
+uint64_t FreshSeed() {
+    std::random_device device;
+    return (static_cast<uint64_t>(device()) << 32) | device();
+}
 // With --frame-timing, a frame whose own work takes longer is logged with its split: past
 // this, a busy machine's late wake makes it miss its slot.
 constexpr double kLongWork = 0.010;
@@ -175,7 +181,8 @@ private:
     EngineConfig MakeConfig(bool windowed, std::string& error) const {
         EngineConfig config;
         config.assetDir = FindAssetDir();
-        config.seed = options_.seed;
+        // A player's every launch would otherwise fire the same balls in the same order.
+        config.seed = options_.seed ? *options_.seed : windowed ? FreshSeed() : 1;
         config.headless = !windowed;
         config.audioDevice = windowed;
         config.audioDeviceLater = true;  // after the first frame is shown (Step)
@@ -240,6 +247,8 @@ private:
             return kExitBadStart;
         }
         engine.GetLog().Info("app: data folder " + EscapeForLog(config.dataDir.string()));
+        // --seed with it plays the same balls again.
+        engine.GetLog().Info("app: seed " + std::to_string(config.seed));
         if (!lockError_.empty()) engine.GetLog().Warning("app: " + lockError_);
         if (windowed) {
             window = Window::Open(game_.title, engine.GetLog(), error, options_.windowWidth,

@@ -14,7 +14,8 @@ struct AppOptions {
     std::string dataDir;
     std::string scene;
     std::optional<double> seconds;
-    uint64_t seed = 1;
+    // --seed; without it a headless run takes 1 (repeatable) and a player's run a fresh one.
+    std::optional<uint64_t> seed;
     std::string script;
     std::string logFile;
     std::string dumpState;

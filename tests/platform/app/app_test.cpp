@@ -189,6 +189,38 @@ TEST_F(Binary, WindowedScreenshotUnderXvfbShowsTheScene) {
     EXPECT_GT(colours.size(), 200u);
 }
 
+// A player's launches differ; a headless run, or any run given --seed, repeats exactly.
+TEST_F(Binary, OnlyAWindowedRunWithoutASeedDrawsAFreshOne) {
+    if (!OnPath("xvfb-run")) GTEST_SKIP() << "no xvfb-run";
+    auto seedOf = [&](bool windowed, std::vector<std::string> extra) {
+        const auto log = (scratch_.Path() / "seed.log").string();
+        std::vector<std::string> args = {
+            PADDLEDUNK_BINARY, "--seconds", "0.3", "--data-dir", Data(), "--log", log};
+        if (windowed) args.insert(args.begin(), {"xvfb-run", "-a"});
+        if (!windowed) args.push_back("--headless");
+        args.insert(args.end(), extra.begin(), extra.end());
+        const auto r = Subprocess::Run(args,
+                                       {{"PADDLEDUNK_ASSETS", PADDLEDUNK_TEST_ASSETS},
+                                        {"SDL_VIDEODRIVER", ""},
+                                        {"SDL_AUDIODRIVER", "dummy"},
+                                        {"ASAN_OPTIONS", "detect_leaks=0"}},
+                                       scratch_.Path());
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);) {
+            if (const auto at = line.find("app: seed "); at != std::string::npos) {
+                return line.substr(at + 10);
+            }
+        }
+        return std::string("<none>");
+    };
+    const std::string first = seedOf(true, {});
+    EXPECT_NE(first, "<none>");
+    EXPECT_NE(first, seedOf(true, {}));
+    EXPECT_EQ(seedOf(true, {"--seed", "42"}), "42");
+    EXPECT_EQ(seedOf(false, {}), "1");
+}
+
 // Also where the view is letterboxed inside the window: bars at the sides (a window wider than
 // the game), or above and below (a stored fit from a wider screen). The drag is given in the
 // view's own points, moved by the bars.
