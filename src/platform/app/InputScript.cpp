@@ -11,6 +11,7 @@
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Ui.h"
+#include "platform/render/UiSystem.h"
 
 namespace pd {
 
@@ -202,6 +203,18 @@ bool InputScript::Deliver(Engine& engine, const ScriptAction& a) {
             } else {
                 engine.GetLog().Error(where + ": no main camera to aim through");
                 return false;
+            }
+            // A player's finger there would reach what lies on top: the touch goes there too,
+            // and the script's author is told.
+            if (const Button* own = target->GetComponent<Button>()) {
+                if (const Button* there = engine.Ui().ButtonAt(at); there != own) {
+                    const SceneObject* top = engine.Ui().HitAt(at);
+                    engine.GetLog().Warning(
+                        where + (top ? ": covered by " + EscapeForLog(top->Path()) +
+                                           "; the touch lands there"
+                                     : std::string(": it takes no touch at its centre; the "
+                                                   "touch goes to the game")));
+                }
             }
             input.Press(at);
             return true;

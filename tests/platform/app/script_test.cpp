@@ -156,6 +156,18 @@ TEST_F(ScriptPlayback, ClickOnAMissingObjectIsLoggedAndSkipped) {
     EXPECT_EQ(began, 1);
 }
 
+// The first start's agreement lies over the play button: the click is delivered as a finger
+// would be, and the script's author learns where it went.
+TEST_F(ScriptPlayback, ClickOnACoveredButtonSaysWhatCoversIt) {
+    LoadScene("Boot");
+    Frames(2);
+    ASSERT_EQ(GetScene().Name(), "MainMenu");
+    Play("0.1 click PlayBtn\n0.2 click YesAgreed\n", 0.5);
+    EXPECT_TRUE(LogContains("script line 1: click PlayBtn: covered by Popups/AgreePolicyPopup"));
+    EXPECT_FALSE(LogContains("script line 2"));
+    EXPECT_EQ(GetScene().Name(), "MainMenu");
+}
+
 TEST_F(ScriptPlayback, RecordingPlaysBackOnTheSameFrames) {
     Play("0.5 press 100 200\n0.75 move 300 400.5\n1 release\n1.5 tap 540 960\n2 back\n", 2.5);
     const auto first = log_->entries;
