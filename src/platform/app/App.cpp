@@ -647,7 +647,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, const GameInfo& game,
                    "Stop after this many seconds of the session (headless default: 10; at most "
                    "a year); game time stands still while the game is held, session time not");
     std::string seed;
-    cli.add_option("--seed", seed, "Seed of the random source (0 to 18446744073709551615)");
+    cli.add_option("--seed", seed,
+                   "Seed of the random source (0 to 18446744073709551615; default: 1 headless, "
+                   "a fresh one each windowed run)");
     cli.add_option("--script", o.script,
                    "File of timed input, one action a line: '1.5 tap X Y', '2 press X Y', "
                    "'2.4 move X Y', '3 release', '4 click NAME', '5 back', '6 type TEXT', "
