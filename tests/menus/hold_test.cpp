@@ -99,6 +99,28 @@ TEST_F(Hold, TheInterstitialHoldsTheLoadingBarAndTheSoundUntilItCloses) {
     EXPECT_EQ(GetScene().Name(), "GamePlay");
 }
 
+// As on a phone, the back key closes a full-screen ad; the menu below does not take that same
+// press for its exit question, held and repeating as it may be.
+TEST_F(Hold, TheBackKeyClosesTheAdAndOnlyTheAd) {
+    StartMenu();
+    Advance(1);
+    ShowInterstitial();
+    Frames(1);
+    ASSERT_TRUE(Ads().FullScreenAdShown());
+    HoldBack(true);
+    Frames(1);
+    HoldBack(true);  // the key repeating
+    Advance(0.5);
+    EXPECT_FALSE(Ads().FullScreenAdShown());
+    EXPECT_TRUE(Reasons().empty());
+    EXPECT_FALSE(Shown("ExitPopBg"));
+    HoldBack(false);
+    Frames(1);
+    HoldBack(true);
+    Frames(2);
+    EXPECT_TRUE(Shown("ExitPopBg")) << "the next press is the menu's again";
+}
+
 TEST_F(Hold, AnAdOverTheMatchLeavesItExactlyAsItWas) {
     ToTheMatch();
     // The invitation comes once the ad has gone; answered, the match plays for a while.

@@ -39,8 +39,15 @@ void Input::Release() {
 }
 
 void Input::Back(bool down) {
+    if (!down) backSwallowed_ = false;
+    if (backSwallowed_) return;  // the key repeating while held
     if (down && !backHeld_) backDown_ = true;
     backHeld_ = down;
+}
+
+void Input::SwallowBack() {
+    backDown_ = backHeld_ = false;
+    backSwallowed_ = true;
 }
 
 void Input::FingerDown(int64_t id, Vec2 screen) {

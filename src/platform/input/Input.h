@@ -33,6 +33,8 @@ public:
     void Move(Vec2 screen);
     void Release();
     void Back(bool down);
+    // The back key's press was taken (it closed an ad): it reads as up until it is let go.
+    void SwallowBack();
 
     // Text typed this frame, for a field being edited: UTF-8, with '\b' for a character erased
     // and '\n' for Enter. Cleared at the end of the frame.
@@ -58,6 +60,7 @@ private:
     };
     bool began_ = false, held_ = false, ended_ = false;
     bool backDown_ = false, backHeld_ = false;
+    bool backSwallowed_ = false;
     bool multiTouch_ = true;
     Vec2 position_;
     std::vector<Finger> fingers_;  // oldest first

@@ -1,4 +1,5 @@
 #include "platform/core/ComponentRegistry.h"
+#include "platform/render/BackKeyButton.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Sprite.h"
@@ -14,6 +15,7 @@ void RegisterRenderComponents(ComponentRegistry& registry) {
     registry.Register<Image>("Image");
     registry.Register<Text>("Text");
     registry.Register<Button>("Button");
+    registry.Register<BackKeyButton>("BackKeyButton");
 }
 
 }  // namespace pd
