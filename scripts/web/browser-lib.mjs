@@ -85,6 +85,8 @@ export function Watch(page, all = []) {
   page.on('pageerror', (e) => log.Add('pageerror', 'pageerror: ' + (e.stack || e.message)));
   page.on('response', (r) => { if (r.status() >= 400) log.Add('http', `${r.status()} ${r.url()}`); });
   log.Has = (pattern, from = 0) => log.lines.slice(from).some((l) => pattern.test(l.text));
+  // Where the first line that matches stands, or -1: for checks of what came before what.
+  log.IndexOf = (pattern) => log.lines.findIndex((l) => pattern.test(l.text));
   log.WaitFor = (pattern, what, timeout = kTimeout, from = 0) => {
     const found = log.lines.slice(from).find((l) => pattern.test(l.text));
     if (found) return Promise.resolve(found.text);

@@ -163,8 +163,8 @@ async function MainProfile(browser, site, figures, menu) {
   }
   const view = GameViewRect(css.w, css.h);
   await log.WaitFor(/page: service worker ready/, 'the service worker ready');
-  const at = (pattern) => log.lines.findIndex((l) => pattern.test(l.text));
-  const menuAt = at(kMenuFrame), laterAt = at(kLaterIn), workerAt = at(/page: service worker ready/);
+  const menuAt = log.IndexOf(kMenuFrame), laterAt = log.IndexOf(kLaterIn);
+  const workerAt = log.IndexOf(/page: service worker ready/);
   Check(menuAt >= 0 && laterAt > menuAt && workerAt > laterAt,
         'the match\'s files arrive after the menu\'s first frame, the service worker after them',
         log.lines[laterAt] ? log.lines[laterAt].text : 'never');
@@ -612,9 +612,9 @@ async function SlowLaterFiles(browser, site, menu) {
       .then(() => page.screenshot({ path: path.join(outDir, 'loading-waits.png') }));
     await EnterMatch(page, log, view, menu, 0, true);
     await waiting;
-    const at = (pattern) => log.lines.findIndex((l) => pattern.test(l.text));
-    Check(at(/LoadingScene: waiting for the game's files/) >= 0 &&
-          at(/LoadingScene: waiting/) < at(kLaterIn) && at(kLaterIn) < at(kMatchStarted),
+    const waitAt = log.IndexOf(/LoadingScene: waiting for the game's files/);
+    Check(waitAt >= 0 && waitAt < log.IndexOf(kLaterIn) &&
+          log.IndexOf(kLaterIn) < log.IndexOf(kMatchStarted),
           'a loading screen opened before the match\'s files arrive waits for them, then the match starts');
     await Sleep(3000);
     await page.screenshot({ path: path.join(outDir, 'match-after-wait.png') });

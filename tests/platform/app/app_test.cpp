@@ -37,6 +37,15 @@ protected:
         return p.string();
     }
     std::string Data() const { return (scratch_.Path() / "data").string(); }
+    // A run in a window under xvfb: its display, and no sound device.
+    static std::map<std::string, std::string> WindowedEnv() {
+        return {{"PADDLEDUNK_ASSETS", PADDLEDUNK_TEST_ASSETS},
+                {"SDL_VIDEODRIVER", ""},
+                {"SDL_AUDIODRIVER", "dummy"},
+                // The system's GL driver and D-Bus keep a little memory past SDL_Quit, in
+                // libraries unloaded by then: not ours.
+                {"ASAN_OPTIONS", "detect_leaks=0"}};
+    }
     TempDir scratch_;
 };
 
@@ -165,13 +174,7 @@ TEST_F(Binary, WindowedScreenshotUnderXvfbShowsTheScene) {
     const auto png = (scratch_.Path() / "window.png").string();
     const auto r = Subprocess::Run({"xvfb-run", "-a", PADDLEDUNK_BINARY, "--seconds", "3",
                                     "--screenshot", png, "--at", "2", "--data-dir", Data()},
-                                   {{"PADDLEDUNK_ASSETS", PADDLEDUNK_TEST_ASSETS},
-                                    {"SDL_VIDEODRIVER", ""},
-                                    {"SDL_AUDIODRIVER", "dummy"},
-                                    // The system's GL driver and D-Bus keep a little memory
-                                    // past SDL_Quit, in libraries unloaded by then: not ours.
-                                    {"ASAN_OPTIONS", "detect_leaks=0"}},
-                                   scratch_.Path());
+                                   WindowedEnv(), scratch_.Path());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     SDL_Surface* loaded = IMG_Load(png.c_str());
     ASSERT_NE(loaded, nullptr) << IMG_GetError();
@@ -199,12 +202,7 @@ TEST_F(Binary, OnlyAWindowedRunWithoutASeedDrawsAFreshOne) {
         if (windowed) args.insert(args.begin(), {"xvfb-run", "-a"});
         if (!windowed) args.push_back("--headless");
         args.insert(args.end(), extra.begin(), extra.end());
-        const auto r = Subprocess::Run(args,
-                                       {{"PADDLEDUNK_ASSETS", PADDLEDUNK_TEST_ASSETS},
-                                        {"SDL_VIDEODRIVER", ""},
-                                        {"SDL_AUDIODRIVER", "dummy"},
-                                        {"ASAN_OPTIONS", "detect_leaks=0"}},
-                                       scratch_.Path());
+        const auto r = Subprocess::Run(args, WindowedEnv(), scratch_.Path());
         EXPECT_EQ(r.exitCode, 0) << r.err;
         std::ifstream in(log);
         for (std::string line; std::getline(in, line);) {
@@ -262,11 +260,7 @@ TEST_F(Binary, MouseDragInAWindowSteersTheDemoPaddle) {
             "sleep 0.5; xdotool mouseup 1; wait";
         const auto r = Subprocess::Run({"xvfb-run", "-a", "-s", "-screen 0 1080x1920x24", "sh",
                                         "-c", session, PADDLEDUNK_BINARY, data.string(), dump, rec},
-                                       {{"PADDLEDUNK_ASSETS", PADDLEDUNK_TEST_ASSETS},
-                                        {"SDL_VIDEODRIVER", ""},
-                                        {"SDL_AUDIODRIVER", "dummy"},
-                                        {"ASAN_OPTIONS", "detect_leaks=0"}},
-                                       scratch_.Path());
+                                       WindowedEnv(), scratch_.Path());
         ASSERT_EQ(r.exitCode, 0) << r.err;
         const auto j = nlohmann::json::parse(Subprocess::Slurp(dump));
         double paddleX = 0;
